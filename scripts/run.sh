@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs Velmoor on its stock data. Arguments go to the game.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh release
+exec build/release/velmoor "$@"
