@@ -7,10 +7,35 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// Holds the event mutex for a scope.
+struct event_lock {
+    pthread_mutex_t* mutex;
+    explicit event_lock(display_input* input) : mutex(&input->event_mutex) { pthread_mutex_lock(mutex); }
+    ~event_lock() { pthread_mutex_unlock(mutex); }
+    event_lock(const event_lock&) = delete;
+    event_lock& operator=(const event_lock&) = delete;
+};
+
+} // namespace
+
+void init_display_input(display_input* input)
+{
+    memset(input, 0, sizeof *input);
+    pthread_mutex_init(&input->event_mutex, nullptr);
+}
+
+void free_display_input(display_input* input)
+{
+    free_axis_names(input);
+    pthread_mutex_destroy(&input->event_mutex);
+}
+
 void queue_input_event(display_input* input, uint32_t code, int32_t pressed, int32_t seconds,
                        int32_t microseconds)
 {
-    std::lock_guard<std::mutex> lock(input->event_mutex);
+    event_lock lock(input);
     push_input_event(&input->ring, code, pressed, seconds, microseconds);
 }
 
@@ -25,13 +50,13 @@ int take_input_event(display_input* input, uint32_t* code, int32_t* pressed, int
                      int32_t* microseconds)
 {
     {
-        std::lock_guard<std::mutex> lock(input->event_mutex);
+        event_lock lock(input);
         if (pop_input_event(&input->ring, code, pressed, seconds, microseconds))
             return 1;
     }
     // The devices push their changes through the mutex themselves.
     poll_devices(input->devices);
-    std::lock_guard<std::mutex> lock(input->event_mutex);
+    event_lock lock(input);
     return pop_input_event(&input->ring, code, pressed, seconds, microseconds);
 }
 
@@ -39,12 +64,12 @@ int take_input_event_before(display_input* input, uint32_t* code, int32_t* press
                             int32_t limit_seconds, int32_t limit_microseconds)
 {
     {
-        std::lock_guard<std::mutex> lock(input->event_mutex);
+        event_lock lock(input);
         if (pop_input_event_before(&input->ring, code, pressed, limit_seconds, limit_microseconds))
             return 1;
     }
     poll_devices(input->devices);
-    std::lock_guard<std::mutex> lock(input->event_mutex);
+    event_lock lock(input);
     return pop_input_event_before(&input->ring, code, pressed, limit_seconds, limit_microseconds);
 }
 

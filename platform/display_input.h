@@ -5,18 +5,25 @@
 #include "platform/event_ring.h"
 #include "platform/growable_array.h"
 #include "platform/input_device.h"
+#include "platform/sdl_keys.h"
 
 #include <cstdint>
-#include <mutex>
+#include <pthread.h>
 
 struct display_input {
-    std::mutex event_mutex; // guards the ring: pushes come from the window's thread too
+    pthread_mutex_t event_mutex; // guards the ring: pushes come from the window's thread too
     event_ring ring;
+    keyboard_state keyboard;              // which delivered presses await their release
     input_device* devices;                // newest first
     growable_array* axis_names_building;  // while the devices are being found
     const char** axis_names;              // NULL-terminated, once they are found
     void* window;                         // the SDL_Window* the cursor is measured in
 };
+
+// Sets up an empty record (no devices, empty ring); the record may be
+// zeroed memory. free_display_input undoes it (the devices are closed first).
+void init_display_input(display_input* input);
+void free_display_input(display_input* input);
 
 // Pushes an event with a given time stamp, under the event mutex.
 void queue_input_event(display_input* input, uint32_t code, int32_t pressed, int32_t seconds,

@@ -14,7 +14,8 @@
 namespace {
 
 struct named_controls : ::testing::Test {
-    display_input input{};
+    scoped_display_input scoped;
+    display_input& input = scoped.input;
     fake_device pad;
     fake_device wheel;
 
@@ -116,7 +117,8 @@ TEST_F(named_controls, CodesGetNamesThatReadBack)
 
 TEST(ControlNames, EveryTableNameStillResolvesToItsKey)
 {
-    display_input input{};
+    scoped_display_input scoped;
+    display_input& input = scoped.input;
     for (int32_t i = 0; i < named_key_count; i++) {
         uint32_t code = 0;
         ASSERT_TRUE(key_code_from_name(&input, &code, named_keys[i].name)) << named_keys[i].name;
@@ -159,7 +161,8 @@ TEST(ControlNames, AliasesStandForTheirTargetOnce)
     std::string path = folder + "/log.txt";
     auto result = run_in_subprocess([&] {
         setenv("KAVO_LOGFILE", path.c_str(), 1);
-        display_input input{};
+        scoped_display_input scoped;
+        display_input& input = scoped.input;
         fake_device pad;
         make_fake_device(&pad, "XInputGamepad0", 16, 6);
         pad.device.device_id = make_device_id(&input, pad.device.name);
@@ -190,7 +193,8 @@ TEST(ControlNames, AliasesStandForTheirTargetOnce)
 
 TEST(DeviceIds, ComeFromTheNameAndStayFree)
 {
-    display_input input{};
+    scoped_display_input scoped;
+    display_input& input = scoped.input;
     // "AB": even positions 'A' = 65, odd 'B' = 66: ((66 x 256 + 65) << 16) & 0x7fff0000.
     EXPECT_EQ(make_device_id(&input, "AB"), ((66u * 256 + 65) << 16) & 0x7fff0000u);
     EXPECT_EQ(make_device_id(&input, ""), 0x10000u) << "0 is never an id";

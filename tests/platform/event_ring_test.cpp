@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "platform/display_input.h"
 #include "platform/event_ring.h"
+#include "tests/platform/fake_device.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,8 @@ TEST(EventRing, ALateHeadBlocksAnEarlierEventBehindIt)
 
 TEST(DisplayInput, TakesQueuedEventsAndStampsThemNow)
 {
-    display_input input{};
+    scoped_display_input scoped;
+    display_input& input = scoped.input;
     queue_input_event(&input, 0x2000, 1, 3, 250000);
     queue_input_event_now(&input, 0x2000, 0);
     uint32_t code;
