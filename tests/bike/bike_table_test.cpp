@@ -243,12 +243,14 @@ TEST(BikeTable, CredibleForTheirClass)
         std::string cls = row.bike_class;
         float rider_lb = row.rider_mass * 32;
         EXPECT_TRUE(rider_lb == 150 || rider_lb == 175) << row.name;
+        // Peak crank torque of real engines of the class (ft lbf); the
+        // 350s sit at the top of "250f" and the bottom of "450f".
+        static const std::map<std::string, std::pair<float, float>> peak_range = {
+            {"50", {3, 6}}, {"125", {14, 19}}, {"250", {25, 32}}, {"250f", {18, 29}}, {"450f", {25, 40}}};
         float peak = 0;
         for (float t : row.open_throttle_torque) peak = std::fmax(peak, t);
-        float lo = cls == "50" ? 3 : cls == "125" ? 14 : cls == "250f" ? 18 : cls == "250" ? 25 : 25;
-        float hi = cls == "50" ? 6 : cls == "125" ? 19 : cls == "250f" ? 29 : cls == "250" ? 32 : 40;
-        EXPECT_GE(peak, lo) << row.name;
-        EXPECT_LE(peak, hi) << row.name;
+        EXPECT_GE(peak, peak_range.at(cls).first) << row.name;
+        EXPECT_LE(peak, peak_range.at(cls).second) << row.name;
         // Spring ranges span stock +-0.2 kg/mm per fork leg and +-2 for the shock.
         float fork_span = bike_info_get_fork_spring_rate(&row, 1) - bike_info_get_fork_spring_rate(&row, 0);
         float shock_span = bike_info_get_shock_spring_rate(&row, 1) - bike_info_get_shock_spring_rate(&row, 0);
