@@ -1,9 +1,13 @@
+#include "platform/log.h"
 #include "platform/sound.h"
 #include "platform/sound_mixer.h"
+#include "tests/support/subprocess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -515,6 +519,33 @@ TEST(SoundDriver, WrappersWithoutADriverDoNothing)
     EXPECT_EQ(sound_open_readback(nullptr, 0, 690), nullptr);
     EXPECT_EQ(sound_open_readback(nullptr, 88320, 0), nullptr);
     EXPECT_EQ(current_sound_driver(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SoundReadbackLog, OpenLogsItsSteps)
+{
+    std::string folder = make_temp_folder();
+    std::string path = folder + "/log.txt";
+    auto result = run_in_subprocess([&] {
+        unsetenv("KAVO_LOGFILE");
+        unsetenv("KAVO_LOGFILE_FLAGS");
+        setenv("KAVO_OPTIONS", "[sound-channels:3]", 1);
+        log_printf("KAVO_LOGFILE=%s", path.c_str());
+        sound_handle* handle = sound_open_readback(nullptr, record_audio_rate, record_audio_frames_per_tic);
+        if (!handle)
+            return 1;
+        int budget = reinterpret_cast<mixer_block*>(handle)->voice_budget;
+        sound_close(handle);
+        return budget == 3 ? 0 : 2;
+    });
+    EXPECT_EQ(result.exit_code, 0);
+    std::string log = read_whole_file(path);
+    size_t opening = log.find("Opening readback audio...\n");
+    ASSERT_NE(opening, std::string::npos) << log;
+    EXPECT_NE(log.find("Audio opened!\n", opening), std::string::npos) << log;
 }
 
 } // namespace
