@@ -230,7 +230,12 @@ TEST_F(WaveOut, FragmentsCarryTheMixedVoices)
     ASSERT_NE(v, nullptr);
     waveout_sound_driver.set_loop(v, 1);
     EXPECT_EQ(waveout_sound_driver.play(v), 1);
-    run_until_written(handle, device.writes + 20);
+    int written_before;
+    {
+        std::lock_guard<std::mutex> guard(device.lock);
+        written_before = device.writes;
+    }
+    run_until_written(handle, written_before + 20);
     EXPECT_FALSE(device.all_silent);
     waveout_sound_driver.free(v);
 }
