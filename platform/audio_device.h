@@ -9,7 +9,7 @@
 enum : uint32_t {
     wave_header_done = 1,     // set by the device once the fragment is consumed
     wave_header_prepared = 2, // set by prepare, needed for write
-    wave_header_queued = 16,  // in the device's queue
+    wave_header_queued = 4,   // in the device's queue
 };
 
 struct wave_header {
