@@ -7,7 +7,9 @@
 #include "platform/home_folder.h"
 #include "platform/input_events.h"
 #include "platform/log.h"
+#include "platform/main_handles.h"
 #include "platform/message_box.h"
+#include "platform/sound.h"
 
 #include <clocale>
 #include <cstdio>
@@ -33,9 +35,6 @@ static void open_log_in_home_folder()
     log_printf("KAVO_LOGFILE=%slastlog.txt", home);
 }
 
-// The front end's display, from the window's opening to its closing.
-static display* main_display = nullptr;
-
 // The window size and buffers until the settings and the command line choose
 // them.
 const int32_t default_window_width = 640;
@@ -47,6 +46,13 @@ static void close_main_display()
 {
     close_gl_display(main_display);
     main_display = nullptr;
+}
+
+static void close_main_sound()
+{
+    if (main_sound)
+        sound_close(main_sound);
+    main_sound = nullptr;
 }
 
 static void show_fatal_message(const char* caption, const char* text)
@@ -117,9 +123,15 @@ int program_main(int argc, char** argv)
     fatal_hooks.close_display = close_main_display;
     fatal_hooks.show_message_box = show_fatal_message;
 
+    // Without a sound device the game runs silent: every sound call takes a
+    // NULL driver.
+    main_sound = sound_open(main_display);
+    fatal_hooks.close_sound = close_main_sound;
+
     run_window_loop();
 
     log_printf("Shutting down\n");
+    close_main_sound();
     close_main_display();
     free_interned_strings();
     log_printf(nullptr);
