@@ -2,8 +2,12 @@
 
 #include "core/alloc.h"
 #include "core/intern.h"
+#include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/home_folder.h"
+#include "platform/input_events.h"
 #include "platform/log.h"
+#include "platform/message_box.h"
 
 #include <clocale>
 #include <cstdio>
@@ -29,6 +33,70 @@ static void open_log_in_home_folder()
     log_printf("KAVO_LOGFILE=%slastlog.txt", home);
 }
 
+// The front end's display, from the window's opening to its closing.
+static display* main_display = nullptr;
+
+// The window size and buffers until the settings and the command line choose
+// them.
+const int32_t default_window_width = 640;
+const int32_t default_window_height = 480;
+const int32_t default_colour_depth = 16;
+const int32_t default_depth_bits = 16;
+
+static void close_main_display()
+{
+    close_gl_display(main_display);
+    main_display = nullptr;
+}
+
+static void show_fatal_message(const char* caption, const char* text)
+{
+    show_message_box(caption, "%s", text);
+}
+
+// Takes every pending input event; 1 when one of them asked to close.
+static int drain_input_events()
+{
+    int close_asked = 0;
+    uint32_t code;
+    int32_t pressed;
+    while (poll_input_event(main_display, &code, &pressed))
+        if (code == input_code_close)
+            close_asked = 1;
+    return close_asked;
+}
+
+// Clears the window every frame until it is closed. The scene, the menus and
+// the fixed tics take this loop over.
+static void run_window_loop()
+{
+    typedef void (*clear_color_function)(float, float, float, float);
+    typedef void (*clear_function)(uint32_t);
+    auto clear_color = (clear_color_function)gl_proc_address(main_display, "glClearColor");
+    auto clear = (clear_function)gl_proc_address(main_display, "glClear");
+    const uint32_t colour_buffer_bit = 0x4000;
+    const int64_t frame_ms = 16;
+
+    for (;;) {
+        int64_t start = platform_timer_ms();
+        if (drain_input_events())
+            return;
+        frame_rect* frame = begin_frame(main_display);
+        if (!frame) {
+            sleep_for(0, 62500);
+            continue;
+        }
+        if (clear_color && clear) {
+            clear_color(0.25f, 0.4f, 0.6f, 1.0f);
+            clear(colour_buffer_bit);
+        }
+        end_frame(main_display);
+        int64_t left = frame_ms - (platform_timer_ms() - start);
+        if (left > 0)
+            sleep_for(0, (int32_t)left * 1000);
+    }
+}
+
 int program_main(int argc, char** argv)
 {
     (void)argc;
@@ -38,7 +106,21 @@ int program_main(int argc, char** argv)
     open_log_in_home_folder();
     log_printf("Velmoor starting\n");
 
+    request_gl_version(3, 1, gl_profile_core);
+    main_display = open_gl_display("Velmoor", default_window_width, default_window_height,
+                                   default_colour_depth, 0, default_depth_bits, 0, 0);
+    if (!main_display) {
+        fprintf(stderr, "Can't open the game window (the log says why)\n");
+        log_printf(nullptr);
+        return 1;
+    }
+    fatal_hooks.close_display = close_main_display;
+    fatal_hooks.show_message_box = show_fatal_message;
+
+    run_window_loop();
+
     log_printf("Shutting down\n");
+    close_main_display();
     free_interned_strings();
     log_printf(nullptr);
     dump_allocations();
