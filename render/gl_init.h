@@ -33,10 +33,12 @@ void parse_gl_version(const char* text, int32_t* major, int32_t* minor, int32_t*
 // The shaders need GL 3.1 or ES 3.1: 1 when the version read is older.
 int gl_version_too_old(const gl_info_record& info);
 
-// Looks the entry points up through the main display's context and sets the
-// layer up on it. Returns 0 (after logging each missing name) when the driver
-// lacks an entry point, else 1.
-int qzglInit();
+struct display;
+
+// Looks the entry points up through the display's GL context (current on this
+// thread) and sets the layer up on it. Returns 0 (after logging each missing
+// name) when the driver lacks an entry point, else 1.
+int qzglInit(display* d);
 
 // The part of qzglInit that runs on an already filled dispatch table: reads
 // the GL strings and version, makes the vertex batch's objects and the
