@@ -78,6 +78,8 @@ protected:
         return pixels;
     }
 
+    void draw_and_check_batch(const char* png_name);
+
     static rgba at(const std::vector<uint8_t>& p, int x, int y)
     {
         const uint8_t* q = &p[(y * size + x) * 4];
@@ -122,9 +124,8 @@ TEST_F(RealContext, ProgramsBuildOnAnEsContext)
 
 // Primitives of several modes, one of them cut at the store's end, reach the
 // screen in one play.
-TEST_F(RealContext, BatchDrawsReadBackRight)
+void RealContext::draw_and_check_batch(const char* png_name)
 {
-    open(gl_profile_core);
     start_flat_drawing();
 
     set_colour(1, 0, 0);
@@ -174,10 +175,23 @@ TEST_F(RealContext, BatchDrawsReadBackRight)
     expect_colour(at(pixels, 48, 16), { 0, 255, 0, 255 }, 0, "centre of the long fan");
     expect_colour(at(pixels, 38, 16), { 0, 255, 0, 255 }, 0, "edge of the long fan");
     expect_colour(at(pixels, 62, 32), { 0, 0, 0, 255 }, 0, "background");
-    std::string path = make_temp_folder() + "/batch.png";
+    std::string path = make_temp_folder() + "/" + png_name;
     ASSERT_TRUE(write_test_png(path, size, size, pixels));
     printf("drawn batch saved to %s\n", path.c_str());
     EXPECT_EQ(qzglGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RealContext, BatchDrawsReadBackRight)
+{
+    open(gl_profile_core);
+    draw_and_check_batch("batch.png");
+}
+
+TEST_F(RealContext, BatchDrawsReadBackRightOnEs)
+{
+    open(gl_profile_es);
+    ASSERT_EQ(gl_info.es, 1);
+    draw_and_check_batch("batch-es.png");
 }
 
 TEST_F(RealContext, UnlitFogBlendsByDepth)

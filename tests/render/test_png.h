@@ -1,5 +1,5 @@
 // A small PNG writer for looking at what the GL tests draw (the program's own
-// image writers live in a later part of the render library).
+// image writers are not built yet).
 #pragma once
 #include <cstdint>
 #include <string>
