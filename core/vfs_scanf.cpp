@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -123,10 +124,15 @@ int scan_float(vfs_file* stream, void* destination, int width, int size, bool su
     if (negative)
         value = -value;
     if (!suppress) {
+        // Values that would round past the destination's largest number become
+        // infinities, as the hardware conversion gives (the language leaves
+        // them undefined).
+        static const long double float_overflow = ldexpl(2.0L - ldexpl(1.0L, -24), 127);
+        static const long double double_overflow = ldexpl(2.0L - ldexpl(1.0L, -53), 1023);
         if (size == size_float)
-            *(float*)destination = (float)value;
+            *(float*)destination = fabsl(value) >= float_overflow ? (negative ? -HUGE_VALF : HUGE_VALF) : (float)value;
         else if (size == size_double)
-            *(double*)destination = (double)value;
+            *(double*)destination = fabsl(value) >= double_overflow ? (negative ? -HUGE_VAL : HUGE_VAL) : (double)value;
         else
             *(long double*)destination = value;
     }

@@ -184,6 +184,17 @@ TEST(Scanf, FloatSizesAgreeWithStrtold)
     }
 }
 
+TEST(Scanf, OutOfRangeValuesBecomeInfinities)
+{
+    text_stream t("1e308 -1e39 1e4000");
+    float f = 0, g = 0;
+    double d = 0;
+    ASSERT_EQ(vfs_scanf(*t, "%f %f %lf", &f, &g, &d), 3);
+    EXPECT_EQ(f, HUGE_VALF);
+    EXPECT_EQ(g, -HUGE_VALF);
+    EXPECT_EQ(d, HUGE_VAL);
+}
+
 TEST(Scanf, StringWithoutWidthIsRefused)
 {
     text_stream t("word");
@@ -193,6 +204,8 @@ TEST(Scanf, StringWithoutWidthIsRefused)
 #ifdef NDEBUG
     EXPECT_EQ(result, 0);
     EXPECT_STREQ(buffer, "");
+#else
+    (void)result;
 #endif
 }
 
