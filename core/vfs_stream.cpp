@@ -51,7 +51,8 @@ int read_byte(vfs_file* stream)
     } else {
         if (stream->position >= stream->member_size)
             return -1;
-        int c = fgetc(stream->file);
+        // Streams belong to one thread, so the per-call lock of fgetc buys nothing.
+        int c = getc_unlocked(stream->file);
         if (c == EOF)
             return -1;
         byte = (uint8_t)c;

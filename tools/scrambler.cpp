@@ -192,23 +192,26 @@ int read_private_key_file(const char* path, scramble_key_pair* pair)
     FILE* file = fopen(path, "rb");
     if (!file)
         return 0;
+    // The public fields are checked by the program's own key parser; the
+    // private exponent is read here.
     bool have_private = false;
-    char line[512];
     std::string text;
+    char line[512];
     while (fgets(line, sizeof line, file)) {
         text += line;
         char name[32], value[400];
-        if (line[0] != '#' && sscanf(line, "%31s %399s", name, value) == 2 && strcmp(name, "private_exponent") == 0)
-            have_private = bignum_from_hex(&pair->private_exponent, value);
-        if (sscanf(line, "%31s %399s", name, value) == 2 && strcmp(name, "modulus") == 0)
-            bignum_from_hex(&pair->modulus, value);
-        if (sscanf(line, "%31s %399s", name, value) == 2 && strcmp(name, "exponent") == 0)
+        if (line[0] == '#' || sscanf(line, "%31s %399s", name, value) != 2)
+            continue;
+        if (strcmp(name, "private_exponent") == 0)
+            have_private = bignum_from_hex(&pair->private_exponent, value) && !bignum_is_zero(&pair->private_exponent);
+        else if (strcmp(name, "exponent") == 0)
             bignum_from_hex(&pair->public_exponent, value);
     }
     fclose(file);
     scramble_key key;
     if (!have_private || !scramble_key_parse(text.c_str(), &key))
         return 0;
+    pair->modulus = key.modulus.n;
     memcpy(pair->tag, key.tag, sizeof pair->tag);
     return 1;
 }

@@ -299,3 +299,25 @@ TEST(ScrambleKey, BuiltInKeyIsValid)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Scrambler, PrivateKeyFileRoundTrip)
+{
+    temp_folder folder;
+    scramble_key_pair pair, read_back;
+    ASSERT_EQ(make_scramble_key_pair(&pair), 1);
+    ASSERT_EQ(write_private_key_file(&pair, (folder / "private.key").c_str()), 1);
+    struct stat info;
+    ASSERT_EQ(stat((folder / "private.key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(read_private_key_file((folder / "private.key").c_str(), &read_back), 1);
+    EXPECT_EQ(bignum_compare(&read_back.modulus, &pair.modulus), 0);
+    EXPECT_EQ(bignum_compare(&read_back.private_exponent, &pair.private_exponent), 0);
+    EXPECT_EQ(memcmp(read_back.tag, pair.tag, sizeof pair.tag), 0);
+    // The public file alone is not a private key.
+    ASSERT_EQ(write_public_key_file(&pair, (folder / "scramble.key").c_str()), 1);
+    EXPECT_EQ(read_private_key_file((folder / "scramble.key").c_str(), &read_back), 0);
+}
+
+} // namespace
