@@ -4,7 +4,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <spawn.h>
-#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,66 +12,73 @@ extern char** environ;
 
 namespace {
 
+// Long enough for any path the streams build (they stay below 1,024).
+const size_t path_bytes = 4096;
+
 int ascii_lower(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
-int equal_ignoring_case(const char* a, const char* b)
+int equal_ignoring_case(const char* a, const char* b, size_t b_length)
 {
-    for (; *a && *b; ++a, ++b)
-        if (ascii_lower((unsigned char)*a) != ascii_lower((unsigned char)*b))
+    size_t i = 0;
+    for (; a[i] && i < b_length; ++i)
+        if (ascii_lower((unsigned char)a[i]) != ascii_lower((unsigned char)b[i]))
             return 0;
-    return *a == *b;
+    return a[i] == 0 && i == b_length;
 }
 
-bool exists(const std::string& path)
+// The on-disk name in `folder` ("" for the current folder) that equals the
+// component ignoring case, copied into `found`; 0 when there is none.
+int find_in_folder(const char* folder, const char* name, size_t length, char found[256])
 {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-// The on-disk name in `folder` that equals `name` ignoring case, or "".
-std::string find_in_folder(const std::string& folder, const std::string& name)
-{
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    DIR* dir = opendir(folder[0] ? folder : ".");
     if (!dir)
-        return std::string();
-    std::string best;
+        return 0;
+    found[0] = 0;
     while (dirent* entry = readdir(dir)) {
-        if (equal_ignoring_case(entry->d_name, name.c_str()) && (best.empty() || strcmp(entry->d_name, best.c_str()) < 0))
-            best = entry->d_name;
+        if (strlen(entry->d_name) < 256 && equal_ignoring_case(entry->d_name, name, length) &&
+            (!found[0] || strcmp(entry->d_name, found) < 0))
+            strcpy(found, entry->d_name);
     }
     closedir(dir);
-    return best;
+    return found[0] != 0;
 }
 
-// Resolves into a std::string; the public functions copy it out.
-bool resolve(const char* path, std::string& out)
+// Writes the resolved path into out (path_bytes long). 1 when every
+// component matched, 0 when one did not, -1 when the path is too long.
+int resolve(const char* path, char* out)
 {
-    out.clear();
-    const char* p = path;
-    if (*p == '/')
-        out = "/";
+    size_t used = 0;
+    out[0] = 0;
+    if (*path == '/')
+        out[used++] = '/';
     bool matching = true;
-    while (*p) {
+    for (const char* p = path; *p;) {
         while (*p == '/')
             ++p;
         if (!*p)
             break;
         const char* end = strchr(p, '/');
         size_t length = end ? (size_t)(end - p) : strlen(p);
-        std::string component(p, length);
-        if (matching && component != "." && component != ".." && !exists(out + component)) {
-            std::string found = find_in_folder(out, component);
-            if (found.empty())
-                matching = false;
-            else
-                component = found;
+        if (used + length + 2 > path_bytes)
+            return -1;
+        memcpy(out + used, p, length);
+        out[used + length] = 0;
+        bool special = (length == 1 && p[0] == '.') || (length == 2 && p[0] == '.' && p[1] == '.');
+        struct stat info;
+        if (matching && !special && lstat(out, &info) != 0) {
+            char found[256];
+            out[used] = 0; // the folder to look in
+            bool have = find_in_folder(out, p, length, found);
+            memcpy(out + used, have ? found : p, length);
+            matching = have;
         }
-        out += component;
+        used += length;
         p += length;
         if (*p == '/')
-            out += '/';
+            out[used++] = '/';
+        out[used] = 0;
     }
-    return matching;
+    return matching ? 1 : 0;
 }
 
 bool is_write_mode(const char* mode)
@@ -98,11 +104,11 @@ FILE* open_regular(const char* path, const char* mode)
 
 int resolve_path_case(const char* path, char* out, size_t size)
 {
-    std::string resolved;
-    bool all = resolve(path, resolved);
-    if (resolved.size() + 1 > size)
+    char resolved[path_bytes];
+    int all = resolve(path, resolved);
+    if (all < 0 || strlen(resolved) + 1 > size)
         return 0;
-    memcpy(out, resolved.c_str(), resolved.size() + 1);
+    strcpy(out, resolved);
     return all;
 }
 
@@ -113,20 +119,24 @@ FILE* open_file_ignoring_case(const char* path, const char* mode)
         if (file || (errno != ENOENT && errno != ENOTDIR))
             return file;
     }
-    std::string resolved;
-    bool all = resolve(path, resolved);
-    if (!is_write_mode(mode) && !all)
+    char resolved[path_bytes];
+    int all = resolve(path, resolved);
+    if (all < 0 || (!is_write_mode(mode) && all == 0))
         return nullptr;
-    return open_regular(resolved.c_str(), mode);
+    return open_regular(resolved, mode);
 }
 
 void create_parent_folders(const char* path)
 {
-    std::string resolved;
-    resolve(path, resolved);
-    for (size_t i = 1; i < resolved.size(); ++i) {
-        if (resolved[i] == '/' && resolved[i - 1] != '/')
-            mkdir(resolved.substr(0, i).c_str(), 0755);
+    char resolved[path_bytes];
+    if (resolve(path, resolved) < 0)
+        return;
+    for (size_t i = 1; resolved[i]; ++i) {
+        if (resolved[i] == '/' && resolved[i - 1] != '/') {
+            resolved[i] = 0;
+            mkdir(resolved, 0755);
+            resolved[i] = '/';
+        }
     }
 }
 
