@@ -18,10 +18,10 @@ struct special_control {
 };
 
 const special_control specials[] = {
-    { code_close, "Close" },
-    { code_mouse_left, "Mouse Left" },
-    { code_mouse_middle, "Mouse Middle" },
-    { code_mouse_right, "Mouse Right" },
+    { input_code_close, "Close" },
+    { input_code_mouse_left, "Mouse Left" },
+    { input_code_mouse_middle, "Mouse Middle" },
+    { input_code_mouse_right, "Mouse Right" },
 };
 const int32_t special_count = 4;
 
@@ -72,13 +72,13 @@ int find_key_name(const char* name, name_compare compare, uint32_t* code)
     }
     for (int32_t s = 0; s < scancode_count; s++) {
         if (compare(system_names[s], name) == 0) {
-            *code = code_keyboard_base + (uint32_t)s;
+            *code = input_code_key_base + (uint32_t)s;
             return 1;
         }
     }
     for (int32_t i = 0; i < named_key_count; i++) {
         if (compare(named_keys[i].name, name) == 0) {
-            *code = code_keyboard_base + (uint32_t)named_keys[i].scancode;
+            *code = input_code_key_base + (uint32_t)named_keys[i].scancode;
             return 1;
         }
     }
@@ -179,7 +179,7 @@ int key_code_from_name(display_input* input, uint32_t* code, const char* name)
     if (sscanf(name, "0x%x", &number) == 1) {
         if (number >= (unsigned int)scancode_count)
             return 0;
-        *code = code_keyboard_base + number;
+        *code = input_code_key_base + number;
         return 1;
     }
 
@@ -207,8 +207,8 @@ const char* key_name_from_code(display_input* input, uint32_t code)
             return specials[i].name;
 
     char text[1100];
-    if (code >= code_keyboard_base && code < code_keyboard_base + (uint32_t)scancode_count) {
-        int32_t s = (int32_t)(code - code_keyboard_base);
+    if (code >= input_code_key_base && code < input_code_key_base + (uint32_t)scancode_count) {
+        int32_t s = (int32_t)(code - input_code_key_base);
         if (system_names[s][0])
             return system_names[s];
         for (int32_t i = 0; i < named_key_count; i++)

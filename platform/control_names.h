@@ -2,17 +2,11 @@
 // "XInputGamepad0 button 3" or an alias like "joystick-a-1" turned into input
 // codes and back. Used from the main thread only.
 #pragma once
+#include "platform/input_codes.h"
+
 #include <cstdint>
 
 struct display_input;
-
-// The codes of the window's own controls.
-const uint32_t code_close = 0xDEAD;
-const uint32_t code_mouse_left = 0x2000;
-const uint32_t code_mouse_middle = 0x2001;
-const uint32_t code_mouse_right = 0x2002;
-// Keyboard keys are this plus their scancode (0..511).
-const uint32_t code_keyboard_base = 0x1000;
 
 // The platform's own copy of a name (key, button and axis names), kept for the
 // whole run; the same pointer for equal texts. NULL when out of memory.

@@ -1,5 +1,6 @@
 #include "platform/sdl_keys.h"
 
+#include "platform/input_codes.h"
 #include "platform/scancodes.h"
 
 #include <cstring>
@@ -183,7 +184,7 @@ void translate_key_event(keyboard_state* state, SDL_Scancode scancode, SDL_Keyco
     bool system = is_system_key(scancode, modifiers);
     if (pressed) {
         if (pc >= 0 && !system) {
-            add_translated(out, 0x1000 + (uint32_t)pc, 1);
+            add_translated(out, input_code_key_base + (uint32_t)pc, 1);
             state->delivered_down[pc] = 1;
         }
         int32_t character = system ? -1 : control_character(scancode, key, modifiers);
@@ -196,7 +197,7 @@ void translate_key_event(keyboard_state* state, SDL_Scancode scancode, SDL_Keyco
     // A release the platform would swallow still goes out when its press did:
     // otherwise the control would stay held.
     if (!system || state->delivered_down[pc])
-        add_translated(out, 0x1000 + (uint32_t)pc, 0);
+        add_translated(out, input_code_key_base + (uint32_t)pc, 0);
     state->delivered_down[pc] = 0;
 }
 
