@@ -17,13 +17,16 @@ void cursor_nothing(input_device*)
 {
 }
 
-// Client-area pixels, also while the cursor is outside the window (then
-// negative or beyond the size), as the cursor's screen position says.
+// Client-area pixels. SDL keeps the cursor in the coordinates of the window
+// it was last over, which is ours unless another window has it; once it has
+// left every window it reads where it left ours (not every video driver can
+// tell where it went).
 int32_t cursor_read(input_device* device, int32_t axis)
 {
     SDL_Window* window = (SDL_Window*)device->owner->window;
+    SDL_Window* focus = SDL_GetMouseFocus();
     int x = 0, y = 0;
-    if (!window || SDL_GetMouseFocus() == window) {
+    if (!window || !focus || focus == window) {
         SDL_GetMouseState(&x, &y);
     } else {
         int window_x = 0, window_y = 0;
