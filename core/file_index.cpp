@@ -12,6 +12,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+// Entries are records of 40 bytes: three text pointers, offset, size, source.
+static_assert(sizeof(file_index_entry) == 40);
+
 void (*file_index_busy_tick)() = nullptr;
 
 namespace {

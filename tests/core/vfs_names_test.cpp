@@ -126,14 +126,20 @@ TEST(GameData, AcceptedOnlyWithTheExpectedDigest)
             world.put_home("zzzz.saf", c.home);
         if (!c.data.empty())
             world.put_data("zzzz.saf", c.data);
+        std::string fresh_home = world.folder.path + "/fresh/share";
         auto result = world.run([&] {
+            if (!c.home.empty())
+                setenv("XDG_DATA_HOME", (world.folder.path + "/share").c_str(), 1);
+            else
+                setenv("XDG_DATA_HOME", fresh_home.c_str(), 1);
             unsetenv("KAVO_LOGFILE");
             expected_game_data_digest = digest.c_str();
             return startup_log_and_find_data();
         });
         EXPECT_EQ(result.exit_code, c.want) << c.why;
-        // The home folder was made and holds the log.
-        EXPECT_TRUE(std::filesystem::exists(world.home() + "lastlog.txt")) << c.why;
+        // The home folder was made where needed and holds the log.
+        std::string home = c.home.empty() ? fresh_home + "/Velmoor/" : world.home();
+        EXPECT_TRUE(std::filesystem::exists(home + "lastlog.txt")) << c.why;
     }
 }
 
