@@ -10,11 +10,9 @@
 
 const char* expected_game_data_digest = nullptr;
 
-int game_data_archive_matches(const char* path)
+// Digests the first bytes of the open file and closes it.
+static int archive_matches(FILE* file)
 {
-    FILE* file = open_file_ignoring_case(path, "rb");
-    if (!file)
-        return 0;
     ripemd160_context context;
     ripemd160_init(&context);
     uint8_t buffer[256];
@@ -47,8 +45,7 @@ int startup_log_and_find_data()
         FILE* file = open_file_ignoring_case(path, "rb");
         if (!file)
             continue;
-        fclose(file);
-        if (game_data_archive_matches(path)) {
+        if (archive_matches(file)) {
             log_printf("Game data found: %s\n", path);
             return 1;
         }

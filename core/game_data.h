@@ -16,6 +16,3 @@ extern const char* expected_game_data_digest;
 // Creates the home folder, starts the log there ("lastlog.txt") and looks for
 // the game data in each root. 1 when found, else 0.
 int startup_log_and_find_data();
-
-// 1 when the file at `path` starts with the expected game-data bytes.
-int game_data_archive_matches(const char* path);
