@@ -309,6 +309,41 @@ static int tile_kind_under(const terrain* t, const float point[3])
     return t->tile_map[row * (last + 1) + column];
 }
 
+void tyre_contact_surface(const terrain* t, const wheel_contact* wheel, float factor, tyre_surface* surface)
+{
+    surface->kind = tile_kind_under(t, wheel->point);
+    surface->mu = tile_friction(t, surface->kind, wheel) * factor;
+
+    // A barely touching tyre is soft, a fully compressed one stiff.
+    float L = std::fmin(wheel->depth / wheel->minor_radius, 1.0f);
+    float M = L * L * L;
+    surface->load = L;
+    surface->kp = 24000 * M + 1000;
+    surface->kd = 2300 * M + 200;
+
+    // Friction is laid along the slip, or across the axle when the tyre
+    // hardly slips.
+    float axle[3];
+    body_axis(wheel->wheel, 0, axle);
+    float* fdir = surface->fdir;
+    cross3(wheel->normal, wheel->point_velocity, fdir);
+    if (dot3(fdir, fdir) < 1.0f / 1024) cross3(wheel->normal, axle, fdir);
+    surface->mode = CONTACT_SURFACE;
+    float length = std::sqrt(dot3(fdir, fdir));
+    if (length > 0) {
+        for (int i = 0; i < 3; i++) fdir[i] /= length;
+        surface->mode |= dContactFDir1;
+    }
+}
+
+float arcade_grip_factor(const rider_slot* slot)
+{
+    if (!slot->arcade) return 1;
+    // Arcade grip falls by up to 37.5 % at a lean of pi/4 or more.
+    float lean = body_lean_angle(slot->bodies[BODY_FRAME]);
+    return 1 - 0.375f * clamp(4 * std::fabs(lean / (float)M_PI), 0, 1);
+}
+
 int wheel_ground_contact(const terrain* t, wheel_contact* wheel, float factor)
 {
     float point[3], normal[3], depth;
@@ -324,26 +359,10 @@ int wheel_ground_contact(const terrain* t, wheel_contact* wheel, float factor)
     // A ghost's wheel reports its contact but takes no joint or force.
     if (!dBodyIsEnabled(body)) return 1;
 
-    int kind = tile_kind_under(t, point);
-    float mu = tile_friction(t, kind, wheel) * factor;
-
-    // A barely touching tyre is soft, a fully compressed one stiff.
-    float L = std::fmin(depth / wheel->minor_radius, 1.0f);
-    float M = L * L * L;
-    float kp = 24000 * M + 1000, kd = 2300 * M + 200;
-
-    float axle[3];
-    body_axis(body, 0, axle);
-    float fdir[3];
-    cross3(normal, wheel->point_velocity, fdir);
-    if (dot3(fdir, fdir) < 1.0f / 1024) cross3(normal, axle, fdir);
-    int mode = CONTACT_SURFACE;
-    float length = std::sqrt(dot3(fdir, fdir));
-    if (length > 0) {
-        for (float& f : fdir) f /= length;
-        mode |= dContactFDir1;
-    }
-    dJointID joint = make_contact_joint(point, normal, depth, mu, kp, kd, mode, fdir, body, nullptr);
+    tyre_surface surface;
+    tyre_contact_surface(t, wheel, factor, &surface);
+    dJointID joint = make_contact_joint(point, normal, depth, surface.mu, surface.kp, surface.kd, surface.mode,
+                                        surface.fdir, body, nullptr);
     if (joint) dJointSetFeedback(joint, &wheel->feedback);
 
     // Rolling resistance, by the speed along the ground.
@@ -353,8 +372,9 @@ int wheel_ground_contact(const terrain* t, wheel_contact* wheel, float factor)
     float vt[3] = {v[0] - along * normal[0], v[1] - along * normal[1], v[2] - along * normal[2]};
     float W = std::sqrt(dot3(vt, vt));
     float pair[2];
+    int kind = surface.kind;
     ground_curve_lookup(&t->tiles.rolling[kind][0][0], 1, t->tiles.rolling_speed[kind], 0, W, pair);
-    float coefficient = pair[0] + L * (pair[1] - pair[0]);
+    float coefficient = pair[0] + surface.load * (pair[1] - pair[0]);
     float scale = W > 1 ? -coefficient / W : -coefficient;
     dBodyAddForce(body, scale * vt[0], scale * vt[1], scale * vt[2]);
     return 1;
@@ -398,12 +418,7 @@ void wheel_contact_ground_velocity(const wheel_contact* wheel, float velocity[3]
 int rider_ground_contacts(rider_slot* slot)
 {
     const terrain* t = race.ground;
-    float factor = 1;
-    if (slot->arcade) {
-        // Arcade grip falls by up to 37.5 % at a lean of pi/4 or more.
-        float lean = body_lean_angle(slot->bodies[BODY_FRAME]);
-        factor = 1 - 0.375f * clamp(4 * std::fabs(lean / (float)M_PI), 0, 1);
-    }
+    float factor = arcade_grip_factor(slot);
     // Every contact is made: no part is skipped because another touched.
     int result = wheel_ground_contact(t, &slot->front_contact, factor);
     result |= wheel_ground_contact(t, &slot->rear_contact, factor);

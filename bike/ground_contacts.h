@@ -44,6 +44,21 @@ int wheel_ground_deepest(const terrain* t, const wheel_contact* wheel, float poi
 // 1 when the tyre touches; otherwise depth 0 and 0.
 int wheel_ground_contact(const terrain* t, wheel_contact* wheel, float factor);
 
+// What the tyre's contact joint is made of: the tile kind under the contact
+// point, the grip, the load-dependent spring and damper (soft when barely
+// touching, stiff when the tyre is fully compressed), the load L (0..1) and
+// the first friction direction with the surface mode.
+struct tyre_surface {
+    int kind;
+    float mu, kp, kd, load;
+    int mode;
+    float fdir[3];
+};
+void tyre_contact_surface(const terrain* t, const wheel_contact* wheel, float factor, tyre_surface* surface);
+
+// The tyre grip factor: 1, or in arcade mode less the more the bike leans.
+float arcade_grip_factor(const rider_slot* slot);
+
 // The friction value of the tile kind for a tyre moving as `wheel` says.
 float tile_friction(const terrain* t, int kind, const wheel_contact* wheel);
 

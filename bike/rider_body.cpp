@@ -58,20 +58,8 @@ void reseat_rider(rider_slot* slot)
     body_point_world(frame, offset, seat);
     dBodySetPosition(rider, seat[0], seat[1], seat[2]);
     dBodySetRotation(rider, dBodyGetRotation(frame));
-    dJointID joint = slot->joints[JOINT_RIDER];
-    if (!joint) return;
-    dJointAttach(joint, rider, frame);
-    // A detached joint has forgotten where on the bodies it sat: give it its
-    // anchor and axes again, as built, in the frame's present pose.
-    float anchor_local[3] = {-row->frame_position[0], row->rider_position[1] - row->frame_position[1],
-                             -50 - row->frame_position[2]};
-    float anchor[3];
-    body_point_world(frame, anchor_local, anchor);
-    dJointSetHinge2Anchor(joint, anchor[0], anchor[1], anchor[2]);
-    dVector3 axis1, axis2;
-    dBodyVectorToWorld(frame, 0, 1, 1, axis1);
-    dBodyVectorToWorld(frame, 1, 0, 0, axis2);
-    dJointSetHinge2Axes(joint, axis1, axis2);
+    // The joint keeps its anchor and axes on both bodies while detached.
+    if (slot->joints[JOINT_RIDER]) dJointAttach(slot->joints[JOINT_RIDER], rider, frame);
 }
 
 void rider_bail(rider_slot* slot)

@@ -108,3 +108,10 @@ inline int contact_joints(dBodyID body)
         if (dJointGetType(dBodyGetJoint(body, i)) == dJointTypeContact) count++;
     return count;
 }
+
+inline dJointID first_contact_joint(dBodyID body)
+{
+    for (int i = 0; i < dBodyGetNumJoints(body); i++)
+        if (dJointGetType(dBodyGetJoint(body, i)) == dJointTypeContact) return dBodyGetJoint(body, i);
+    return nullptr;
+}
