@@ -5,7 +5,7 @@
 
 #include "core/alloc.h"
 #include "core/vfs_scanf.h"
-#include "core/vfs_stream.h"
+#include "core/vfs.h"
 #include "platform/log.h"
 
 shape_set* read_shape(vfs_file* stream, const char* name)
@@ -33,25 +33,17 @@ shape_set* read_shape(vfs_file* stream, const char* name)
     return shape;
 }
 
-// Opens a shape file by its name.
-static int open_shape_file(vfs_file* stream, const char* name)
-{
-    return open_physical(stream, name, "rb");
-}
-
 shape_set* load_shape(const char* name)
 {
     shape_set* master = shape_cache_find(name);
     if (!master) {
-        vfs_file* stream = (vfs_file*)xmalloc(sizeof(vfs_file));
-        if (!open_shape_file(stream, name)) {
+        vfs_file* stream = vfs_open(name, "rb");
+        if (!stream) {
             log_printf("%s: can't open shape\n", name);
-            checked_free(stream);
             return nullptr;
         }
         master = read_shape(stream, name);
-        close_physical(stream);
-        checked_free(stream);
+        vfs_close(stream);
         if (!master) return nullptr;
         // Without room in the cache the master stays alive, unlisted, for
         // the copy that points at it.

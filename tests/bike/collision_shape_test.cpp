@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 #include <string>
 
 #include "bike/collision_shape.h"
@@ -134,6 +137,25 @@ TEST_F(ShapeFiles, FreeShapesEmptiesTheCache)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->count, 1);
     checked_free(again);
+}
+
+TEST_F(ShapeFiles, AtNamesComeFromTheGameData)
+{
+    // The roots are decided once per process: look them up in a child.
+    std::string data = folder + "/data", home = folder + "/home";
+    mkdir(data.c_str(), 0755);
+    mkdir(home.c_str(), 0755);
+    write("data/stock.shp", "1 0 0 0 0.75 1 1 1");
+    auto result = run_in_subprocess([&] {
+        setenv("QZ_HOME", data.c_str(), 1);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        shape_set* shape = load_shape("@stock.shp");
+        if (!shape) return 1;
+        int ok = shape->count == 1 && shape->spheres[0].radius == 0.75f && !strcmp(shape_name(shape), "@stock.shp");
+        checked_free(shape);
+        return ok ? 0 : 2;
+    });
+    EXPECT_EQ(result.exit_code, 0) << result.output;
 }
 
 TEST(PlaceShape, RotatesMasterCentresAndMoves)
