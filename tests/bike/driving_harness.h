@@ -17,6 +17,7 @@
 #include "bike/object_contacts.h"
 #include "bike/race_state.h"
 #include "bike/rider_slot.h"
+#include "bike/stock_shapes.h"
 #include "terrain/height_queries.h"
 
 // Writes a rider's control channels for the coming tic.
@@ -53,27 +54,12 @@ struct driving_harness {
     driving_harness(const driving_harness&) = delete;
     driving_harness& operator=(const driving_harness&) = delete;
 
-    // Shapes in place of the stock shape files, under the names the bike
-    // table gives, so every rider gets its copies from the cache.
-    static void add_shape(const char* name, std::initializer_list<collision_sphere> spheres)
-    {
-        if (shape_cache_find(name)) return;
-        shape_cache_add(make_shape(name, spheres.begin(), (int32_t)spheres.size()));
-    }
+    // The stock shapes, cached under the names the bike table gives, so
+    // every rider gets its copies without any file.
     static void add_stock_shapes()
     {
-        const float k = 25000, d = 2500;
-        add_shape("@generic_frame.shp", {{{0, 0.2f, -1.2f}, 0.5f, 0.8f, k, d},
-                                         {{0, 0.2f, 0}, 0.5f, 0.8f, k, d},
-                                         {{0, 0.1f, 1.2f}, 0.5f, 0.8f, k, d}});
-        add_shape("@generic_fork_upper.shp", {{{0, 0, 0}, 0.4f, 0.8f, k, d}});
-        add_shape("@generic_fork_lower.shp", {{{0, 0, 0}, 0.3f, 0.8f, k, d}});
-        add_shape("@generic_swingarm.shp", {{{0, 0, 0}, 0.3f, 0.8f, k, d}});
-        add_shape("@generic_rider.shp", {{{0, -0.6f, 0}, 0.7f, 0.8f, k, d},
-                                         {{0, 0.6f, 0}, 0.7f, 0.8f, k, d},
-                                         {{0, 1.7f, 0}, 0.5f, 0.8f, k, d}});
-        add_shape("@front_wheel.shp", {{{0, 0, 0}, 1.0f, 0.8f, k, d}});
-        add_shape("@rear_wheel.shp", {{{0, 0, 0}, 1.0f, 0.8f, k, d}});
+        for (const stock_shape& shape : stock_shapes)
+            if (!shape_cache_find(shape.name)) shape_cache_add(make_shape(shape.name, shape.spheres, shape.count));
     }
 
     // A rider of the named bike facing `heading` (radians about +Y from
