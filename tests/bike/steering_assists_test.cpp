@@ -358,7 +358,7 @@ TEST_F(Handling, FallAndLandingTics)
     EXPECT_LT(slot->land_tic, slot->fall_tic);
     harness.run(256);
     EXPECT_GT(slot->land_tic, slot->fall_tic);
-    EXPECT_EQ(slot->front_contact.depth > 0 || slot->rear_contact.depth > 0, true);
+    EXPECT_TRUE(slot->front_contact.depth > 0 || slot->rear_contact.depth > 0);
 }
 
 } // namespace
