@@ -6,6 +6,7 @@
 #pragma once
 #include <ode/ode.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -28,6 +29,7 @@ struct driving_harness {
     std::vector<rider_slot*> riders;
     std::vector<rider_script> scripts;
     int rider_pairs = 1; // rider-to-rider contacts between every two riders
+    double step_seconds = 0; // time spent in the world step alone
 
     explicit driving_harness(terrain* ground)
     {
@@ -98,7 +100,9 @@ struct driving_harness {
         if (rider_pairs)
             for (size_t i = 0; i < riders.size(); i++)
                 for (size_t j = i + 1; j < riders.size(); j++) rider_vs_rider(riders[i], riders[j], 0);
+        auto start = std::chrono::steady_clock::now();
         dWorldStep(world, race.tic_length);
+        step_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         dJointGroupEmpty(race.contact_group);
         for (rider_slot* slot : riders) bike_dynamics_tic(slot);
         race.current_tic = tic + 1;
