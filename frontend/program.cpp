@@ -1,18 +1,27 @@
 #include "frontend/program.h"
 
 #include "core/alloc.h"
+#include "core/file_index.h"
+#include "core/game_data.h"
 #include "core/intern.h"
+#include "core/vfs.h"
+#include "frontend/loading_screen.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/home_folder.h"
 #include "platform/input_events.h"
 #include "platform/log.h"
 #include "platform/main_handles.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
+#include "render/gl_direct.h"
+#include "render/gl_init.h"
+#include "render/shader_programs.h"
+
+#include "stock_data_digest.h"
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <xmmintrin.h>
 
 // Denormals would make the simulation slow and machine-dependent: flush them
@@ -20,19 +29,6 @@
 static void flush_denormals_to_zero()
 {
     _mm_setcsr(_mm_getcsr() | 0x8040);
-}
-
-// Opens the log in the home folder. The full start-up (finding the game data,
-// the file index) takes this over once it exists.
-static void open_log_in_home_folder()
-{
-    char app_data[4096];
-    if (!local_app_data_folder(app_data, sizeof app_data))
-        return;
-    char home[4200];
-    snprintf(home, sizeof home, "%s/Velmoor/", app_data);
-    make_folders(home);
-    log_printf("KAVO_LOGFILE=%slastlog.txt", home);
 }
 
 // The window size and buffers until the settings and the command line choose
@@ -76,13 +72,7 @@ static int drain_input_events()
 // the fixed tics take this loop over.
 static void run_window_loop()
 {
-    typedef void (*clear_color_function)(float, float, float, float);
-    typedef void (*clear_function)(uint32_t);
-    auto clear_color = (clear_color_function)gl_proc_address(main_display, "glClearColor");
-    auto clear = (clear_function)gl_proc_address(main_display, "glClear");
-    const uint32_t colour_buffer_bit = 0x4000;
     const int64_t frame_ms = 16;
-
     for (;;) {
         int64_t start = platform_timer_ms();
         if (drain_input_events())
@@ -92,15 +82,35 @@ static void run_window_loop()
             sleep_for(0, 62500);
             continue;
         }
-        if (clear_color && clear) {
-            clear_color(0.25f, 0.4f, 0.6f, 1.0f);
-            clear(colour_buffer_bit);
-        }
+        qzglClearColor(0.25f, 0.4f, 0.6f, 1.0f);
+        qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        qzglFlush();
         end_frame(main_display);
         int64_t left = frame_ms - (platform_timer_ms() - start);
         if (left > 0)
             sleep_for(0, (int32_t)left * 1000);
     }
+}
+
+// Sets the GL layer up on the new context. Returns 1 to go on; 0 when the GL
+// is too old, which goes straight to shutdown; exits on broken shaders.
+static int start_gl()
+{
+    if (!qzglInit(main_display))
+        return 0;
+    log_printf("GL_VENDOR: %s\n", gl_info.vendor);
+    log_printf("GL_RENDERER: %s\n", gl_info.renderer);
+    log_printf("GL_VERSION: %s\n", gl_info.version);
+    log_printf("GL_EXTENSIONS: %s\n", gl_info.extensions);
+    if (gl_version_too_old(gl_info)) {
+        log_printf("OpenGL version too old\n");
+        return 0;
+    }
+    if (!qzglCreatePrograms()) {
+        fprintf(stderr, "Can't initialize shaders\n");
+        exit(1);
+    }
+    return 1;
 }
 
 int program_main(int argc, char** argv)
@@ -109,7 +119,13 @@ int program_main(int argc, char** argv)
     (void)argv;
     setlocale(LC_ALL, "C");
     flush_denormals_to_zero();
-    open_log_in_home_folder();
+    // The program accepts the game data its own build generated.
+    expected_game_data_digest = VELMOOR_STOCK_DATA_DIGEST;
+    if (!startup_log_and_find_data()) {
+        show_message_box("Problem starting Velmoor", "Can't find game data\n");
+        log_printf(nullptr);
+        return 1;
+    }
     log_printf("Velmoor starting\n");
 
     request_gl_version(3, 1, gl_profile_core);
@@ -128,10 +144,16 @@ int program_main(int argc, char** argv)
     main_sound = sound_open(main_display);
     fatal_hooks.close_sound = close_main_sound;
 
-    run_window_loop();
+    if (start_gl()) {
+        file_index_busy_tick = busy_tick;
+        begin_loading_step("");
+        file_index_build();
+        run_window_loop();
+    }
 
     log_printf("Shutting down\n");
     close_main_sound();
+    vfs_shutdown();
     close_main_display();
     free_interned_strings();
     log_printf(nullptr);
