@@ -108,3 +108,9 @@ void load_treadmark_textures(terrain* t)
     // then the types only give back the names they hold.
     release_treadmark_names(t);
 }
+
+uint64_t terrain_texture_memory_bytes()
+{
+    // Will give the texture registry's count of texture bytes in use.
+    return 0;
+}
