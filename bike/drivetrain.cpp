@@ -9,6 +9,11 @@
 static const float pi = 3.14159265358979f;
 static const float rad_per_s_to_rpm = 9.549296585513721f;
 
+// The two stop-wheelies bits: no drive while the front wheel is up, and no
+// front brake while the rear wheel is in the air.
+static const int wheelie_torque_cut = 1 << ASSIST_STOP_WHEELIES_SHIFT;
+static const int airborne_front_brake_release = 2 << ASSIST_STOP_WHEELIES_SHIFT;
+
 static float clamp(float x, float lo, float hi)
 {
     return std::fmax(lo, std::fmin(x, hi));
@@ -39,7 +44,7 @@ float engine_torque(const rider_slot* slot)
     float closed = curve_at(row->closed_throttle_torque, i, fraction);
     float open = curve_at(row->open_throttle_torque, i, fraction);
     float T = closed + (open - closed) * slot->controls.throttle;
-    if (slot->assists & (1 << 1) && slot->front_contact.depth == 0 && slot->rear_contact.depth != 0) {
+    if (slot->assists & wheelie_torque_cut && slot->front_contact.depth == 0 && slot->rear_contact.depth != 0) {
         // Pitching up on the rear wheel: no drive until the nose comes down.
         dVector3 w;
         const dReal* world = dBodyGetAngularVel(slot->bodies[BODY_FRAME]);
@@ -123,7 +128,7 @@ void driveline_step(rider_slot* slot)
 float front_brake_torque(const rider_slot* slot)
 {
     int front_touches = slot->front_contact.depth != 0, rear_touches = slot->rear_contact.depth != 0;
-    int release_in_air = slot->assists & (1 << 2);
+    int release_in_air = slot->assists & airborne_front_brake_release;
     float B = slot->controls.front_brake * slot->brake_torque;
     if (slot->assists & ASSIST_FRONT_ANTILOCK) {
         if (front_touches) {

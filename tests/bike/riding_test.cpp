@@ -13,7 +13,9 @@
 #include "bike/rider_body.h"
 #include "bike/rider_controls.h"
 #include "tests/bike/driving_harness.h"
+#include "terrain/heightfield.h"
 #include "tests/bike/ground_world.h"
+#include "tools/stock_track.h"
 
 namespace {
 
@@ -231,6 +233,41 @@ TEST(Riding, BrakesHoldABikeOnASlope)
         }
         EXPECT_EQ(slot->crash_tics, 0);
     }
+}
+
+TEST(Riding, DownTheStockTracksStartStraightAndStopsStandingUp)
+{
+    // The stock track's heights as its terrain file stores them.
+    stock_track::terrain_data data = stock_track::make_terrain();
+    ground_world ground(
+        [&](int32_t c, int32_t r) {
+            float h = data.heights[(size_t)r * stock_track::n + c];
+            uint16_t s = stock_track::height_sample(h, data.min_height, data.max_height);
+            return sample_to_height(s, data.min_height, data.max_height);
+        },
+        stock_track::level, stock_track::spacing);
+    driving_harness harness(ground.t);
+    // From the start toward +X, 55 ft/s for five seconds, then both brakes.
+    rider_slot* slot = harness.add_rider("kx250f(2007)", 0, 200, 160, -3.14159265f / 2, [](rider_slot* slot, int tic) {
+        rider_set_clutch(slot, 1);
+        rider_set_auto_shift(slot, 1);
+        rider_set_auto_dab(slot, 1);
+        rider_set_throttle(slot, tic < 5 * second && rider_speed(slot) < 55 ? 1.0f : 0.0f);
+        rider_set_front_brake(slot, tic >= 7 * second);
+        rider_set_rear_brake(slot, tic >= 7 * second);
+    });
+    int highest = 0;
+    for (int t = 0; t < 12 * second; t++) {
+        harness.tic();
+        highest = std::max(highest, slot->gear);
+    }
+    const dReal* p = dBodyGetPosition(slot->bodies[BODY_FRAME]);
+    EXPECT_GT(p[0], 450);
+    EXPECT_NEAR(p[2], 160, 5);
+    EXPECT_GE(highest, 1);
+    EXPECT_LT(rider_speed(slot), 0.5f);
+    EXPECT_LT(std::fabs(lean_of(slot)), 0.2f);
+    EXPECT_EQ(slot->crash_tics, 0);
 }
 
 // Every body's position and velocity after a ride, as raw bytes.
