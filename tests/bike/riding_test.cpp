@@ -109,7 +109,9 @@ TEST(Riding, FullThrottleShiftsUpToACredibleTopSpeed)
     for (int s = 0; s < 16; s++) {
         harness.run(second);
         highest = std::max(highest, slot->gear);
-        if (s < 6) EXPECT_GT(rider_speed(slot), last) << s;
+        if (s < 6) {
+            EXPECT_GT(rider_speed(slot), last) << s;
+        }
         last = rider_speed(slot);
     }
     EXPECT_GE(highest, 3);
