@@ -98,7 +98,6 @@ int create_window(display* d)
     use_cross_hair_cursor();
 
     init_mutex(&d->display_mutex);
-    init_mutex(&d->event_mutex);
     d->mutexes_made = true;
 
     if (d->mode_flags & display_flag_fullscreen) {
@@ -123,12 +122,10 @@ void teardown_window(display* d)
 {
     if (d->mutexes_made) {
         pthread_mutex_destroy(&d->display_mutex);
-        pthread_mutex_destroy(&d->event_mutex);
         d->mutexes_made = false;
     }
-    free(d->axis_names);
-    d->axis_names = nullptr;
-    if (d->devices) {
+    free_axis_names(&d->input);
+    if (d->input.devices) {
         log_printf("Closing input devices\n");
         close_devices(d);
     }
@@ -138,21 +135,6 @@ void teardown_window(display* d)
         d->window = nullptr;
     }
     log_printf("Window shutdown complete\n");
-}
-
-// The axis names of every device found, as one NULL-terminated array.
-void collect_axis_names(display* d)
-{
-    growable_array names = { malloc(16 * sizeof(const char*)), 16, 0, sizeof(const char*) };
-    if (!names.items)
-        return;
-    d->axis_names_under_construction = &names;
-    find_input_devices(d);
-    const char* end = nullptr;
-    platform_array_append(&names, &end);
-    d->axis_names_under_construction = nullptr;
-    void* shrunk = realloc(names.items, (size_t)names.count * sizeof(const char*));
-    d->axis_names = (const char**)(shrunk ? shrunk : names.items);
 }
 
 display* open_display(const char* title, int32_t width, int32_t height, uint32_t mode_word,
@@ -165,6 +147,7 @@ display* open_display(const char* title, int32_t width, int32_t height, uint32_t
     read_threaded_option_once();
     if (!d)
         return nullptr;
+    init_display_input(&d->input);
 
     // The game handles focus loss in fullscreen itself, and asks to close
     // through the close event rather than SDL's quit-on-last-window.
@@ -172,6 +155,7 @@ display* open_display(const char* title, int32_t width, int32_t height, uint32_t
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log_printf("Can't start SDL video: %s\n", SDL_GetError());
+        free_display_input(&d->input);
         free(d);
         return nullptr;
     }
@@ -191,10 +175,11 @@ display* open_display(const char* title, int32_t width, int32_t height, uint32_t
     if (!create_window(d)) {
         teardown_window(d);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        free_display_input(&d->input);
         free(d);
         return nullptr;
     }
-    collect_axis_names(d);
+    find_input_devices(d);
     add_cursor_aliases(d);
     return d;
 }
@@ -206,6 +191,7 @@ void close_display(display* d)
     d->close_flag = 1;
     teardown_window(d);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    free_display_input(&d->input);
     free(d);
 }
 
@@ -345,7 +331,7 @@ int request_display_mode(display* d, int32_t width, int32_t height, uint32_t fla
 const char* const* get_axis_names(display* d)
 {
     static const char* const none[] = { nullptr };
-    return d && d->axis_names ? d->axis_names : none;
+    return d && d->input.axis_names ? d->input.axis_names : none;
 }
 
 void* display_window_handle(display* d)

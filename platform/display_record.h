@@ -3,14 +3,13 @@
 // Nothing outside the platform library includes this.
 #pragma once
 #include "platform/display.h"
+#include "platform/display_input.h"
 #include "platform/input_events.h"
 
 #include <cstdint>
 #include <pthread.h>
 
 struct SDL_Window;
-struct growable_array;
-struct input_device;
 
 // Mode flags of a display.
 const uint8_t display_flag_opengl = 2;
@@ -38,11 +37,7 @@ struct display {
     uint32_t creator_thread;
     uint32_t window_thread;
     pthread_mutex_t display_mutex; // recursive
-    input_device* devices;
-    growable_array* axis_names_under_construction;
-    const char** axis_names;
-    pthread_mutex_t event_mutex; // recursive
-    event_ring events;
+    display_input input; // the event ring and its mutex, the devices and their axis names
     int32_t close_flag;
     int32_t busy_flag;
     uint8_t mode_flags;

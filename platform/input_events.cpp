@@ -1,109 +1,92 @@
 #include "platform/input_events.h"
 
-#include "platform/clock.h"
+#include "platform/control_names.h"
+#include "platform/display_input.h"
 #include "platform/display_record.h"
+#include "platform/input_device_cursor.h"
+#include "platform/input_device_joystick.h"
+#include "platform/input_device_pad.h"
 #include "platform/window_events.h"
 
 #include <sched.h>
 
-void push_input_event(event_ring* ring, uint32_t code, int32_t pressed, int32_t seconds,
-                      int32_t microseconds)
-{
-    if (ring->count >= event_ring_size)
-        return;
-    int32_t slot = (ring->head + ring->count) % event_ring_size;
-    ring->codes[slot] = pressed ? code & 0x7fffffffu : code | 0x80000000u;
-    ring->seconds[slot] = seconds;
-    ring->microseconds[slot] = microseconds;
-    ring->count++;
-}
-
-int pop_input_event(event_ring* ring, input_event* out)
-{
-    if (ring->count <= 0)
-        return 0;
-    uint32_t stored = ring->codes[ring->head];
-    out->code = stored & 0x7fffffffu;
-    out->pressed = (stored & 0x80000000u) ? 0 : 1;
-    out->seconds = ring->seconds[ring->head];
-    out->microseconds = ring->microseconds[ring->head];
-    ring->head = (ring->head + 1) % event_ring_size;
-    ring->count--;
-    return 1;
-}
-
 void queue_input_event(display* d, uint32_t code, int32_t pressed, int32_t seconds,
                        int32_t microseconds)
 {
-    pthread_mutex_lock(&d->event_mutex);
-    push_input_event(&d->events, code, pressed, seconds, microseconds);
-    pthread_mutex_unlock(&d->event_mutex);
+    queue_input_event(&d->input, code, pressed, seconds, microseconds);
 }
 
 void queue_input_event_now(display* d, uint32_t code, int32_t pressed)
 {
-    int32_t s, us;
-    get_time(&s, &us);
-    queue_input_event(d, code, pressed, s, us);
+    queue_input_event_now(&d->input, code, pressed);
 }
 
-static int pop_locked(display* d, uint32_t* code, int32_t* pressed)
-{
-    input_event e;
-    pthread_mutex_lock(&d->event_mutex);
-    int got = pop_input_event(&d->events, &e);
-    pthread_mutex_unlock(&d->event_mutex);
-    if (got) {
-        *code = e.code;
-        *pressed = e.pressed;
-    }
-    return got;
-}
-
-int poll_input_event(display* d, uint32_t* code, int32_t* pressed)
+// Without a window thread of its own the window's events are handled here,
+// so that polling keeps the window responsive.
+static void handle_window_first(display* d)
 {
     if (d->mode_flags & display_flag_threaded)
         sched_yield();
     else
         pump_window_messages(d);
-    if (pop_locked(d, code, pressed))
-        return 1;
-    poll_devices(d->devices);
-    return pop_locked(d, code, pressed);
 }
 
-int32_t pc_scancode_from_sdl(int32_t sdl_scancode)
+int poll_input_event(display* d, uint32_t* code, int32_t* pressed)
 {
-    // The keyboard table (SDL scancodes to the PC set-1 scancodes that the
-    // configuration stores) comes with the control names; until then no key
-    // has a code.
-    (void)sdl_scancode;
-    return -1;
+    handle_window_first(d);
+    return take_input_event(&d->input, code, pressed, nullptr, nullptr);
 }
 
-void find_input_devices(display* d)
+int poll_input_event_before(display* d, uint32_t* code, int32_t* pressed, int32_t seconds,
+                            int32_t microseconds)
 {
-    // Will add the joysticks, the game controllers and the cursor device to
-    // the display's device list and their axis names to the list under
-    // construction.
-    (void)d;
+    handle_window_first(d);
+    return take_input_event_before(&d->input, code, pressed, seconds, microseconds);
 }
 
-void add_cursor_aliases(display* d)
+int key_code_from_name(display* d, uint32_t* code, const char* name)
 {
-    // Will add the control aliases "cursor-left", "cursor-middle" and
-    // "cursor-right" for the mouse buttons.
-    (void)d;
+    return key_code_from_name(&d->input, code, name);
 }
 
-void poll_devices(input_device* first)
+const char* key_name_from_code(display* d, uint32_t code)
 {
-    // Will call the poll operation of every device whose key events are on.
-    (void)first;
+    return key_name_from_code(&d->input, code);
+}
+
+axis_handle* open_axis(display* d, const char* name)
+{
+    return open_axis(&d->input, name);
+}
+
+uint32_t make_device_id(display* d, const char* device_name)
+{
+    return make_device_id(&d->input, device_name);
+}
+
+int add_device(display* d, input_device* device)
+{
+    return add_device(&d->input, device);
 }
 
 void close_devices(display* d)
 {
-    // Will close every device's open axes and destroy every device.
-    (void)d;
+    close_devices(&d->input);
+}
+
+void find_input_devices(display* d)
+{
+    d->input.window = d->window;
+    begin_axis_names(&d->input);
+    discover_directinput(&d->input);
+    discover_xinput(&d->input);
+    add_cursor_device(&d->input);
+    finish_axis_names(&d->input);
+}
+
+void add_cursor_aliases(display*)
+{
+    add_alias("cursor-left", "Mouse Left");
+    add_alias("cursor-middle", "Mouse Middle");
+    add_alias("cursor-right", "Mouse Right");
 }

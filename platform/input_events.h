@@ -1,61 +1,54 @@
-// The display's timed input event ring: every key, character, mouse button
-// and close request reaches the program as an input_event taken from it.
+// The display's input: time-stamped key, character, mouse-button and close
+// events taken from its event ring, controls named and bound, analog axes
+// opened, and the input devices the display found when it opened.
 #pragma once
+#include "platform/axis_handle.h"
+#include "platform/input_codes.h"
+
 #include <cstdint>
 
 struct display;
 struct input_device;
 
-// Identifiers of keys and buttons.
-const uint32_t input_code_key_base = 0x1000;  // + scancode (bit 8: extended key)
-const uint32_t input_code_mouse_left = 0x2000;
-const uint32_t input_code_mouse_middle = 0x2001;
-const uint32_t input_code_mouse_right = 0x2002;
-const uint32_t input_code_close = 0xDEAD;     // the window's close button
-
-const int32_t event_ring_size = 256;
-
-// First in, first out in order of arrival. A release is stored with bit 31
-// set on its code.
-struct event_ring {
-    int32_t head;  // slot of the oldest event
-    int32_t count;
-    uint32_t codes[event_ring_size];
-    int32_t seconds[event_ring_size];
-    int32_t microseconds[event_ring_size];
-};
-static_assert(sizeof(event_ring) == 3080, "the ring's layout is fixed");
-
+// An event as callers see it.
 struct input_event {
-    uint32_t code;  // bit 31 cleared
+    uint32_t code;   // bit 31 cleared
     int32_t pressed; // 1 press, 0 release
     int32_t seconds;
     int32_t microseconds;
 };
 
-// The ring itself, without locking: the caller holds the event mutex.
-// A push into a full ring drops the new event.
-void push_input_event(event_ring* ring, uint32_t code, int32_t pressed, int32_t seconds,
-                      int32_t microseconds);
-// 1 with the oldest event, 0 when the ring is empty.
-int pop_input_event(event_ring* ring, input_event* out);
-
-// Pushes an event with a given time stamp under the event mutex.
+// Pushes an event with a given time stamp (get_time's base) under the event
+// mutex; a device with its own time stamps uses this.
 void queue_input_event(display* d, uint32_t code, int32_t pressed, int32_t seconds,
                        int32_t microseconds);
 // The same, stamped with get_time.
 void queue_input_event_now(display* d, uint32_t code, int32_t pressed);
 
-// Handles the window's pending events first (when the window is on this
-// thread), then takes the oldest event. 1 with an event, 0 when none.
+// Handles the window's pending events first, then takes the oldest event
+// (polling the devices when there is none). 1 with an event, 0 when none.
 int poll_input_event(display* d, uint32_t* code, int32_t* pressed);
+// The same, but only an event stamped no later than (seconds, microseconds):
+// a tic takes exactly the events up to its own time.
+int poll_input_event_before(display* d, uint32_t* code, int32_t* pressed, int32_t seconds,
+                            int32_t microseconds);
 
-// The PC keyboard scancode (set 1, extended keys with bit 8) of an SDL
-// scancode, or -1 when it has none.
-int32_t pc_scancode_from_sdl(int32_t sdl_scancode);
+// A control name as an input code (see control_names.h). 1 or 0.
+int key_code_from_name(display* d, uint32_t* code, const char* name);
+// The name of an input code, or NULL.
+const char* key_name_from_code(display* d, uint32_t code);
+// Opens an axis by name, or NULL; read_axis and close_axis take the handle.
+axis_handle* open_axis(display* d, const char* name);
 
-// Steps of opening, polling and closing that the input devices fill.
+// A free device id for a new device of this name.
+uint32_t make_device_id(display* d, const char* device_name);
+// Puts the device at the head of the display's list. Returns 1.
+int add_device(display* d, input_device* device);
+// Closes every device's open axes and destroys every device.
+void close_devices(display* d);
+
+// Steps of opening the display: find the devices (joysticks, pads, then the
+// cursor) while the axis names are collected, then add the control aliases
+// of the window's mouse buttons.
 void find_input_devices(display* d);
 void add_cursor_aliases(display* d);
-void poll_devices(input_device* first);
-void close_devices(display* d);

@@ -5,6 +5,7 @@
 #include "platform/display_record.h"
 #include "platform/input_events.h"
 #include "platform/log.h"
+#include "platform/sdl_keys.h"
 
 #include <SDL.h>
 
@@ -21,51 +22,22 @@ void push_at(display* d, uint32_t code, int32_t pressed, int64_t ms)
     queue_input_event(d, code, pressed, (int32_t)(ms / 1000), (int32_t)(ms % 1000) * 1000);
 }
 
-// Decodes UTF-8 text; characters beyond one byte have no typed-character
-// code and are skipped.
-void push_typed_text(display* d, const char* text, int64_t ms)
+void push_typed_text(display* d, const char* text, uint16_t modifiers, int64_t ms)
 {
-    const unsigned char* p = (const unsigned char*)text;
-    while (*p) {
-        uint32_t c;
-        int length;
-        if (*p < 0x80) {
-            c = *p;
-            length = 1;
-        } else if ((*p & 0xe0) == 0xc0) {
-            c = *p & 0x1f;
-            length = 2;
-        } else if ((*p & 0xf0) == 0xe0) {
-            c = *p & 0x0f;
-            length = 3;
-        } else if ((*p & 0xf8) == 0xf0) {
-            c = *p & 0x07;
-            length = 4;
-        } else {
-            p++; // a stray continuation byte
-            continue;
-        }
-        int i = 1;
-        for (; i < length && (p[i] & 0xc0) == 0x80; i++)
-            c = (c << 6) | (p[i] & 0x3f);
-        if (i == length && c > 0 && c <= 255)
-            push_at(d, c, 1, ms);
-        p += i;
-    }
+    uint32_t codes[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+    int32_t count = translate_text_input(text, modifiers, codes, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+    for (int32_t i = 0; i < count; i++)
+        push_at(d, codes[i], 1, ms);
 }
 
 void handle_key(display* d, const SDL_KeyboardEvent& key)
 {
-    if (key_is_system_key(key.keysym.scancode, key.keysym.mod))
-        return;
+    key_translation out;
+    translate_key_event(&d->input.keyboard, key.keysym.scancode, key.keysym.sym, key.keysym.mod,
+                        key.state == SDL_PRESSED, &out);
     int64_t ms = event_time_ms(key.timestamp);
-    int32_t pressed = key.state == SDL_PRESSED;
-    int32_t scancode = pc_scancode_from_sdl(key.keysym.scancode);
-    if (scancode >= 0)
-        push_at(d, input_code_key_base | (uint32_t)scancode, pressed, ms);
-    int32_t typed = control_character_of_key(key.keysym.sym);
-    if (pressed && typed >= 0)
-        push_at(d, (uint32_t)typed, 1, ms);
+    for (int32_t i = 0; i < out.count; i++)
+        push_at(d, out.codes[i], out.pressed[i], ms);
 }
 
 void handle_mouse_button(display* d, const SDL_MouseButtonEvent& button)
@@ -188,8 +160,9 @@ void handle_window_event(display* d, const SDL_Event* event)
             handle_key(d, event->key);
         break;
     case SDL_TEXTINPUT:
-        if (event->text.windowID == d->window_id && !(SDL_GetModState() & KMOD_ALT))
-            push_typed_text(d, event->text.text, event_time_ms(event->text.timestamp));
+        if (event->text.windowID == d->window_id)
+            push_typed_text(d, event->text.text, (uint16_t)SDL_GetModState(),
+                            event_time_ms(event->text.timestamp));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -219,24 +192,6 @@ int post_display_message(display* d, int32_t message, uint32_t data)
     event.user.code = message;
     event.user.data1 = (void*)(uintptr_t)data;
     return SDL_PushEvent(&event) == 1;
-}
-
-int key_is_system_key(int32_t sdl_scancode, uint32_t modifiers)
-{
-    return sdl_scancode == SDL_SCANCODE_F10 || sdl_scancode == SDL_SCANCODE_LALT ||
-           sdl_scancode == SDL_SCANCODE_RALT || (modifiers & KMOD_ALT) != 0;
-}
-
-int32_t control_character_of_key(int32_t sdl_keycode)
-{
-    switch (sdl_keycode) {
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    default: return -1;
-    }
 }
 
 int64_t event_time_ms(uint32_t sdl_timestamp)

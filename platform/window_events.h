@@ -23,14 +23,6 @@ void handle_window_event(display* d, const SDL_Event* event);
 // refused the event.
 int post_display_message(display* d, int32_t message, uint32_t data);
 
-// Keys that the system keeps for itself: F10, the Alt keys and anything held
-// with Alt give no key or character events.
-int key_is_system_key(int32_t sdl_scancode, uint32_t modifiers);
-
-// The control character a key types (Backspace 8, Tab 9, Enter 13, Escape
-// 27), or -1.
-int32_t control_character_of_key(int32_t sdl_keycode);
-
 // SDL's event time stamp (milliseconds since SDL started) on the get_time
 // base, in milliseconds.
 int64_t event_time_ms(uint32_t sdl_timestamp);

@@ -21,3 +21,6 @@ for kind in release asan; do
   echo "== $kind tests"
   ctest --test-dir "build/$kind" --output-on-failure -j "$jobs" --timeout 600
 done
+
+echo "== fuzz targets"
+scripts/fuzz.sh

@@ -356,7 +356,7 @@ TEST(Display, WindowEventsBecomeInputEvents)
         got.push_back({ code, pressed });
     std::vector<std::pair<uint32_t, int32_t>> want = {
         { input_code_mouse_right, 1 }, { input_code_mouse_right, 0 }, { 'a', 1 }, { 0xe9, 1 },
-        { 13, 1 }, { input_code_close, 1 },
+        { input_code_key_base + 0x1c, 1 }, { 13, 1 }, { input_code_close, 1 },
     };
     EXPECT_EQ(got, want);
 
@@ -366,12 +366,14 @@ TEST(Display, WindowEventsBecomeInputEvents)
     pump_window_messages(d);
     int32_t s1, us1;
     get_time(&s1, &us1);
-    input_event stamped;
-    pthread_mutex_lock(&d->event_mutex);
-    ASSERT_TRUE(pop_input_event(&d->events, &stamped));
-    pthread_mutex_unlock(&d->event_mutex);
-    EXPECT_EQ(stamped.code, input_code_close);
-    int64_t t = (int64_t)stamped.seconds * 1000000 + stamped.microseconds;
+    uint32_t stamped_code = 0;
+    int32_t stamped_seconds = 0, stamped_microseconds = 0;
+    pthread_mutex_lock(&d->input.event_mutex);
+    ASSERT_TRUE(pop_input_event(&d->input.ring, &stamped_code, nullptr, &stamped_seconds,
+                                &stamped_microseconds));
+    pthread_mutex_unlock(&d->input.event_mutex);
+    EXPECT_EQ(stamped_code, input_code_close);
+    int64_t t = (int64_t)stamped_seconds * 1000000 + stamped_microseconds;
     EXPECT_GE(t, (int64_t)s0 * 1000000 + us0);
     EXPECT_LE(t, (int64_t)s1 * 1000000 + us1);
     close_gl_display(d);

@@ -1,0 +1,33 @@
+// The operating-system services the file streams stand on: opening files
+// with the game's case-insensitive names, creating folders, the program's
+// own folder and starting a helper program.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+// The game's file names ignore case, as on the system it was made for. Writes
+// `path` into `out` with every component that exists on disk (in any ASCII
+// case) spelled as on disk; components from the first one that matches
+// nothing on are kept as written. An exact match wins; among several
+// case-insensitive matches the first in byte order does. 1 when every
+// component matched.
+int resolve_path_case(const char* path, char* out, size_t size);
+
+// fopen with case-insensitive matching of the path's components. A read-mode
+// open gives only regular files (never a folder). For writes an existing file
+// of the same name in another case is the one written.
+FILE* open_file_ignoring_case(const char* path, const char* mode);
+
+// Creates the folder ending before each '/' of the path (runs of '/' count
+// as one); failures, for example because the folder exists, are ignored.
+// Existing folders are matched without regard to case.
+void create_parent_folders(const char* path);
+
+// The folder holding the running program (from /proc/self/exe), without a
+// trailing slash. 0 when the path cannot be had or does not fit.
+int program_folder(char* out, size_t size);
+
+// Starts `argv[0]` (looked up on PATH unless it holds a slash) with the
+// argument vector as given, no shell involved, and waits for it. The exit
+// code, or -1 when it could not be started or did not exit normally.
+int run_program(const char* const argv[]);

@@ -1,0 +1,245 @@
+#include "core/vfs_stream.h"
+
+#include "core/file_system.h"
+#include "core/gzip_stream.h"
+#include "core/scrambled.h"
+
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+bool is_write_mode(const char* mode)
+{
+    return !strchr(mode, 'r') || strchr(mode, '+');
+}
+
+void init_stream(vfs_file* stream, FILE* file, uint32_t offset, uint32_t size, int kind)
+{
+    stream->file = file;
+    stream->member_offset = offset;
+    stream->member_size = size;
+    stream->position = 0;
+    stream->pushback = -1;
+    stream->gzip = (kind & vfs_gzip) != 0;
+    stream->scrambled = (kind & vfs_scrambled) != 0;
+    stream->compressed_size = 0;
+    stream->compressed_read = 0;
+    stream->end_of_stream = 0;
+    stream->inflater_ready = 0;
+    stream->read_pointer = stream->output;
+    stream->scrambled_reader = nullptr;
+}
+
+// The one byte-level read every operation goes through.
+int read_byte(vfs_file* stream)
+{
+    if (stream->pushback >= 0) {
+        int byte = stream->pushback;
+        stream->pushback = -1;
+        return byte;
+    }
+    uint8_t byte;
+    if (stream->gzip) {
+        if (stream->read_pointer < stream->inflater.next_out)
+            byte = *stream->read_pointer++;
+        else if (gzip_read(stream, &byte, 1) != 1)
+            return -1;
+    } else if (stream->scrambled) {
+        if (read_scrambled(stream->scrambled_reader, &byte, 1) != 1)
+            return -1;
+    } else {
+        if (stream->position >= stream->member_size)
+            return -1;
+        // Streams belong to one thread, so the per-call lock of fgetc buys nothing.
+        int c = getc_unlocked(stream->file);
+        if (c == EOF)
+            return -1;
+        byte = (uint8_t)c;
+    }
+    ++stream->position;
+    return byte;
+}
+
+} // namespace
+
+int start_stream_on_file(vfs_file* stream, FILE* file, uint32_t offset, uint32_t size, int kind)
+{
+    init_stream(stream, file, offset, size, kind);
+    if (stream->scrambled) {
+        stream->scrambled_reader = open_scrambled(file, size == vfs_whole_file ? 0xFFFFFFFFu : size);
+        if (!stream->scrambled_reader) {
+            close_physical(stream);
+            return 0;
+        }
+    }
+    if (stream->gzip && !gzip_begin(stream)) {
+        close_physical(stream);
+        return 0;
+    }
+    return 1;
+}
+
+int open_physical(vfs_file* stream, const char* path, const char* mode)
+{
+    init_stream(stream, nullptr, 0, vfs_whole_file, vfs_plain);
+    if (is_write_mode(mode)) {
+        if (strlen(path) < 1024)
+            create_parent_folders(path);
+        stream->file = open_file_ignoring_case(path, mode);
+        return stream->file != nullptr;
+    }
+    if (FILE* file = open_file_ignoring_case(path, mode))
+        return start_stream_on_file(stream, file, 0, vfs_whole_file, vfs_plain);
+
+    static const struct { const char* suffix; int kind; } variants[] = {
+        { ".gz", vfs_gzip },
+        { ".scram", vfs_scrambled },
+        { ".gz.scram", vfs_gzip_scrambled },
+    };
+    size_t length = strlen(path);
+    for (const auto& variant : variants) {
+        size_t suffix_length = strlen(variant.suffix);
+        if (length + suffix_length >= 1023)
+            continue;
+        char name[1024];
+        memcpy(name, path, length);
+        memcpy(name + length, variant.suffix, suffix_length + 1);
+        if (FILE* file = open_file_ignoring_case(name, mode))
+            return start_stream_on_file(stream, file, 0, vfs_whole_file, variant.kind);
+    }
+    return 0;
+}
+
+int open_physical_member(vfs_file* stream, const char* path, uint32_t offset, uint32_t size, int kind)
+{
+    init_stream(stream, nullptr, offset, size, vfs_plain);
+    FILE* file = open_file_ignoring_case(path, "rb");
+    if (!file)
+        return 0;
+    if (fseek(file, (long)offset, SEEK_SET) != 0) {
+        fclose(file);
+        return 0;
+    }
+    return start_stream_on_file(stream, file, offset, size, kind);
+}
+
+void close_physical(vfs_file* stream)
+{
+    gzip_end(stream);
+    if (stream->scrambled_reader) {
+        close_scrambled(stream->scrambled_reader);
+        stream->scrambled_reader = nullptr;
+    }
+    if (stream->file) {
+        fclose(stream->file);
+        stream->file = nullptr;
+    }
+}
+
+int vfs_getc(vfs_file* stream)
+{
+    return read_byte(stream);
+}
+
+char* vfs_gets(vfs_file* stream, char* buffer, int size)
+{
+    if (size <= 0)
+        return nullptr;
+    int stored = 0;
+    while (stored < size - 1) {
+        int byte = read_byte(stream);
+        if (byte < 0) {
+            if (stored == 0)
+                return nullptr;
+            break;
+        }
+        buffer[stored++] = (char)byte;
+        if (byte == '\n')
+            break;
+    }
+    buffer[stored] = 0;
+    return buffer;
+}
+
+int32_t vfs_read(vfs_file* stream, void* buffer, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    uint8_t* out = (uint8_t*)buffer;
+    int32_t delivered = 0;
+    if (stream->pushback >= 0) {
+        out[delivered++] = (uint8_t)stream->pushback;
+        stream->pushback = -1;
+    }
+    uint32_t rest = (uint32_t)(count - delivered);
+    uint32_t left = stream->position < stream->member_size ? stream->member_size - stream->position : 0;
+    if (rest > left)
+        rest = left;
+    if (rest == 0)
+        return delivered;
+    int32_t got;
+    if (stream->gzip)
+        got = gzip_read(stream, out + delivered, (int32_t)rest);
+    else if (stream->scrambled)
+        got = read_scrambled(stream->scrambled_reader, out + delivered, (int32_t)rest);
+    else
+        got = (int32_t)fread(out + delivered, 1, rest, stream->file);
+    if (got > 0) {
+        stream->position += (uint32_t)got;
+        delivered += got;
+    }
+    return delivered;
+}
+
+void vfs_push_back(vfs_file* stream, int byte)
+{
+    stream->pushback = byte;
+}
+
+int vfs_putc(vfs_file* stream, int byte)
+{
+    return fputc(byte, stream->file) != EOF;
+}
+
+int vfs_puts(vfs_file* stream, const char* text)
+{
+    return fputs(text, stream->file);
+}
+
+int32_t vfs_write(vfs_file* stream, const void* data, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    return (int32_t)fwrite(data, 1, (size_t)count, stream->file);
+}
+
+int vfs_printf(vfs_file* stream, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    int written = vfprintf(stream->file, format, arguments);
+    va_end(arguments);
+    return written;
+}
+
+int vfs_seek(vfs_file* stream, uint32_t position)
+{
+    if (stream->gzip || stream->scrambled || position >= stream->member_size)
+        return 0;
+    stream->pushback = -1;
+    if (fseek(stream->file, (long)stream->member_offset + (long)position, SEEK_SET) != 0)
+        return 0;
+    stream->position = position;
+    return 1;
+}
+
+int vfs_flush(vfs_file* stream)
+{
+    return fflush(stream->file);
+}
+
+int vfs_is_scrambled(const vfs_file* stream)
+{
+    return stream->scrambled;
+}
