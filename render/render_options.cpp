@@ -13,6 +13,7 @@ render_options_record render_options = {
     .reflections = 0,
     .seq_frame_budget = 262144,
     .treadmark_limit = 100000,
+    // 0.125 over the "Ground Geometric Detail" default of 50.
     .terrain_detail_tolerance = 0.125f / 50,
     .model_lod_bias = 0,
     .model_lod_scale = 1,
