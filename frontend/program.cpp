@@ -2,6 +2,7 @@
 
 #include "core/alloc.h"
 #include "core/intern.h"
+#include "frontend/settings.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/home_folder.h"
@@ -129,6 +130,7 @@ int program_main(int argc, char** argv)
     flush_denormals_to_zero();
     open_log_in_home_folder();
     log_printf("Velmoor starting\n");
+    load_settings();
 
     request_gl_version(3, 1, gl_profile_core);
     main_display = open_gl_display("Velmoor", default_window_width, default_window_height,
@@ -151,6 +153,7 @@ int program_main(int argc, char** argv)
 
     log_printf("Shutting down\n");
     close_main_sound();
+    save_settings();
     close_main_display();
     free_interned_strings();
     log_printf(nullptr);
