@@ -72,6 +72,7 @@ TEST(Setup, FileRoundTripThroughTheHomeFolder)
     auto r = run_in_subprocess([&] {
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         attach_bike_names();
+        apply_stability(100);
         set_choice_by_text(&bike_choice, "kx250f(2008)");
         fork_preload_slider.value = 80;
         reverse_steering_choice.index = 0;
