@@ -198,7 +198,7 @@ TEST(ConfigFile, ReadAndWriteTheHomeFolderConfig)
 {
     std::string home = make_temp_folder();
     auto r = run_in_subprocess([&] {
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        use_home_folder(home);
         apply_startup_defaults();
         if (read_config())
             return 1; // no file yet
@@ -219,7 +219,7 @@ TEST(ConfigFile, FailedWriteIsReported)
     std::string home = make_temp_folder();
     write_text_file(home + "/Velmoor", "a file where the folder should be");
     auto r = run_in_subprocess([&] {
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        use_home_folder(home);
         return write_config();
     });
     EXPECT_EQ(r.exit_code, 0);

@@ -50,7 +50,7 @@ TEST(Presets, StartupWithoutAConfigurationIsCompatibility)
 {
     std::string home = make_temp_folder();
     auto r = run_in_subprocess([&] {
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        use_home_folder(home);
         load_settings();
         if (strcmp(graphics_preset_report(), "Current Settings: Compatibility") != 0)
             return 1;

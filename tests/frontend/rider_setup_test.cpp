@@ -70,7 +70,7 @@ TEST(Setup, FileRoundTripThroughTheHomeFolder)
 {
     std::string home = make_temp_folder();
     auto r = run_in_subprocess([&] {
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        use_home_folder(home);
         attach_bike_names();
         apply_stability(100);
         set_choice_by_text(&bike_choice, "kx250f(2008)");

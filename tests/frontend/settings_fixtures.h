@@ -7,6 +7,7 @@
 #include "tests/support/subprocess.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,15 @@ inline bool read_config_file(const std::string& path)
     read_config_stream(stream.get());
     close_physical(stream.get());
     return true;
+}
+
+// Points both search roots at a test's folder: the home folder in it and the
+// game-data folder beside that, so no settings file of the build tree or of
+// the user is read or written.
+inline void use_home_folder(const std::string& folder)
+{
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    setenv("QZ_HOME", (folder + "/Velmoor").c_str(), 1);
 }
 
 inline void write_text_file(const std::string& path, const std::string& text)
