@@ -3,6 +3,7 @@
 #include "platform/input_events.h"
 #include "platform/main_handles.h"
 #include "render/command_queue.h"
+#include "render/gl_init.h"
 #include "render/vertex_batch.h"
 
 #include <cmath>
@@ -120,13 +121,10 @@ void menu_move_pen(menu_pen* pen, const menu_scale* scale, float dx, float dy)
 
 // ---- Primitives ----
 
-// Binds the 1 x 1 white texture, so that untextured quads take their colour
-// unchanged; it comes with the texture registry.
-static void bind_white_texture() {}
-
 void draw_filled_rect(float r, float g, float b, float a, float x0, float y0, float x1, float y1)
 {
-    bind_white_texture();
+    // The white texture leaves the colour as it is.
+    qzglBindTexture(GL_TEXTURE_2D, white_texture);
     qzglEnable(GL_BLEND);
     qzglBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     float* colour = immediate_batch.current_color;

@@ -5,6 +5,7 @@
 #include "frontend/rider_setup.h"
 #include "frontend/settings.h"
 #include "core/console.h"
+#include "platform/log.h"
 #include "settings_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -218,11 +219,22 @@ TEST(ConfigFile, FailedWriteIsReported)
 {
     std::string home = make_temp_folder();
     write_text_file(home + "/Velmoor", "a file where the folder should be");
+    std::string log = make_temp_folder() + "/log.txt";
     auto r = run_in_subprocess([&] {
+        unsetenv("KAVO_LOGFILE");
+        log_printf("KAVO_LOGFILE=%s", log.c_str());
         use_home_folder(home);
-        return write_config();
+        int written = write_config();
+        log_printf(nullptr);
+        return written;
     });
     EXPECT_EQ(r.exit_code, 0);
+    // The log goes where the process's first message sent it: the check runs
+    // when this test has its process to itself, as under CTest.
+    std::string logged = read_whole_file(log);
+    if (!logged.empty()) {
+        EXPECT_NE(logged.find("Can't write \"@config\""), std::string::npos) << logged;
+    }
 }
 
 } // namespace
