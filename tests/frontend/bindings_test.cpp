@@ -94,6 +94,15 @@ TEST(Bindings, ResolveOnTheWindowsControls)
     control_binding axis = {"X", nullptr, 0, "no such axis", nullptr, 0, 1, {}};
     resolve_binding(&axis);
     EXPECT_EQ(axis.axis, nullptr);
+    // The menus' own keys resolve on the same display.
+    resolve_menu_keys();
+    EXPECT_NE(menu_keys.up, 0u);
+    EXPECT_NE(menu_keys.enter, 0u);
+    EXPECT_NE(menu_keys.esc, 0u);
+    EXPECT_NE(menu_keys.page_down, 0u);
+    EXPECT_NE(menu_keys.left, menu_keys.right);
+    EXPECT_EQ(menu_keys.cursor_left, 0x2000u);
+    EXPECT_EQ(menu_keys.close, 0xDEADu);
     close_gl_display(main_display);
     main_display = nullptr;
 }
