@@ -4,6 +4,7 @@
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/vfs_scanf.h"
+#include "core/vfs.h"
 #include "core/vfs_stream.h"
 #include "render/gl_direct.h"
 
@@ -32,20 +33,12 @@ uint64_t vertex_bytes(int32_t bone_count)
 
 vfs_file* open_model_stream(const char* name)
 {
-    auto* stream = static_cast<vfs_file*>(checked_malloc(sizeof(vfs_file)));
-    if (!stream)
-        return nullptr;
-    if (!open_physical(stream, name, "rb")) {
-        checked_free(stream);
-        return nullptr;
-    }
-    return stream;
+    return vfs_open(name, "rb");
 }
 
 void close_model_stream(vfs_file* stream)
 {
-    close_physical(stream);
-    checked_free(stream);
+    vfs_close(stream);
 }
 
 mesh_part* allocate_mesh_part(int32_t vertex_count, int32_t triangle_count, int32_t bone_count, const char* name)

@@ -1,9 +1,10 @@
 #include "render/model_services.h"
 
+#include "core/file_index.h"
+
 const char* const* lod_candidate_names()
 {
-    // Will hand out the file index's sorted names once the index is built.
-    return nullptr;
+    return file_index_is_built() ? file_index_build() : nullptr;
 }
 
 int model_verbose()

@@ -6,6 +6,7 @@
 
 #include "core/alloc.h"
 #include "core/console.h"
+#include "core/file_index.h"
 #include "core/vfs_stream.h"
 #include "render/command_queue.h"
 #include "tests/render/gl_recorder.h"
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
+#include <zlib.h>
 
 namespace {
 
@@ -341,6 +344,60 @@ TEST(ModelLod, SuffixesAcceptOnlyPlainDecimalNumbers)
     EXPECT_FLOAT_EQ(lod_distance_of(1), 2);
     EXPECT_FLOAT_EQ(lod_distance_of(3), 8);
     EXPECT_NEAR(lod_distance_of(0.5f), std::sqrt(2.0f), 1e-6);
+}
+
+std::string triangle_fan(int vertices)
+{
+    std::string text = std::to_string(vertices) + " " + std::to_string(vertices - 2) + "\n";
+    for (int i = 0; i < vertices; i++)
+        text += std::to_string(i % 2) + " " + std::to_string(i / 2) + " " + std::to_string(i) + " 0 0 1 0 0\n";
+    for (int i = 2; i < vertices; i++)
+        text += "0 " + std::to_string(i - 1) + " " + std::to_string(i) + "\n";
+    return text;
+}
+
+TEST(ModelLod, CompanionsFromTheFileIndexAtPowersOfTwo)
+{
+    std::string root = make_temp_folder();
+    mkdir((root + "/data").c_str(), 0755);
+    mkdir((root + "/data/bikes").c_str(), 0755);
+    auto put = [&](const std::string& name, const std::string& text) {
+        FILE* f = fopen((root + "/data/" + name).c_str(), "wb");
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    };
+    put("bikes/a.wq", triangle_fan(3));
+    put("bikes/a_lod1.wq", triangle_fan(4));
+    put("bikes/a_lodx.wq", triangle_fan(6));
+    put("bikes/ab_lod2.wq", triangle_fan(7));
+    gzFile gz = gzopen((root + "/data/bikes/a_lod3.wq.gz").c_str(), "wb");
+    std::string lod3 = triangle_fan(5);
+    gzwrite(gz, lod3.data(), static_cast<unsigned>(lod3.size()));
+    gzclose(gz);
+    // The same level twice (plain and compressed): read once.
+    gz = gzopen((root + "/data/bikes/a_lod1.wq.gz").c_str(), "wb");
+    std::string again = triangle_fan(8);
+    gzwrite(gz, again.data(), static_cast<unsigned>(again.size()));
+    gzclose(gz);
+
+    subprocess_result result = run_in_subprocess([&] {
+        setenv("XDG_DATA_HOME", (root + "/home").c_str(), 1);
+        setenv("QZ_HOME", (root + "/data").c_str(), 1);
+        gl_recorder rec;
+        start_recorded_layer(rec);
+        file_index_build();
+        model* m = get_model("@bikes/a.wq");
+        if (!m)
+            return 1;
+        std::string chain;
+        for (const model* l = m; l; l = l->next_lod)
+            chain += std::to_string(l->vertex_count) + "@" + std::to_string(l->lod_distance) + " ";
+        printf("%s\n", chain.c_str());
+        release_models(1);
+        return 0;
+    });
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_NE(result.output.find("3@0.000000 4@2.000000 5@8.000000 \n"), std::string::npos) << result.output;
 }
 
 TEST(ModelLod, LevelsAreInsertedInAscendingDistance)
