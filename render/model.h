@@ -44,8 +44,8 @@ const float shininess_self_lit = -2.0f;
 
 // Limits on what a file may ask for: enough for any model the game draws,
 // small enough that no count can overflow a size or exhaust memory.
-const int32_t model_vertex_limit = 1 << 20;
-const int32_t model_triangle_limit = 1 << 21;
+const int32_t model_vertex_limit = 1 << 18;
+const int32_t model_triangle_limit = 1 << 19;
 const int32_t model_bone_limit = 32;
 
 // The current load generation (0 at start; the track loader raises it before
@@ -81,8 +81,8 @@ void close_model_stream(vfs_file* stream);
 model* load_model_file(const char* name);
 model* read_model_stream(vfs_file* stream, const char* name);
 mesh_part* read_model_part(vfs_file* stream, const char* name, int32_t bone_count);
-// A part with room for its arrays and the name, the pointers set and every
-// array zeroed; NULL when the counts are outside the limits or memory runs
+// A part with room for its arrays and the name, the pointers set and the
+// bone slots zeroed (the other arrays are the caller's to fill); NULL when the counts are outside the limits or memory runs
 // out.
 mesh_part* allocate_mesh_part(int32_t vertex_count, int32_t triangle_count, int32_t bone_count, const char* name);
 void remove_out_of_range_triangles(mesh_part* part);

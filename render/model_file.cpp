@@ -56,7 +56,8 @@ mesh_part* allocate_mesh_part(int32_t vertex_count, int32_t triangle_count, int3
     auto* block = static_cast<unsigned char*>(checked_malloc(total));
     if (!block)
         return nullptr;
-    memset(block, 0, total);
+    // The reader fills every array but the bone slots, which start empty.
+    memset(block, 0, header);
     auto* part = reinterpret_cast<mesh_part*>(block);
     unsigned char* p = block + header;
     part->positions = reinterpret_cast<float*>(p);
@@ -72,6 +73,7 @@ mesh_part* allocate_mesh_part(int32_t vertex_count, int32_t triangle_count, int3
         p += v * 16;
         part->bone_indices = reinterpret_cast<int32_t*>(p);
         p += v * 16;
+        memset(part->bone_weights, 0, v * 32);
     }
     part->triangles = reinterpret_cast<uint32_t*>(p);
     p += t * 12;

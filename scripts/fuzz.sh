@@ -11,11 +11,11 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMOOR_FUZZ=ON -DVELMOOR_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build build/fuzz --target fuzz_gzip_header fuzz_vfs_scanf fuzz_saf_header
+cmake --build build/fuzz --target fuzz_gzip_header fuzz_vfs_scanf fuzz_saf_header fuzz_wq_model
 
 corpus=build/fuzz/corpus
 rm -rf "$corpus"
-mkdir -p "$corpus/gzip_header" "$corpus/vfs_scanf" "$corpus/saf_header" build/fuzz/artifacts
+mkdir -p "$corpus/gzip_header" "$corpus/vfs_scanf" "$corpus/saf_header" "$corpus/wq_model" build/fuzz/artifacts
 
 # gzip seeds: plain members from gzip itself, one with a name, and headers
 # with every optional field written out by hand. The first byte is the read
@@ -49,7 +49,14 @@ seed_saf '3 a.txt\n-1 b.txt\n-\nabc' negative
 seed_saf '4 a.txt\n-\nabc' past_end
 seed_saf '3 a.txt\n' no_end
 
-for target in gzip_header vfs_scanf saf_header; do
+# model seeds: each header form, bones past four influences, bad triangles.
+seed_wq() { printf "$1" > "$corpus/wq_model/$2"; }
+seed_wq '3 1\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n' headerless
+seed_wq 'WQ1\n-1 0.5 1 1 1 3 2\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n0 0 3\n8 1 1 1 1 1 0\n0 0 0 0 0 1 0 0\n' two_parts
+seed_wq 'WQ2 5 rider\n32 1 1 1 1 2 1\n0 0 0 0 1 0 0 0 .5 .4 .3 .2 .1\n1 1 1 0 1 0 1 1 0 0 0 0 0\n0 1 -1\n' bones
+seed_wq 'WQ3\n' bad_version
+
+for target in gzip_header vfs_scanf saf_header wq_model; do
   echo "== fuzz_$target for ${seconds}s"
   build/fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "$corpus/$target" 2>&1 | tail -n 12

@@ -12,11 +12,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A part whose arrays hold zeros.
+mesh_part* zeroed_part(int32_t vertices, int32_t triangles, const char* name)
+{
+    mesh_part* p = allocate_mesh_part(vertices, triangles, 0, name);
+    memset(p->positions, 0, static_cast<size_t>(vertices) * 44 + static_cast<size_t>(triangles) * 12);
+    return p;
+}
 
 model* level_with_distance(float distance)
 {
@@ -117,7 +126,7 @@ model* model_of(std::vector<std::pair<float, int>> parts)
     model* first = nullptr;
     mesh_part* last = nullptr;
     for (auto [shininess, triangles] : parts) {
-        mesh_part* p = allocate_mesh_part(3, triangles, 0, "parts");
+        mesh_part* p = zeroed_part(3, triangles, "parts");
         p->shininess = shininess;
         p->reflective = shininess == -1;
         p->colour[0] = 0.5f;
@@ -197,9 +206,9 @@ TEST_F(ModelDrawing, WireframeShowsTheCoarsestLevelThroughTheBatch)
 {
     // Full level: one triangle; coarsest level: a strip of 3000 triangles
     // (18000 line vertices, more than the batch holds at once).
-    model* m = allocate_mesh_part(3, 1, 0, "full");
+    model* m = zeroed_part(3, 1, "full");
     const int32_t n = 3000;
-    model* coarse = allocate_mesh_part(n + 2, n, 0, "coarse");
+    model* coarse = zeroed_part(n + 2, n, "coarse");
     for (int32_t i = 0; i < n + 2; i++) {
         coarse->positions[3 * i] = static_cast<float>(i);
         coarse->positions[3 * i + 1] = static_cast<float>(i % 2);
