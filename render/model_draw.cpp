@@ -10,6 +10,7 @@
 float model_camera_position[3] = { 0, 0, 0 };
 model_light_colours model_lighting = { { 1, 1, 1 }, { 0, 0, 0 }, { 0, 0, 0 } };
 int32_t specular_map_bound = 0;
+float model_opacity = 1;
 int32_t model_triangle_count = 0;
 int32_t model_vertex_count = 0;
 
@@ -47,6 +48,7 @@ void draw_part(const mesh_part* part)
 
 void set_part_lighting(const mesh_part* part)
 {
+    qzglSetOpacity(model_opacity);
     if (part->shininess == shininess_self_lit) {
         const float ambient[4] = { part->colour[0], part->colour[1], part->colour[2], 1 };
         const float zero[3] = { 0, 0, 0 };

@@ -24,6 +24,10 @@ extern model_light_colours model_lighting;
 // 0 when the white texture stands in for it.
 extern int32_t specular_map_bound;
 
+// The alpha of lit parts after the alpha test, 1 by default; the scene
+// drawing lowers it around each ghost rider so that the ghost fades.
+extern float model_opacity;
+
 // Parts drawn since the scene renderer last zeroed them.
 extern int32_t model_triangle_count;
 extern int32_t model_vertex_count;

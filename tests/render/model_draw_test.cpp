@@ -159,6 +159,7 @@ TEST_F(ModelDrawing, NormalPassLightsEachPartAndStopsAtTheReflectivePart)
     EXPECT_EQ(d[0].uniforms["u_diffuse"], sun);
     EXPECT_EQ(d[0].uniforms["u_specular_color"], (std::vector<float>{ 0.8f * 0.5f, 0.7f * 0.25f, 0.6f }));
     EXPECT_EQ(d[0].uniforms["u_shininess"], std::vector<float>{ 40 });
+    EXPECT_EQ(d[0].uniforms["u_opacity"], std::vector<float>{ 1 });
     EXPECT_EQ(d[0].index_count, 6);
     // Lit by its own colour.
     EXPECT_EQ(d[1].uniforms["u_ambient"], (std::vector<float>{ 0.5f, 0.25f, 1, 1 }));
@@ -170,12 +171,16 @@ TEST_F(ModelDrawing, NormalPassLightsEachPartAndStopsAtTheReflectivePart)
     EXPECT_EQ(model_triangle_count, 7);
     EXPECT_EQ(model_vertex_count, 9);
 
-    // With a specular map the sun colour is the specular colour as it is.
+    // With a specular map the sun colour is the specular colour as it is; a
+    // ghost's opacity reaches every part.
     specular_map_bound = 1;
+    model_opacity = 0.25f;
     rec.clear();
     draw_model(m, position);
     d = draws();
+    model_opacity = 1;
     EXPECT_EQ(d[0].uniforms["u_specular_color"], sun);
+    EXPECT_EQ(d[2].uniforms["u_opacity"], std::vector<float>{ 0.25f });
     EXPECT_EQ(model_has_reflective_parts(m), 1);
     free_model(m);
 }
