@@ -2,8 +2,10 @@
 
 #include "core/alloc.h"
 #include "core/console.h"
-#include "render/font_services.h"
 #include "render/gl_direct.h"
+#include "render/image_pyramid.h"
+#include "render/image_readers.h"
+#include "render/texture_upload.h"
 
 #include <cstdio>
 #include <cstring>
@@ -92,7 +94,9 @@ void cut_font_atlas(font* f, const char* name, const char* characters)
 {
     clear_font(f);
     int32_t width = 0, height = 0;
-    uint8_t* pixels = load_font_image(name, &width, &height);
+    uint8_t* pixels = nullptr;
+    if (!load_image_rgba(name, &pixels, &width, &height))
+        pixels = nullptr;
     if (!pixels || !cut_font_cells(f, pixels, width, height, characters)) {
         if (pixels)
             checked_free(pixels);
@@ -101,7 +105,7 @@ void cut_font_atlas(font* f, const char* name, const char* characters)
         console_print(line);
         return;
     }
-    build_font_mips(pixels, width, height);
+    build_rgba_mips(pixels, width, height);
     f->pixels = pixels;
 }
 
@@ -109,7 +113,7 @@ void load_fonts()
 {
     cut_font_atlas(&main_font, "@font.png", main_font_characters);
     if (main_font.pixels) {
-        main_font.texture = upload_font_texture(main_font.pixels, main_font.width, main_font.height);
+        main_font.texture = upload_texture_plain(main_font.pixels, main_font.width, main_font.height, 4);
         checked_free(main_font.pixels);
         main_font.pixels = nullptr;
     }

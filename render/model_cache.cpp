@@ -3,6 +3,7 @@
 #include "render/model.h"
 #include "render/model_lod_files.h"
 #include "render/model_services.h"
+#include "render/render_options.h"
 
 #include "core/alloc.h"
 #include "core/array.h"
@@ -72,7 +73,7 @@ void release_models(int all)
         model* m = cache_items()[i];
         if (!all && (m->generation == 0 || m->generation == model_generation))
             continue;
-        if (model_verbose()) {
+        if (render_options.verbose) {
             char line[1024];
             snprintf(line, sizeof line, "deleting model %.900s", m->name);
             console_print(line);

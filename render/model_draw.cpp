@@ -1,7 +1,7 @@
 #include "render/model_draw.h"
 
 #include "render/gl_direct.h"
-#include "render/model_services.h"
+#include "render/render_options.h"
 #include "render/shader_programs.h"
 #include "render/vertex_batch.h"
 
@@ -34,7 +34,7 @@ namespace {
 
 const model* level_to_draw(const model* m, const float* position)
 {
-    return choose_model_level(m, position, model_lod_scale(), model_lod_bias());
+    return choose_model_level(m, position, render_options.model_lod_scale, render_options.model_lod_bias);
 }
 
 void draw_part(const mesh_part* part)
@@ -117,7 +117,7 @@ void draw_model_reflective(const model* m, const float* position)
 
 int model_has_reflective_parts(const model* m)
 {
-    return model_reflections_on() && m->reflective ? 1 : 0;
+    return render_options.reflections && m->reflective ? 1 : 0;
 }
 
 void draw_model_wireframe(const model* m)

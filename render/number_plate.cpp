@@ -1,8 +1,9 @@
 #include "render/number_plate.h"
 
 #include "core/alloc.h"
-#include "render/font_services.h"
 #include "render/font_text.h"
+#include "render/image_pyramid.h"
+#include "render/texture_upload.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,7 +92,7 @@ void blend_digit_string(uint8_t* image, int32_t width, int32_t height, float r, 
 uint8_t* build_number_plate_image(const char* digits, int32_t width, int32_t height, const uint8_t* background,
                                   const uint8_t* foreground)
 {
-    uint8_t* pixels = allocate_rgba_pyramid(width, height);
+    uint8_t* pixels = allocate_image_pyramid(width, height, 4);
     const size_t top_pixels = static_cast<size_t>(width) * height;
     for (size_t i = 0; i < top_pixels; i++) {
         const uint8_t clear[4] = { 255, 255, 255, 0 };
@@ -105,7 +106,7 @@ uint8_t* build_number_plate_image(const char* digits, int32_t width, int32_t hei
             pixels[4 * i + k] = static_cast<uint8_t>(
                 static_cast<float>(background[k] - foreground[k]) * value / 255.0f + foreground[k]);
         }
-    build_font_mips(pixels, width, height);
+    build_rgba_mips(pixels, width, height);
     // The outer ring of every level is transparent white, so clamped
     // sampling never smears a digit over the plate's edge.
     uint8_t* level = pixels;
@@ -127,7 +128,7 @@ texture_id make_number_plate_texture(const char* digits, int32_t width, int32_t 
                                      const uint8_t* foreground)
 {
     uint8_t* pixels = build_number_plate_image(digits, width, height, background, foreground);
-    texture_id texture = upload_font_texture(pixels, width, height);
+    texture_id texture = upload_texture_plain(pixels, width, height, 4);
     checked_free(pixels);
     return texture;
 }

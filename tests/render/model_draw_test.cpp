@@ -6,6 +6,7 @@
 #include "render/command_queue.h"
 #include "render/model.h"
 #include "render/model_lod_files.h"
+#include "render/render_options.h"
 #include "render/shader_programs.h"
 #include "render/vertex_batch.h"
 #include "tests/render/gl_recorder.h"
@@ -181,7 +182,10 @@ TEST_F(ModelDrawing, NormalPassLightsEachPartAndStopsAtTheReflectivePart)
     model_opacity = 1;
     EXPECT_EQ(d[0].uniforms["u_specular_color"], sun);
     EXPECT_EQ(d[2].uniforms["u_opacity"], std::vector<float>{ 0.25f });
+    render_options.reflections = 1;
     EXPECT_EQ(model_has_reflective_parts(m), 1);
+    render_options.reflections = 0;
+    EXPECT_EQ(model_has_reflective_parts(m), 0) << "reflections off";
     free_model(m);
 }
 
