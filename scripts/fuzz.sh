@@ -11,11 +11,12 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMOOR_FUZZ=ON -DVELMOOR_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build build/fuzz --target fuzz_gzip_header fuzz_vfs_scanf fuzz_saf_header fuzz_image_readers
+cmake --build build/fuzz --target fuzz_gzip_header fuzz_vfs_scanf fuzz_saf_header fuzz_image_readers fuzz_wq_model
 
 corpus=build/fuzz/corpus
 rm -rf "$corpus"
-mkdir -p "$corpus/gzip_header" "$corpus/vfs_scanf" "$corpus/saf_header" "$corpus/image_readers" build/fuzz/artifacts
+mkdir -p "$corpus/gzip_header" "$corpus/vfs_scanf" "$corpus/saf_header" "$corpus/image_readers" "$corpus/wq_model" \
+  build/fuzz/artifacts
 
 # gzip seeds: plain members from gzip itself, one with a name, and headers
 # with every optional field written out by hand. The first byte is the read
@@ -64,7 +65,14 @@ seed_image '\x06 1 1\n\x01\x02\x03\x04' w7
 seed_image '\x07 1 1\n# c\n15 1 2 3' p3
 seed_image '\x08 2 1\n255\n\x01\x02\x03\x04\x05\x06' p6
 
-for target in gzip_header vfs_scanf saf_header image_readers; do
+# model seeds: each header form, bones past four influences, bad triangles.
+seed_wq() { printf "$1" > "$corpus/wq_model/$2"; }
+seed_wq '3 1\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n' headerless
+seed_wq 'WQ1\n-1 0.5 1 1 1 3 2\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n0 0 3\n8 1 1 1 1 1 0\n0 0 0 0 0 1 0 0\n' two_parts
+seed_wq 'WQ2 5 rider\n32 1 1 1 1 2 1\n0 0 0 0 1 0 0 0 .5 .4 .3 .2 .1\n1 1 1 0 1 0 1 1 0 0 0 0 0\n0 1 -1\n' bones
+seed_wq 'WQ3\n' bad_version
+
+for target in gzip_header vfs_scanf saf_header image_readers wq_model; do
   echo "== fuzz_$target for ${seconds}s"
   build/fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "$corpus/$target" 2>&1 | tail -n 12
