@@ -62,16 +62,6 @@ void hand_spacing_to_terrain_program(const terrain*)
     // Will give the spacing and 1 / (N - 1) to the terrain shader program.
 }
 
-void build_patch_meshes()
-{
-    // Will build the 16 patch meshes and the fan vertex buffer of the terrain drawing.
-}
-
-void compute_lod_errors(terrain*, int32_t)
-{
-    // Will advance the level-of-detail error radii by about the budget's work units.
-}
-
 void create_pyramid_framebuffer(terrain*)
 {
     // Will create the ground texture pyramid's framebuffer.

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "terrain/terrain.h"
+#include "terrain/lod_nodes.h"
+#include "terrain/patch_mesh.h"
 
 // The texture registry's load by name: 0 when nothing loads.
 texture_id terrain_load_texture(const char* name);
@@ -25,10 +27,6 @@ void create_tile_map_texture(terrain* t);
 void upload_tile_atlas(terrain* t, uint8_t* atlas_rgb);
 void delete_terrain_gl_objects(terrain* t);
 void hand_spacing_to_terrain_program(const terrain* t);
-
-// Drawing and level of detail.
-void build_patch_meshes();
-void compute_lod_errors(terrain* t, int32_t budget);
 
 // Ground texture pyramid.
 void create_pyramid_framebuffer(terrain* t);

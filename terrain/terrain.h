@@ -132,10 +132,14 @@ struct pyramid_level {
 };
 
 // The resumable state of the level-of-detail error computation.
+// The change counts are 64-bit and only compared for equality, so they never
+// wrap into each other; a pass in progress is a flag of its own.
 struct lod_work_state {
     int32_t level_copy;      // L
-    int32_t completed;       // >= 0 change count the radii are complete for; < 0 pass in progress
-    int32_t budget;
+    int64_t completed;       // the height change count the current radii are complete for
+    int32_t in_progress;     // a pass is running, for the change count in pass_count
+    int64_t pass_count;
+    int64_t budget;          // 64-bit: the unlimited budget never runs out
     int32_t level, column, row;
     int32_t patch_column, patch_row;
     int32_t first_triangle_done;
@@ -206,7 +210,7 @@ struct terrain {
     texture_id treadmark_atlas[3];
     int32_t treadmarks_made;
 
-    int32_t height_change_count;
+    int64_t height_change_count;  // 1 after loading; every height change adds 1
     lod_work_state lod_work;
     int32_t upload_cursor;    // dirty block where the next upload scan starts
     int32_t frame_counter;

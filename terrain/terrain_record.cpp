@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "terrain/patch_mesh.h"
 #include "terrain/pending_steps.h"
 #include "terrain/terrain_inputs.h"
 
@@ -65,6 +66,7 @@ static void free_decal_store(decal_store* store)
 void free_terrain(terrain* t)
 {
     delete_terrain_gl_objects(t);
+    free_patch_meshes();
     if (t->decals.decals.items) free_decal_buffers(t);
     free_decal_store(&t->decals);
     checked_free(t->shadows);
