@@ -62,16 +62,6 @@ void hand_spacing_to_terrain_program(const terrain*)
     // Will give the spacing and 1 / (N - 1) to the terrain shader program.
 }
 
-void create_pyramid_framebuffer(terrain*)
-{
-    // Will create the ground texture pyramid's framebuffer.
-}
-
-void setup_pyramid_levels(terrain*)
-{
-    // Will choose, create and clear the ground texture pyramid's detail levels and placeholders.
-}
-
 void create_decal_buffers(terrain*)
 {
     // Will create the vertex arrays and buffers of the 64 decal buckets and the recent decals.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "terrain/terrain.h"
+#include "terrain/ground_pyramid.h"
 #include "terrain/lod_nodes.h"
 #include "terrain/patch_mesh.h"
 
@@ -27,10 +28,6 @@ void create_tile_map_texture(terrain* t);
 void upload_tile_atlas(terrain* t, uint8_t* atlas_rgb);
 void delete_terrain_gl_objects(terrain* t);
 void hand_spacing_to_terrain_program(const terrain* t);
-
-// Ground texture pyramid.
-void create_pyramid_framebuffer(terrain* t);
-void setup_pyramid_levels(terrain* t);
 
 // Decal buckets.
 void create_decal_buffers(terrain* t);

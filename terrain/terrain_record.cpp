@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "terrain/ground_pyramid.h"
 #include "terrain/patch_mesh.h"
 #include "terrain/pending_steps.h"
 #include "terrain/terrain_inputs.h"
@@ -67,6 +68,7 @@ void free_terrain(terrain* t)
 {
     delete_terrain_gl_objects(t);
     free_patch_meshes();
+    free_ground_pyramid(t);
     if (t->decals.decals.items) free_decal_buffers(t);
     free_decal_store(&t->decals);
     checked_free(t->shadows);
