@@ -1,0 +1,110 @@
+#include "terrain/pending_steps.h"
+
+#include "terrain/tile_info.h"
+
+texture_id terrain_load_texture(const char*)
+{
+    // Will load the texture through the texture registry.
+    return 0;
+}
+
+const char* terrain_texture_name(texture_id)
+{
+    // Will give the texture registry's name of the texture.
+    return nullptr;
+}
+
+int read_height_image(const char*, uint16_t**, int32_t*, int32_t*)
+{
+    // Will read a 16-bit grey PNG through the image readers.
+    return 0;
+}
+
+int write_height_image(const char*, const uint16_t*, int32_t, int32_t)
+{
+    // Will write a 16-bit grey PNG through the image writers.
+    return 0;
+}
+
+int read_rgb_pyramid(const char*, uint8_t**, int32_t*, int32_t*)
+{
+    // Will read a texture file as an RGB image pyramid.
+    return 0;
+}
+
+void create_height_texture(terrain*)
+{
+    // Will upload the heights as a single-channel float texture of (N - 1)^2 texels.
+}
+
+void create_shadow_texture(terrain*)
+{
+    // Will upload the shadow bytes as a mipmapped single-channel texture of (N - 1)^2 texels.
+}
+
+void create_tile_map_texture(terrain*)
+{
+    // Will upload the tile map as a single-channel texture with nearest filtering.
+}
+
+void upload_tile_atlas(terrain*, uint8_t*)
+{
+    // Will box-filter the atlas's mipmaps and upload it clamped, nearest-mipmap-nearest.
+}
+
+void delete_terrain_gl_objects(terrain*)
+{
+    // Will delete the framebuffer, patch meshes, pyramid, atlas, treadmark, height, shadow and tile map textures.
+}
+
+void hand_spacing_to_terrain_program(const terrain*)
+{
+    // Will give the spacing and 1 / (N - 1) to the terrain shader program.
+}
+
+void build_patch_meshes()
+{
+    // Will build the 16 patch meshes and the fan vertex buffer of the terrain drawing.
+}
+
+void compute_lod_errors(terrain*, int32_t)
+{
+    // Will advance the level-of-detail error radii by about the budget's work units.
+}
+
+void create_pyramid_framebuffer(terrain*)
+{
+    // Will create the ground texture pyramid's framebuffer.
+}
+
+void setup_pyramid_levels(terrain*)
+{
+    // Will choose, create and clear the ground texture pyramid's detail levels and placeholders.
+}
+
+void create_decal_buffers(terrain*)
+{
+    // Will create the vertex arrays and buffers of the 64 decal buckets and the recent decals.
+}
+
+void decal_to_buckets(terrain*, int32_t)
+{
+    // Will put the decal into every bucket its bounding box touches.
+}
+
+void rebuild_changed_buckets(terrain*)
+{
+    // Will upload the quads and texture groups of every changed decal bucket.
+}
+
+void free_decal_buffers(terrain*)
+{
+    // Will delete the decal buckets' vertex arrays and buffers.
+}
+
+void load_treadmark_textures(terrain* t)
+{
+    // Will build the treadmark atlases and write every type's corners; until
+    // then the types only give back the names they hold.
+    release_treadmark_names(t);
+}

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "terrain/height_queries.h"
+#include "tests/terrain/terrain_fixture.h"
+#include "tools/stock_track.h"
+
+namespace {
+
+class StockTrack : public ::testing::Test {
+protected:
+    static std::unique_ptr<stock_track::terrain_data> data;
+    static std::unique_ptr<test_terrain> field;
+
+    static void SetUpTestSuite()
+    {
+        data = std::make_unique<stock_track::terrain_data>(stock_track::make_terrain());
+        const stock_track::terrain_data* d = data.get();
+        // The field as the loader will hold it: samples converted back.
+        field = std::make_unique<test_terrain>(stock_track::level, stock_track::spacing, [d](int32_t c, int32_t r) {
+            uint16_t s = stock_track::height_sample(d->heights[(size_t)r * stock_track::n + c], d->min_height,
+                                                    d->max_height);
+            return sample_to_height(s, d->min_height, d->max_height);
+        });
+    }
+    static void TearDownTestSuite()
+    {
+        field.reset();
+        data.reset();
+    }
+
+    // The height on the centreline `u` feet into the first segment of a role.
+    // Across the course by `lateral` feet; by default the height above the
+    // course's grade there, which the jumps are built on.
+    static float course_height(stock_track::segment_role role, double u, double lateral = 0.0, bool above_grade = true)
+    {
+        const stock_track::centreline& line = data->line;
+        int segment = 0;
+        while (stock_track::role_of(segment) != role) segment++;
+        int k = (int)(line.segment_start[segment] + u);
+        const stock_track::point& c = line.at[k];
+        const stock_track::point& t = line.tangent[k];
+        float h = terrain_height(field->t, (float)(c.x - t.z * lateral), (float)(c.z + t.x * lateral));
+        return above_grade ? h - (float)line.grade[k] : h;
+    }
+};
+
+std::unique_ptr<stock_track::terrain_data> StockTrack::data;
+std::unique_ptr<test_terrain> StockTrack::field;
+
+TEST_F(StockTrack, RealisticInputs)
+{
+    EXPECT_EQ(field->t->n, 1025);
+    EXPECT_EQ(field->t->spacing, 1.0f);
+    EXPECT_GT(data->max_height - data->min_height, 15.0f);
+    EXPECT_LT(data->max_height - data->min_height, 60.0f);
+    // A lap of about a mile.
+    EXPECT_GT(data->line.at.size(), 3500u);
+    EXPECT_LT(data->line.at.size(), 6000u);
+}
+
+TEST_F(StockTrack, StartStraightIsFlatAcrossTheGate)
+{
+    using namespace stock_track;
+    float centre = course_height(start_straight, 20, 0.0, false);
+    for (double lateral : {-22.0, -10.0, 10.0, 22.0})
+        EXPECT_NEAR(course_height(start_straight, 20, lateral, false), centre, 0.3);
+    // The course is groomed into its meadow.
+    EXPECT_LT(centre, course_height(start_straight, 20, 45.0, false) + 0.5);
+}
+
+TEST_F(StockTrack, JumpsRiseAboveTheirApproach)
+{
+    using namespace stock_track;
+    EXPECT_NEAR(course_height(tabletops, 20), 0.0f, 0.2f);  // the approach
+    EXPECT_NEAR(course_height(tabletops, 66), 7.0f, 0.2f);  // first deck
+    EXPECT_NEAR(course_height(tabletops, 190), 5.0f, 0.2f); // second deck
+    EXPECT_NEAR(course_height(tabletops, 130), 0.0f, 0.2f); // between them
+    EXPECT_NEAR(course_height(step_up, 54), 5.0f, 0.2f);    // the lip
+    EXPECT_NEAR(course_height(step_up, 62), 1.0f, 0.2f);    // the gap
+    EXPECT_NEAR(course_height(step_up, 100), 9.0f, 0.2f);   // the higher deck
+    // Rhythm: rollers of about 3 ft every 18 ft.
+    float crest = course_height(rhythm_section, 29), trough = course_height(rhythm_section, 38);
+    EXPECT_NEAR(crest - trough, 3.0f, 0.8f);
+}
+
+TEST_F(StockTrack, TurnsAreBermedOnTheOutside)
+{
+    using namespace stock_track;
+    const centreline& line = data->line;
+    int banked = 0;
+    for (size_t k = 0; k < line.at.size(); k += 5) {
+        if (berm_strength(line, (int)k) < 0.9) continue;
+        double outside = line.curvature[k] > 0 ? -1.0 : 1.0;
+        const point& c = line.at[k];
+        const point& t = line.tangent[k];
+        auto h = [&](double lateral) {
+            return terrain_height(field->t, (float)(c.x - t.z * lateral), (float)(c.z + t.x * lateral));
+        };
+        EXPECT_GT(h(outside * 12.0) - h(-outside * 12.0), 2.5) << k;
+        banked++;
+    }
+    EXPECT_GT(banked, 20);
+}
+
+TEST_F(StockTrack, TileKindsFollowTheCourse)
+{
+    int count[3] = {};
+    for (uint8_t kind : data->tile_map) {
+        ASSERT_LT(kind, 3);
+        count[kind]++;
+    }
+    for (int k = 0; k < 3; k++) EXPECT_GT(count[k], 1000) << k;
+    EXPECT_GT(count[stock_track::grass], count[stock_track::dirt]);
+    int shadowed = 0;
+    for (uint8_t s : data->shadow) shadowed += s > 0;
+    EXPECT_GT(shadowed, 100) << shadowed;
+    EXPECT_LT(shadowed, (int)data->shadow.size() / 4) << shadowed;
+}
+
+} // namespace
