@@ -81,30 +81,3 @@ void setup_pyramid_levels(terrain*)
 {
     // Will choose, create and clear the ground texture pyramid's detail levels and placeholders.
 }
-
-void create_decal_buffers(terrain*)
-{
-    // Will create the vertex arrays and buffers of the 64 decal buckets and the recent decals.
-}
-
-void decal_to_buckets(terrain*, int32_t)
-{
-    // Will put the decal into every bucket its bounding box touches.
-}
-
-void rebuild_changed_buckets(terrain*)
-{
-    // Will upload the quads and texture groups of every changed decal bucket.
-}
-
-void free_decal_buffers(terrain*)
-{
-    // Will delete the decal buckets' vertex arrays and buffers.
-}
-
-void load_treadmark_textures(terrain* t)
-{
-    // Will build the treadmark atlases and write every type's corners; until
-    // then the types only give back the names they hold.
-    release_treadmark_names(t);
-}
