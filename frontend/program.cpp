@@ -1,10 +1,13 @@
 #include "frontend/program.h"
 
 #include "core/alloc.h"
+#include "core/file_index.h"
+#include "core/game_data.h"
 #include "core/intern.h"
+#include "core/vfs.h"
+#include "frontend/loading_screen.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/home_folder.h"
 #include "platform/input_events.h"
 #include "platform/log.h"
 #include "platform/main_handles.h"
@@ -13,6 +16,8 @@
 #include "render/gl_direct.h"
 #include "render/gl_init.h"
 #include "render/shader_programs.h"
+
+#include "stock_data_digest.h"
 
 #include <clocale>
 #include <cstdio>
@@ -24,19 +29,6 @@
 static void flush_denormals_to_zero()
 {
     _mm_setcsr(_mm_getcsr() | 0x8040);
-}
-
-// Opens the log in the home folder. The full start-up (finding the game data,
-// the file index) takes this over once it exists.
-static void open_log_in_home_folder()
-{
-    char app_data[4096];
-    if (!local_app_data_folder(app_data, sizeof app_data))
-        return;
-    char home[4200];
-    snprintf(home, sizeof home, "%s/Velmoor/", app_data);
-    make_folders(home);
-    log_printf("KAVO_LOGFILE=%slastlog.txt", home);
 }
 
 // The window size and buffers until the settings and the command line choose
@@ -127,7 +119,13 @@ int program_main(int argc, char** argv)
     (void)argv;
     setlocale(LC_ALL, "C");
     flush_denormals_to_zero();
-    open_log_in_home_folder();
+    // The program accepts the game data its own build generated.
+    expected_game_data_digest = VELMOOR_STOCK_DATA_DIGEST;
+    if (!startup_log_and_find_data()) {
+        show_message_box("Problem starting Velmoor", "Can't find game data\n");
+        log_printf(nullptr);
+        return 1;
+    }
     log_printf("Velmoor starting\n");
 
     request_gl_version(3, 1, gl_profile_core);
@@ -146,11 +144,16 @@ int program_main(int argc, char** argv)
     main_sound = sound_open(main_display);
     fatal_hooks.close_sound = close_main_sound;
 
-    if (start_gl())
+    if (start_gl()) {
+        file_index_busy_tick = busy_tick;
+        begin_loading_step("");
+        file_index_build();
         run_window_loop();
+    }
 
     log_printf("Shutting down\n");
     close_main_sound();
+    vfs_shutdown();
     close_main_display();
     free_interned_strings();
     log_printf(nullptr);

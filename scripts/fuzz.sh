@@ -11,11 +11,11 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMOOR_FUZZ=ON -DVELMOOR_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build build/fuzz --target fuzz_gzip_header fuzz_vfs_scanf
+cmake --build build/fuzz --target fuzz_gzip_header fuzz_vfs_scanf fuzz_saf_header
 
 corpus=build/fuzz/corpus
 rm -rf "$corpus"
-mkdir -p "$corpus/gzip_header" "$corpus/vfs_scanf" build/fuzz/artifacts
+mkdir -p "$corpus/gzip_header" "$corpus/vfs_scanf" "$corpus/saf_header" build/fuzz/artifacts
 
 # gzip seeds: plain members from gzip itself, one with a name, and headers
 # with every optional field written out by hand. The first byte is the read
@@ -40,7 +40,16 @@ seed_scanf '\x081e308 1e-4950 123456789012345678901234567890 .e5 -.' floats
 seed_scanf '\x09abcdef' chars
 seed_scanf '\x0ba-z]x-y rest\n' sets
 
-for target in gzip_header vfs_scanf; do
+# archive seeds: a good header, one with CR line ends and slash runs, and
+# broken ones.
+seed_saf() { printf "$1" > "$corpus/saf_header/$2"; }
+seed_saf '5 x.png\n3 y.png\n-\nxxxxxyyy' two_members
+seed_saf '  +2 tracks//a///b.png\r\n0 empty\r\n-\r\nbb' separators
+seed_saf '3 a.txt\n-1 b.txt\n-\nabc' negative
+seed_saf '4 a.txt\n-\nabc' past_end
+seed_saf '3 a.txt\n' no_end
+
+for target in gzip_header vfs_scanf saf_header; do
   echo "== fuzz_$target for ${seconds}s"
   build/fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "$corpus/$target" 2>&1 | tail -n 12

@@ -1,0 +1,28 @@
+#include "core/process_memory.h"
+
+#include "platform/log.h"
+
+#include <sys/sysinfo.h>
+
+void tune_process_memory_for(uint64_t physical_bytes)
+{
+    const uint64_t mib = 1024 * 1024;
+    if (physical_bytes < 64 * mib) {
+        log_printf("Working set left alone - less than 64 MB physical memory\n");
+        return;
+    }
+    uint64_t high = (physical_bytes < 2048 * mib ? physical_bytes : 2048 * mib) - 32 * mib;
+    uint64_t low = high < 1024 * mib ? high : 1024 * mib;
+    log_printf("Setting working set range to %u - %u\n", (unsigned)low, (unsigned)high);
+    log_printf("Working set not changed - left to the system on this platform\n");
+    log_printf("Priority not changed - left to the system on this platform\n");
+}
+
+void tune_process_memory()
+{
+    struct sysinfo info;
+    uint64_t total = 0;
+    if (sysinfo(&info) == 0)
+        total = (uint64_t)info.totalram * info.mem_unit;
+    tune_process_memory_for(total);
+}

@@ -1,0 +1,11 @@
+// Memory tuning done at the end of every track load.
+#pragma once
+#include <cstdint>
+
+// Reads the physical memory and logs the working-set range the game would
+// ask for. On this platform the working set and the process priority are
+// left to the system (changing them needs privileges), and the log says so.
+void tune_process_memory();
+
+// The same for a given amount of physical memory, in bytes.
+void tune_process_memory_for(uint64_t physical_bytes);

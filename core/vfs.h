@@ -1,0 +1,35 @@
+// Opening game files by name. An '@' name ("@config", "@tracks/a/terrain.hf")
+// is relative to the search roots: each root is tried directly (with the
+// ".gz", ".scram" and ".gz.scram" variants for reading), home folder first,
+// so writes land there; reads then fall back to the file index, which also
+// holds the members of ".saf" archives. Any other name is a path used as it
+// is. '@' names often come from outside the program (demos, servers, track
+// scripts), so one that could lead outside the roots opens nothing.
+#pragma once
+#include "core/vfs_stream.h"
+
+// A new stream, or NULL. Modes are fopen modes ("rb" and "wb").
+vfs_file* vfs_open(const char* name, const char* mode);
+
+// Releases everything the stream holds and frees it. NULL is ignored.
+void vfs_close(vfs_file* stream);
+
+// Renames a file, replacing the target; an '@' name means that name in root 0
+// (the home folder). 1 on success. A failed rename leaves both files as they
+// were.
+int vfs_rename(const char* from, const char* to);
+
+// The bytes after '@' of an '@' name stay inside the roots: no ".." folder,
+// no leading slash and no drive letter. 1 when the name is safe.
+int game_name_is_contained(const char* relative);
+
+// Largest file file_to_string reads, plus one.
+const uint32_t file_to_string_limit = 16777216;
+
+// The whole file (any name vfs_open takes) as a new NUL-terminated block from
+// checked_malloc, which the caller frees. NULL when it does not open or is
+// file_to_string_limit bytes or longer (logged).
+char* file_to_string(const char* name);
+
+// Frees the roots, the file index and its name list (at shutdown).
+void vfs_shutdown();

@@ -1,0 +1,217 @@
+// stock_data: writes the stock game-data folder that the program runs on.
+//   stock_data <game-data-folder> <private-key> <digest-header> <manifest>
+// Every file the game needs is a row of `stock_files` below: its name as the
+// game opens it ('@' name without the '@'), how it is stored, whether it is
+// a member of "zzzz.saf" or a loose file, and the function that makes its
+// bytes. To add a file, write that function and add its row.
+//
+// The output is deterministic except for scrambled data, whose per-file key
+// comes from the system's randomness and whose header is sealed with the
+// build's own private key (made at build time, never committed). Beside the
+// data the generator writes a header with the digest of "zzzz.saf" (compiled
+// into the program, which accepts no other data) and a manifest of every file
+// with the digest of its plain bytes (read by the tests).
+#include "core/digest.h"
+#include "core/game_data.h"
+#include "tools/scrambler.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum storage { stored_plain = 0, stored_gzip = 1, stored_scrambled = 2, stored_gzip_scrambled = 3 };
+
+const char* const storage_suffix[] = { "", ".gz", ".scram", ".gz.scram" };
+
+struct stock_file {
+    const char* name;
+    storage how;
+    bool in_archive;
+    std::string (*make)();
+};
+
+std::string about_text()
+{
+    return "Velmoor stock game data\n"
+           "\n"
+           "The build makes this folder with tools/stock_data. The program accepts\n"
+           "game data only when zzzz.saf here is the archive its own build made.\n";
+}
+
+std::string archive_text()
+{
+    return "This file is a plain member of zzzz.saf.\n"
+           "Members are read in place from the archive; a loose file of the same\n"
+           "name in the home folder or the game-data folder takes precedence.\n";
+}
+
+// Long and repetitive, as compressed data usually is.
+std::string compressed_text()
+{
+    std::string text = "This file is stored gzip-compressed inside zzzz.saf.\n";
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + " of the compressed member\n";
+    return text;
+}
+
+std::string scrambled_text()
+{
+    return "This file is stored scrambled inside zzzz.saf.\n"
+           "Its header is sealed with the build's private key and opened with\n"
+           "the public key in scramble.key.\n";
+}
+
+std::string compressed_scrambled_text()
+{
+    std::string text = "This file is gzip-compressed and then scrambled inside zzzz.saf.\n";
+    for (int i = 0; i < 100; ++i)
+        text += "row " + std::to_string(i) + " read through both layers\n";
+    return text;
+}
+
+const stock_file stock_files[] = {
+    { "about.txt", stored_plain, false, about_text },
+    { "stock/archive.txt", stored_plain, true, archive_text },
+    { "stock/compressed.txt", stored_gzip, true, compressed_text },
+    { "stock/scrambled.txt", stored_scrambled, true, scrambled_text },
+    { "stock/compressed_scrambled.txt", stored_gzip_scrambled, true, compressed_scrambled_text },
+};
+
+// A gzip member with a fixed header (no name, time 0), so the bytes depend
+// only on the input.
+bool gzip(const std::string& plain, std::string* out)
+{
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    if (deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    out->assign(deflateBound(&z, plain.size()) + 64, '\0');
+    z.next_in = (Bytef*)plain.data();
+    z.avail_in = (uInt)plain.size();
+    z.next_out = (Bytef*)out->data();
+    z.avail_out = (uInt)out->size();
+    int result = deflate(&z, Z_FINISH);
+    out->resize(z.total_out);
+    deflateEnd(&z);
+    return result == Z_STREAM_END;
+}
+
+bool scramble(const scramble_key_pair& pair, const std::string& plain, std::string* out)
+{
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&buffer, &size);
+    if (!memory)
+        return false;
+    bool ok = scramble_data(&pair, plain.data(), (uint32_t)plain.size(), memory) == 1;
+    ok = fclose(memory) == 0 && ok;
+    if (ok)
+        out->assign(buffer, size);
+    free(buffer);
+    return ok;
+}
+
+bool store(const scramble_key_pair& pair, const std::string& plain, storage how, std::string* out)
+{
+    std::string data = plain;
+    if (how & stored_gzip) {
+        if (!gzip(plain, &data))
+            return false;
+    }
+    if (how & stored_scrambled) {
+        std::string scrambled;
+        if (!scramble(pair, data, &scrambled))
+            return false;
+        data = scrambled;
+    }
+    *out = data;
+    return true;
+}
+
+bool write_file(const std::string& path, const std::string& bytes)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = fclose(file) == 0 && ok;
+    if (!ok)
+        fprintf(stderr, "Can't write %s\n", path.c_str());
+    return ok;
+}
+
+std::string digest_hex(const std::string& bytes)
+{
+    ripemd160_context context;
+    ripemd160_init(&context);
+    ripemd160_update(&context, bytes.data(), (uint32_t)bytes.size());
+    ripemd160_final(&context);
+    char hex[41];
+    for (int i = 0; i < 20; ++i)
+        snprintf(hex + 2 * i, 3, "%02x", context.digest[i]);
+    return hex;
+}
+
+// The archive: one header line per member, "-", then the data back to back.
+std::string pack_archive(const std::vector<std::pair<std::string, std::string>>& members)
+{
+    std::string header, data;
+    for (const auto& [name, bytes] : members) {
+        header += std::to_string(bytes.size()) + " " + name + "\n";
+        data += bytes;
+    }
+    return header + "-\n" + data;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        fprintf(stderr, "usage: stock_data <game-data-folder> <private-key> <digest-header> <manifest>\n");
+        return 2;
+    }
+    std::string folder = argv[1];
+    scramble_key_pair pair;
+    if (!read_private_key_file(argv[2], &pair)) {
+        fprintf(stderr, "Can't read private key %s\n", argv[2]);
+        return 1;
+    }
+
+    std::vector<std::pair<std::string, std::string>> members;
+    std::string manifest = "# name storage plain-size plain-ripemd160\n";
+    for (const stock_file& file : stock_files) {
+        std::string plain = file.make(), stored;
+        if (!store(pair, plain, file.how, &stored)) {
+            fprintf(stderr, "Can't store %s\n", file.name);
+            return 1;
+        }
+        std::string stored_name = std::string(file.name) + storage_suffix[file.how];
+        if (file.in_archive)
+            members.emplace_back(stored_name, stored);
+        else if (!write_file(folder + "/" + stored_name, stored))
+            return 1;
+        manifest += std::string(file.name) + " " + std::to_string(file.how) + " " + std::to_string(plain.size()) +
+                    " " + digest_hex(plain) + "\n";
+    }
+
+    std::string archive = pack_archive(members);
+    std::string digest = digest_hex(archive.substr(0, game_data_digest_bytes));
+    std::string header = "// Made by the build (tools/stock_data): the digest of the first bytes\n"
+                         "// of the zzzz.saf it generated.\n"
+                         "#pragma once\n"
+                         "#define VELMOOR_STOCK_DATA_DIGEST \"" + digest + "\"\n";
+    if (!write_file(folder + "/" + game_data_archive_name, archive) || !write_file(argv[4], manifest) ||
+        !write_file(argv[3], header))
+        return 1;
+    return 0;
+}
