@@ -11,19 +11,13 @@
 #include "render/gl_init.h"
 #include "render/shader_programs.h"
 #include "render/vertex_batch.h"
-#include "terrain/pending_steps.h"
+#include "terrain/decals.h"
 #include "terrain/terrain_inputs.h"
 
 int32_t pyramid_torture = -1;
 int32_t ground_texture_update_rate = 1;
 
 namespace {
-
-// A run of decals with one colour texture, as the decal store groups them.
-struct group_view {
-    int32_t count;
-    int32_t textures[3];  // colour, normal, specular
-};
 
 const int32_t colour_attribute = 3;
 const int32_t subtiles = 16;
@@ -172,10 +166,11 @@ void draw_group_list(terrain* t, const growable_array& groups, uint32_t vertex_a
     if (groups.count == 0) return;
     qzglBindVertexArray(vertex_array);
     qzglVertexAttrib4f(colour_attribute, 1.0f, 1.0f, 1.0f, 1.0f);
-    const group_view* g = (const group_view*)groups.items;
+    const decal_group* g = (const decal_group*)groups.items;
     int32_t before = 0;
     for (int32_t k = 0; k < groups.count; k++) {
-        texture_id texture = (texture_id)g[k].textures[pass];
+        const int32_t textures[3] = {g[k].colour, g[k].normal, g[k].specular};
+        texture_id texture = (texture_id)textures[pass];
         if (texture) {
             qzglBindTexture(GL_TEXTURE_2D, texture);
             qzglDrawArrays(GL_TRIANGLES, 6 * before, 6 * g[k].count);
@@ -226,7 +221,7 @@ uint32_t copy_square_overlap(terrain* t, texture_id target, texture_id source, i
 uint32_t copy_level_overlap(terrain* t, int which)
 {
     const pyramid_level& level = t->pyramid[t->pyramid_current];
-    if (level.flags & pyramid_rerender) return 0;
+    if (level.flags & pyramid_pending) return 0;
     pyramid_level& w = work(t);
     texture_id targets[3] = {w.colour, w.normal, w.specular};
     texture_id sources[3] = {level.colour, level.normal, level.specular};
@@ -423,13 +418,14 @@ int run_state(terrain* t)
         swap_with_spare(t, level);
         level.x0 = w.x0;
         level.z0 = w.z0;
-        level.flags &= pyramid_dirty;
+        level.flags &= pyramid_marks;
         t->pyramid_current = pyramid_work_slot;
         w.flags = pyramid_level_done;
         return 0;
     case 12:
-        // A full re-render asked for meanwhile stays asked for: the recent
-        // path only adds decals and must not clear that mark.
+        // The appended decals' own marks are satisfied here; a full
+        // re-render asked for by another change stays asked for.
+        level.flags &= ~pyramid_rerender;
         recent_update(t, 0);
         w.flags = 13;
         return 0;
@@ -476,7 +472,7 @@ int pyramid_pass(terrain* t)
             for (int32_t k = t->pyramid_level_count - 1; k >= 0 && chosen < 0; k--) {
                 const pyramid_level& p = t->pyramid[k];
                 pyramid_level_target(t, p, &tx, &tz);
-                if ((pyramid_level_off_centre(t, p) && (tx != p.x0 || tz != p.z0)) || (p.flags & pyramid_rerender))
+                if ((pyramid_level_off_centre(t, p) && (tx != p.x0 || tz != p.z0)) || (p.flags & pyramid_pending))
                     chosen = k;
             }
             if (chosen < 0) return 0;
@@ -539,7 +535,7 @@ int terrain_update_textures(terrain* t)
             const pyramid_level& p = t->pyramid[k];
             int32_t tx, tz;
             pyramid_level_target(t, p, &tx, &tz);
-            if ((p.flags & pyramid_rerender) || (pyramid_level_off_centre(t, p) && (tx != p.x0 || tz != p.z0)))
+            if ((p.flags & pyramid_pending) || (pyramid_level_off_centre(t, p) && (tx != p.x0 || tz != p.z0)))
                 stopped = 1;
         }
         if (!stopped) rebuild_changed_buckets(t);
@@ -571,7 +567,7 @@ void terrain_mark_pyramid_dirty(terrain* t, int32_t x0, int32_t z0, int32_t x1, 
 {
     for (int32_t k = 0; k < t->pyramid_level_count; k++) {
         pyramid_level& p = t->pyramid[k];
-        if (p.x0 <= x1 && p.x0 + p.side >= x0 && p.z0 <= z1 && p.z0 + p.side >= z0) p.flags |= pyramid_dirty;
+        if (p.x0 <= x1 && p.x0 + p.side >= x0 && p.z0 <= z1 && p.z0 + p.side >= z0) p.flags |= pyramid_marks;
     }
 }
 
@@ -601,7 +597,7 @@ void setup_pyramid_level(terrain* t, int32_t level, int32_t side, int32_t resolu
     p.x0 = t->n - 1;
     p.z0 = 0;
     p.side = side;
-    p.flags = pyramid_dirty;
+    p.flags = pyramid_marks;
     log_printf("Detail level %d is %dx%d covering %dx%d height elements\n", level, resolution, resolution, side, side);
 }
 

@@ -13,8 +13,18 @@
 // Step codes of the level in work (the flags word of slot 16).
 const int32_t pyramid_level_start = -1;
 const int32_t pyramid_level_done = 15;
-const uint32_t pyramid_dirty = 1;          // flag bit 0
-const uint32_t pyramid_rerender = 2;       // flag bit 1
+// Level flags. Every change marks a level dirty; the decal rebuild shifts
+// the flags left, turning dirty into re-render pending. A change other than
+// appended decals (edits, the decals toggle, torture) also sets the full
+// mark, which the shift turns into full pending: the recent-decal update
+// satisfies a plain pending re-render (the appended decals are what changed)
+// but never a full one.
+const uint32_t pyramid_dirty = 1;          // bit 0
+const uint32_t pyramid_rerender = 2;       // bit 1
+const uint32_t pyramid_full_dirty = 4;     // bit 2
+const uint32_t pyramid_full_rerender = 8;  // bit 3
+const uint32_t pyramid_marks = pyramid_dirty | pyramid_full_dirty;
+const uint32_t pyramid_pending = pyramid_rerender | pyramid_full_rerender;
 const uint32_t pyramid_all_subtiles = 0xffff;
 
 // The per-frame entry: one step of the state machine (until idle in torture

@@ -62,29 +62,3 @@ void hand_spacing_to_terrain_program(const terrain*)
     // Will give the spacing and 1 / (N - 1) to the terrain shader program.
 }
 
-void create_decal_buffers(terrain*)
-{
-    // Will create the vertex arrays and buffers of the 64 decal buckets and the recent decals.
-}
-
-void decal_to_buckets(terrain*, int32_t)
-{
-    // Will put the decal into every bucket its bounding box touches.
-}
-
-void rebuild_changed_buckets(terrain*)
-{
-    // Will upload the quads and texture groups of every changed decal bucket.
-}
-
-void free_decal_buffers(terrain*)
-{
-    // Will delete the decal buckets' vertex arrays and buffers.
-}
-
-void load_treadmark_textures(terrain* t)
-{
-    // Will build the treadmark atlases and write every type's corners; until
-    // then the types only give back the names they hold.
-    release_treadmark_names(t);
-}

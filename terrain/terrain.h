@@ -153,8 +153,8 @@ struct decal_store {
     growable_array bucket_groups[decal_buckets];
     uint32_t bucket_vertex_arrays[decal_buckets];
     uint32_t bucket_buffers[decal_buckets];
-    uint64_t changed_buckets;
-    int32_t rebuild_markers[3];               // the recent count among them; -1, -1, 0 when reset
+    uint64_t changed_buckets;                 // bit b: bucket b changed since its buffers were built
+    int32_t recent_count;                     // decals appended since the last rebuild; -1: recent list unusable
     growable_array recent;
     growable_array recent_groups;
     uint32_t recent_vertex_array;

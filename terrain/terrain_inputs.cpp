@@ -3,8 +3,8 @@
 #include "platform/log.h"
 
 // The menu defaults: mask 5 ("High" and "Low"), 1024-pixel tiles, mipmaps,
-// and 0.125 over the "Ground Geometric Detail" default of 50.
-render_options_record render_options = {0, 4, 5, 1024, 1, 0.125f / 50.0f};
+// 0.125 over the "Ground Geometric Detail" default of 50, 100000 treadmarks.
+render_options_record render_options = {0, 4, 5, 1024, 1, 0.125f / 50.0f, 100000};
 
 track_lighting lighting = {{0.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}};
 

@@ -12,6 +12,7 @@ struct render_options_record {
     int32_t ground_tile_resolution;// pixels per pyramid level side, 128 .. 4096
     int32_t ground_mipmaps;        // 1: pyramid levels carry mipmaps
     float terrain_detail_tolerance;
+    int32_t treadmark_limit;       // most treadmarks made per loaded track, 0 .. 10,000,000
 };
 extern render_options_record render_options;
 

@@ -35,9 +35,8 @@ void reset_terrain_record(terrain* t)
     t->tile_atlas = 0;
     t->pyramid_level_count = 0;
     t->pyramid_current = pyramid_work_slot;
-    t->decals.rebuild_markers[0] = -1;
-    t->decals.rebuild_markers[1] = -1;
-    t->decals.rebuild_markers[2] = 0;
+    t->decals.changed_buckets = ~(uint64_t)0;
+    t->decals.recent_count = 0;
     t->treadmark_atlas[0] = t->treadmark_atlas[1] = t->treadmark_atlas[2] = 0;
     t->treadmarks_made = 0;
     t->frame_counter = 0;

@@ -15,6 +15,7 @@
 #include "render/gl_init.h"
 #include "render/shader_programs.h"
 #include "render/vertex_batch.h"
+#include "terrain/decals.h"
 #include "terrain/ground_pyramid.h"
 #include "terrain/lod_nodes.h"
 #include "terrain/patch_mesh.h"
@@ -109,10 +110,14 @@ protected:
         compute_lod_errors(t, lod_unlimited_budget);
         lighting.ambient[0] = lighting.ambient[1] = lighting.ambient[2] = 0.5f;
         lighting.sun_colour[0] = lighting.sun_colour[1] = lighting.sun_colour[2] = 0.5f;
-        // The pyramid's dirty levels become pending, as the decal rebuild at
-        // the end of loading makes them.
-        for (int32_t k = 0; k < t->pyramid_level_count; k++) t->pyramid[k].flags <<= 1;
+        // The decals, then the rebuild that ends the loading: it turns the
+        // levels' marks into pending re-renders.
+        create_decal_buffers(t);
+        add_decals();
+        rebuild_decal_buckets(t);
+        rebuild_changed_buckets(t);
     }
+    virtual void add_decals() {}
 
     void TearDown() override
     {

@@ -55,9 +55,9 @@ TEST(PyramidDirty, MarksTheLevelsWhoseSquareMeetsTheRectangle)
     terrain_mark_pyramid_dirty(t, 10, 10, 20, 20);
     EXPECT_EQ(t->pyramid[0].flags, 0u);
     EXPECT_EQ(t->pyramid[1].flags, 2u);
-    EXPECT_EQ(t->pyramid[2].flags, 1u);
+    EXPECT_EQ(t->pyramid[2].flags, pyramid_marks);  // dirty, and a full re-render
     terrain_mark_pyramid_dirty(t, 128, 30, 140, 64);  // touches level 0's corner only
-    EXPECT_EQ(t->pyramid[0].flags, 1u);
+    EXPECT_EQ(t->pyramid[0].flags, pyramid_marks);
     EXPECT_EQ(t->pyramid[1].flags, 2u);
 }
 
@@ -143,71 +143,39 @@ TEST_F(PyramidSteps, TortureModeReRendersEveryLevelEveryFrame)
     pyramid_torture = 0;
 }
 
-// One decal quad, axis-aligned, in the decal vertex layout.
-struct decal_buffers {
-    GLuint array = 0, buffer = 0;
-};
-decal_buffers make_decal_quad(float x, float z, float half)
-{
-    const float p[4][2] = {{x - half, z - half}, {x + half, z - half}, {x + half, z + half}, {x - half, z + half}};
-    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const int order[6] = {0, 1, 3, 3, 1, 2};
-    float vertices[6][5];
-    for (int k = 0; k < 6; k++) {
-        vertices[k][0] = p[order[k]][0];
-        vertices[k][1] = -1.0f;
-        vertices[k][2] = p[order[k]][1];
-        vertices[k][3] = uv[order[k]][0];
-        vertices[k][4] = uv[order[k]][1];
-    }
-    decal_buffers b;
-    qzglGenVertexArrays(1, &b.array);
-    qzglBindVertexArray(b.array);
-    qzglGenBuffers(1, &b.buffer);
-    qzglBindBuffer(GL_ARRAY_BUFFER, b.buffer);
-    qzglBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
-    qzglEnableVertexAttribArray(0);
-    qzglVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
-    qzglEnableVertexAttribArray(8);
-    qzglVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 20, (const void*)12);
-    qzglBindVertexArray(0);
-    qzglBindBuffer(GL_ARRAY_BUFFER, 0);
-    return b;
-}
-
-void one_group(growable_array* groups, texture_id colour)
-{
-    array_init(groups, 16, 4);
-    const int32_t group[4] = {1, (int32_t)colour, 0, 0};
-    array_append(groups, group);
-}
-
+// Half-transparent green squares as the decal store keeps them.
 class PyramidDecals : public PyramidSteps {
 protected:
     texture_id half_green = 0;
-    std::vector<decal_buffers> made;
-    std::vector<growable_array*> lists;
+    std::vector<decal> initial;
 
-    void make_decal_texture()
+    decal square(float x, float z, float size)
+    {
+        decal d = {};
+        d.colour = half_green;
+        d.x = x, d.z = z, d.size = size, d.aspect = 1.0f, d.cos_angle = 1.0f;
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        memcpy(d.corners, corners, sizeof corners);
+        return d;
+    }
+    void add_decals() override
     {
         const uint8_t texel[4] = {0, 255, 0, 128};
         half_green = make_texture(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, texel, GL_NEAREST);
+        for (decal& d : initial) {
+            d.colour = half_green;
+            decal_insert(t, d, decal_count(t));
+        }
     }
-    void into_bucket(int32_t b, float x, float z, float half)
+    void recolour_tiles(uint8_t kind)
     {
-        decal_buffers q = make_decal_quad(x, z, half);
-        made.push_back(q);
-        t->decals.bucket_vertex_arrays[b] = q.array;
-        one_group(&t->decals.bucket_groups[b], half_green);
-        lists.push_back(&t->decals.bucket_groups[b]);
+        std::vector<uint8_t> tiles(32 * 32, kind);
+        qzglBindTexture(GL_TEXTURE_2D, t->tile_map_texture);
+        qzglTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 32, 32, GL_RED, GL_UNSIGNED_BYTE, tiles.data());
+        qzglBindTexture(GL_TEXTURE_2D, 0);
     }
     void TearDown() override
     {
-        for (decal_buffers& b : made) {
-            qzglDeleteVertexArrays(1, &b.array);
-            qzglDeleteBuffers(1, &b.buffer);
-        }
-        for (growable_array* a : lists) array_free(a);
         if (half_green) qzglDeleteTextures(1, &half_green);
         PyramidSteps::TearDown();
     }
@@ -215,15 +183,18 @@ protected:
 
 TEST_F(PyramidDecals, ADecalAcrossABucketBorderIsBlendedOnce)
 {
-    open_terrain(5, 1.0f, 128, 0);  // 64 x 64 elements, buckets of 8
+    // 64 x 64 elements, buckets of 8: x 6..10 spans bucket columns 0 and 1.
+    initial.push_back(square(8.0f, 20.0f, 4.0f));
+    open_terrain(5, 1.0f, 128, 0);
     ASSERT_FALSE(HasFatalFailure());
-    make_decal_texture();
-    // Across the border of bucket columns 0 and 1 in row 2, listed in both.
-    into_bucket(2 * 8 + 0, 8.0f, 20.0f, 2.0f);
-    into_bucket(2 * 8 + 1, 8.0f, 20.0f, 2.0f);
+    ASSERT_EQ(t->decals.buckets[2 * 8 + 0].count, 1);
+    ASSERT_EQ(t->decals.buckets[2 * 8 + 1].count, 1);
     place_viewer(32, 32);
+    EXPECT_EQ(terrain_update_textures(t), 1);
+    // Once per bucket, each clipped to its square, in each of the three
+    // passes (the passes without a map still count).
+    EXPECT_EQ(t->decals_drawn, 6);
     steps_until_idle();
-    EXPECT_EQ(t->decals_drawn, 0);  // counted in the frame that drew them
     std::vector<uint8_t> pixels = draw_from_above();
     save("pyramid_decal_border.png", pixels);
     const uint8_t* left = pixel_at(pixels, 7.0f, 20.0f);
@@ -239,33 +210,24 @@ TEST_F(PyramidDecals, ADecalAcrossABucketBorderIsBlendedOnce)
 
 TEST_F(PyramidDecals, AnAppendedDecalIsShownWithoutReRenderingTheTiles)
 {
-    open_terrain(5, 1.0f, 128, 1);  // 64-element level? not below N: whole level only
+    open_terrain(5, 1.0f, 128, 0);
     ASSERT_FALSE(HasFatalFailure());
-    make_decal_texture();
     place_viewer(32, 32);
     steps_until_idle();
-    // The tiles change under the pyramid's feet: a tile pass would show it.
-    std::vector<uint8_t> blue(32 * 32, 1);
-    qzglBindTexture(GL_TEXTURE_2D, t->tile_map_texture);
-    qzglTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 32, 32, GL_RED, GL_UNSIGNED_BYTE, blue.data());
-    qzglBindTexture(GL_TEXTURE_2D, 0);
-
-    decal_buffers q = make_decal_quad(16.0f, 16.0f, 4.0f);
-    made.push_back(q);
-    t->decals.recent_vertex_array = q.array;
-    one_group(&t->decals.recent_groups, half_green);
-    lists.push_back(&t->decals.recent_groups);
-    int steps = 0;
-    while (pyramid_step(t) && steps < 100) steps++;
-    EXPECT_EQ(steps, 3 * t->pyramid_level_count);
+    // The tiles change under the pyramid: a tile pass would show it.
+    recolour_tiles(1);
+    decal_insert(t, square(16.0f, 16.0f, 8.0f), decal_count(t));
+    int steps = steps_until_idle();
+    EXPECT_EQ(steps, 3 * t->pyramid_level_count);  // colour, normal, specular of each level
     EXPECT_EQ(t->decals.recent_groups.count, 0);
+    EXPECT_EQ(terrain_update_textures(t), 0);
 
     std::vector<uint8_t> pixels = draw_from_above();
     save("pyramid_recent_decal.png", pixels);
-    const uint8_t* decal = pixel_at(pixels, 16.0f, 16.0f);
+    const uint8_t* mark = pixel_at(pixels, 16.0f, 16.0f);
     const uint8_t* tiles = pixel_at(pixels, 4.0f, 40.0f);
-    EXPECT_NEAR(decal[0], 127, 3);
-    EXPECT_NEAR(decal[1], 128, 3);
+    EXPECT_NEAR(mark[0], 127, 3);
+    EXPECT_NEAR(mark[1], 128, 3);
     EXPECT_GT(tiles[0], 250);  // still the old red tiles
     EXPECT_LT(tiles[2], 5);
 }
@@ -274,22 +236,22 @@ TEST_F(PyramidDecals, ARecentUpdateKeepsAFullReRenderAskedForMeanwhile)
 {
     open_terrain(5, 1.0f, 128, 0);
     ASSERT_FALSE(HasFatalFailure());
-    make_decal_texture();
     place_viewer(32, 32);
     steps_until_idle();
-    decal_buffers q = make_decal_quad(16.0f, 16.0f, 4.0f);
-    made.push_back(q);
-    t->decals.recent_vertex_array = q.array;
-    one_group(&t->decals.recent_groups, half_green);
-    lists.push_back(&t->decals.recent_groups);
-    t->pyramid[0].flags = pyramid_rerender;
-    for (int k = 0; k < 3; k++) EXPECT_EQ(pyramid_step(t), 1);
-    EXPECT_EQ(t->decals.recent_groups.count, 0);
-    EXPECT_EQ(t->pyramid[0].flags & pyramid_rerender, pyramid_rerender);
-    // The next step starts the full re-render: its tile pass.
-    EXPECT_EQ(pyramid_step(t), 1);
-    EXPECT_EQ(t->pyramid_current, 0);
-    EXPECT_EQ((int32_t)t->pyramid[pyramid_work_slot].flags, 1);
+    recolour_tiles(1);
+    decal_insert(t, square(16.0f, 16.0f, 8.0f), decal_count(t));
+    terrain_mark_pyramid_dirty(t, 40, 40, 41, 41);  // an edit elsewhere on the level
+    steps_until_idle();
+    std::vector<uint8_t> pixels = draw_from_above();
+    save("pyramid_recent_and_full.png", pixels);
+    const uint8_t* mark = pixel_at(pixels, 16.0f, 16.0f);
+    const uint8_t* tiles = pixel_at(pixels, 4.0f, 40.0f);
+    EXPECT_LT(tiles[0], 5);  // re-rendered: the new blue tiles
+    EXPECT_GT(tiles[2], 250);
+    // The decal over blue, blended once.
+    EXPECT_LT(mark[0], 5);
+    EXPECT_NEAR(mark[1], 128, 3);
+    EXPECT_NEAR(mark[2], 127, 3);
 }
 
 } // namespace
