@@ -183,6 +183,7 @@ void draw_fan_node(terrain* t, int32_t l, int32_t j, int32_t i)
 {
     if (lod_node_culled(t, l, j, i)) return;
     if (l == t->level) {
+        if (!terrain_wireframe_pass) terrain_nodes_drawn++;
         emit_node_fan(t, l, j, i, 1, 9);
         return;
     }
@@ -198,6 +199,7 @@ void draw_fan_node(terrain* t, int32_t l, int32_t j, int32_t i)
         split[k] = lod_split(t, lod_node_index(l + 1, ci[k], cj[k]));
     }
     const int32_t key = split[0] + 2 * split[1] + 4 * split[2] + 8 * split[3];
+    if (key != 15 && !terrain_wireframe_pass) terrain_nodes_drawn++;
     if (key == 0) {
         emit_node_fan(t, l, j, i, 1, 9);
         return;

@@ -16,6 +16,7 @@ int32_t use_patch_meshes = 1;
 int32_t terrain_wireframe;
 int32_t height_upload_budget = 1;
 int32_t terrain_wireframe_pass;
+int32_t terrain_nodes_drawn;
 
 int32_t patch_stitch_mask(const terrain* t, int32_t l, int32_t j, int32_t i)
 {
@@ -57,6 +58,7 @@ static void draw_patch(terrain* t, int32_t l, int32_t j, int32_t i)
         qzglBindVertexArray(mesh.triangle_array);
         qzglDrawElements(GL_TRIANGLES, 3 * mesh.triangles, GL_UNSIGNED_INT, nullptr);
         t->ground_polygons += mesh.triangles;
+        terrain_nodes_drawn++;
     }
     qzglBindVertexArray(0);
 }
@@ -95,6 +97,7 @@ void terrain_draw(terrain* t)
     t->viewer_cell[0] = (int32_t)std::floor(t->viewer_position[0] / t->spacing);
     t->viewer_cell[1] = (int32_t)std::floor(t->viewer_position[2] / t->spacing);
     t->ground_polygons = 0;
+    terrain_nodes_drawn = 0;
     t->direction_signs = viewer_direction_signs(t);
     clear_split_bits(t);
     mark_pyramid_coverage(t);

@@ -15,6 +15,8 @@ extern int32_t terrain_wireframe;
 extern int32_t height_upload_budget;
 // Set only while the wireframe pass draws.
 extern int32_t terrain_wireframe_pass;
+// Nodes the last terrain_draw drew (meshes, or nodes that emitted fans).
+extern int32_t terrain_nodes_drawn;
 
 // Draws the terrain for the viewer position and direction stored in the
 // record, with the current matrices, from the ground texture pyramid.
