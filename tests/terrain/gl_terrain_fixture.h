@@ -62,6 +62,7 @@ protected:
     test_terrain* field = nullptr;
     terrain* t = nullptr;
     std::vector<uint8_t> tiles;
+    render_options_record saved_options = render_options;
 
     void open_terrain(int32_t level, float spacing, int32_t resolution, int32_t levels_mask)
     {
@@ -121,6 +122,7 @@ protected:
 
     void TearDown() override
     {
+        render_options = saved_options;
         if (!d) return;
         qzglPlayQueue();
         delete field;

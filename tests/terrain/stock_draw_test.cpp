@@ -25,6 +25,7 @@ TEST_P(StockDraw, TheStockTrackIsDrawnWithItsTilesAndDecals)
         qzglSetFogColor(none);
         qzglSetFogDensity(0);
     }
+    const render_options_record saved_options = render_options;
     render_options.ground_tile_resolution = 512;
     render_options.ground_texture_levels = 5;
     render_options.ground_mipmaps = 1;
@@ -53,6 +54,7 @@ TEST_P(StockDraw, TheStockTrackIsDrawnWithItsTilesAndDecals)
 
     scene.release();
     use_patch_meshes = 1;
+    render_options = saved_options;
     qzglPlayQueue();
     delete_programs();
     end_frame(d);
