@@ -604,16 +604,7 @@ void setup_pyramid_level(terrain* t, int32_t level, int32_t side, int32_t resolu
 void setup_pyramid_levels(terrain* t)
 {
     const int32_t r = t->tile_resolution;
-    int32_t base = 64;
-    if (t->spacing < 1.0f)
-        while ((float)base * t->spacing < 64.0f) base *= 2;
-    t->pyramid_level_count = 0;
-    for (int32_t b = 0; b < 4; b++) {
-        const int32_t side = base << b;
-        if ((render_options.ground_texture_levels >> b & 1) && side < t->n)
-            setup_pyramid_level(t, t->pyramid_level_count++, side, r);
-    }
-    setup_pyramid_level(t, t->pyramid_level_count++, t->n - 1, r);
+    for (int32_t k = 0; k < t->pyramid_level_count; k++) setup_pyramid_level(t, k, t->pyramid[k].side, r);
 
     pyramid_level& w = work(t);
     w.colour = make_level_texture(r);
@@ -623,7 +614,6 @@ void setup_pyramid_levels(terrain* t)
     w.z0 = 0;
     w.side = t->n - 1;
     w.flags = 1;
-    log_printf("Detail level %d is %dx%d covering %dx%d height elements\n", pyramid_work_slot, r, r, t->n - 1, t->n - 1);
     t->pyramid_current = pyramid_work_slot;
 
     qzglMatrixMode(GL_PROJECTION);

@@ -41,8 +41,8 @@ int pyramid_step(terrain* t);
 void terrain_mark_pyramid_dirty(terrain* t, int32_t x0, int32_t z0, int32_t x1, int32_t z1);
 
 // The terrain loader's steps: the framebuffer (and the tile resolution from
-// the render options), then the levels chosen from the level mask with the
-// spare set, all cleared to transparent black.
+// the render options), then the textures of the levels the loader chose and
+// of the spare set, all cleared to transparent black.
 void create_pyramid_framebuffer(terrain* t);
 void setup_pyramid_levels(terrain* t);
 void setup_pyramid_level(terrain* t, int32_t level, int32_t side, int32_t resolution);

@@ -21,13 +21,8 @@ const char* terrain_texture_name(texture_id id);
 int read_height_image(const char* name, uint16_t** samples, int32_t* width, int32_t* height);
 int write_height_image(const char* name, const uint16_t* samples, int32_t width, int32_t height);
 
-// GL textures of the record.
-void create_height_texture(terrain* t);
-void create_shadow_texture(terrain* t);
-void create_tile_map_texture(terrain* t);
+// The tile atlas's mipmaps and upload.
 void upload_tile_atlas(terrain* t, uint8_t* atlas_rgb);
-void delete_terrain_gl_objects(terrain* t);
-void hand_spacing_to_terrain_program(const terrain* t);
 
 // Decal buckets.
 void create_decal_buffers(terrain* t);
@@ -40,3 +35,6 @@ void load_treadmark_textures(terrain* t);
 
 // An RGB image pyramid of a texture file (checked allocator): 1 or 0.
 int read_rgb_pyramid(const char* name, uint8_t** pixels, int32_t* width, int32_t* height);
+
+// The texture registry's count of texture bytes in use.
+uint64_t terrain_texture_memory_bytes();

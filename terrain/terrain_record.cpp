@@ -7,6 +7,7 @@
 #include "terrain/patch_mesh.h"
 #include "terrain/pending_steps.h"
 #include "terrain/terrain_inputs.h"
+#include "terrain/terrain_textures.h"
 
 terrain track_terrain;
 int32_t terrain_patch_level;

@@ -11,6 +11,7 @@
 #include "core/array.h"
 #include "platform/display.h"
 #include "render/command_queue.h"
+#include "render/gl_dispatch.h"
 #include "render/gl_direct.h"
 #include "render/gl_init.h"
 #include "render/shader_programs.h"
@@ -21,10 +22,27 @@
 #include "terrain/patch_mesh.h"
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_inputs.h"
+#include "terrain/terrain_load.h"
 #include "tests/render/test_png.h"
 #include "tests/terrain/terrain_fixture.h"
 
 const int gl_view = 128;
+
+// The other tests of this program run on a recording GL table; a test with a
+// real context puts that table back, with the layer set up on it again, once
+// its context is gone.
+struct recorded_layer_keeper {
+    gl_dispatch saved = gl;
+    void restore()
+    {
+        gl = saved;
+        immediate_batch.buffers_created = 0;
+        immediate_batch.loop_pending = 0;
+        start_gl_layer();
+        qzglPlayQueue();
+        qzglCreatePrograms();
+    }
+};
 
 inline texture_id make_texture(int32_t w, int32_t h, GLint internal, GLenum format, GLenum type, const void* data,
                                GLint filter, int32_t row_length = 0)
@@ -63,6 +81,7 @@ protected:
     terrain* t = nullptr;
     std::vector<uint8_t> tiles;
     render_options_record saved_options = render_options;
+    recorded_layer_keeper keeper;
 
     void open_terrain(int32_t level, float spacing, int32_t resolution, int32_t levels_mask)
     {
@@ -103,6 +122,7 @@ protected:
         t->tile_atlas = make_two_kind_atlas();
         build_patch_meshes(t);
         create_pyramid_framebuffer(t);
+        choose_pyramid_levels(t);
         setup_pyramid_levels(t);
         qzglUseProgram(slot_terrain);
         qzglSetSpacing(t->spacing);
@@ -129,6 +149,8 @@ protected:
         delete_programs();
         end_frame(d);
         close_gl_display(d);
+        d = nullptr;
+        keeper.restore();
     }
 
     // The viewer above the middle looking down.

@@ -95,7 +95,6 @@ TEST_F(PyramidSteps, TheWholeTerrainLevelRendersInTheFirstCallAndFinerLevelsStep
         // Standing still costs nothing.
         EXPECT_EQ(terrain_update_textures(t), 0);
         TearDown();
-        d = nullptr;
     }
     ground_texture_update_rate = 1;
 }

@@ -10,6 +10,7 @@ class StockDraw : public ::testing::TestWithParam<int32_t> {};
 TEST_P(StockDraw, TheStockTrackIsDrawnWithItsTilesAndDecals)
 {
     const int width = 320, height = 240;
+    recorded_layer_keeper keeper;
     request_gl_version(3, 1, 1);
     display* d = open_gl_display("Velmoor stock track", width, height, 32, 0, 24, 0, 0);
     ASSERT_NE(d, nullptr);
@@ -59,6 +60,7 @@ TEST_P(StockDraw, TheStockTrackIsDrawnWithItsTilesAndDecals)
     delete_programs();
     end_frame(d);
     close_gl_display(d);
+    keeper.restore();
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, StockDraw, ::testing::Values(1, 0));

@@ -23,6 +23,7 @@
 #include "terrain/patch_mesh.h"
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_inputs.h"
+#include "terrain/terrain_load.h"
 #include "terrain/terrain_record.h"
 #include "tools/stock_track.h"
 
@@ -103,6 +104,7 @@ struct scene {
         t->tile_atlas = make_atlas();
         build_patch_meshes(t);
         create_pyramid_framebuffer(t);
+        choose_pyramid_levels(t);
         setup_pyramid_levels(t);
         create_decal_buffers(t);
 
