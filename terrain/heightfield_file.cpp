@@ -10,6 +10,7 @@
 #include "core/vfs_scanf.h"
 #include "platform/log.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod_nodes.h"
 #include "terrain/pending_steps.h"
 #include "terrain/terrain_inputs.h"
 
@@ -54,7 +55,7 @@ void read_image_samples(terrain* t, const char* folder, ripemd160_context* diges
         for (size_t k = 0; k < (size_t)t->n * t->n; k++) t->heights[k] = t->min_height;
         return;
     }
-    show_loading_progress("Loading heights");
+    terrain_loading_progress("Loading heights");
     image_samples_to_heights(t, samples, w, h, digest);
     checked_free(samples);
 }
@@ -95,7 +96,7 @@ int read_heightfield(terrain* t, vfs_file* stream, const char* folder)
     int next = vfs_getc(stream);
     set_heightfield_geometry(t, level, spacing, min_height, max_height);
     allocate_heights(t);
-    show_loading_progress("Loading heights");
+    terrain_loading_progress("Loading heights");
 
     ripemd160_context digest;
     ripemd160_init(&digest);
@@ -120,9 +121,9 @@ int read_heightfield(terrain* t, vfs_file* stream, const char* folder)
     t->node_errors_next = (float*)xmalloc(error_bytes);
     memset(t->node_errors, 0, error_bytes);
     memset(t->node_errors_next, 0, error_bytes);
-    show_loading_progress("Loading heights");
-    compute_lod_errors(t, INT_MAX);
-    show_loading_done("Loading heights");
+    terrain_loading_progress("Loading heights");
+    compute_lod_errors(t, lod_unlimited_budget);
+    terrain_loading_done("Loading heights");
     return 1;
 }
 

@@ -37,53 +37,6 @@ void upload_tile_atlas(terrain*, uint8_t*)
     // Will box-filter the atlas's mipmaps and upload it clamped, nearest-mipmap-nearest.
 }
 
-void build_patch_meshes()
-{
-    // Will build the 16 patch meshes and the fan vertex buffer of the terrain drawing.
-}
-
-void compute_lod_errors(terrain*, int32_t)
-{
-    // Will advance the level-of-detail error radii by about the budget's work units.
-}
-
-void create_pyramid_framebuffer(terrain*)
-{
-    // Will create the ground texture pyramid's framebuffer.
-}
-
-void setup_pyramid_levels(terrain*)
-{
-    // Will choose, create and clear the ground texture pyramid's detail levels and placeholders.
-}
-
-void create_decal_buffers(terrain*)
-{
-    // Will create the vertex arrays and buffers of the 64 decal buckets and the recent decals.
-}
-
-void decal_to_buckets(terrain*, int32_t)
-{
-    // Will put the decal into every bucket its bounding box touches.
-}
-
-void rebuild_changed_buckets(terrain*)
-{
-    // Will upload the quads and texture groups of every changed decal bucket.
-}
-
-void free_decal_buffers(terrain*)
-{
-    // Will delete the decal buckets' vertex arrays and buffers.
-}
-
-void load_treadmark_textures(terrain* t)
-{
-    // Will build the treadmark atlases and write every type's corners; until
-    // then the types only give back the names they hold.
-    release_treadmark_names(t);
-}
-
 uint64_t terrain_texture_memory_bytes()
 {
     // Will give the texture registry's count of texture bytes in use.

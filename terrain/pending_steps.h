@@ -7,6 +7,9 @@
 #include <cstdint>
 
 #include "terrain/terrain.h"
+#include "terrain/ground_pyramid.h"
+#include "terrain/lod_nodes.h"
+#include "terrain/patch_mesh.h"
 
 // The texture registry's load by name: 0 when nothing loads.
 texture_id terrain_load_texture(const char* name);
@@ -20,14 +23,6 @@ int write_height_image(const char* name, const uint16_t* samples, int32_t width,
 
 // The tile atlas's mipmaps and upload.
 void upload_tile_atlas(terrain* t, uint8_t* atlas_rgb);
-
-// Drawing and level of detail.
-void build_patch_meshes();
-void compute_lod_errors(terrain* t, int32_t budget);
-
-// Ground texture pyramid.
-void create_pyramid_framebuffer(terrain* t);
-void setup_pyramid_levels(terrain* t);
 
 // Decal buckets.
 void create_decal_buffers(terrain* t);

@@ -131,10 +131,14 @@ struct pyramid_level {
 };
 
 // The resumable state of the level-of-detail error computation.
+// The change counts are 64-bit and only compared for equality, so they never
+// wrap into each other; a pass in progress is a flag of its own.
 struct lod_work_state {
     int32_t level_copy;      // L
-    int32_t completed;       // >= 0 change count the radii are complete for; < 0 pass in progress
-    int32_t budget;
+    int64_t completed;       // the height change count the current radii are complete for
+    int32_t in_progress;     // a pass is running, for the change count in pass_count
+    int64_t pass_count;
+    int64_t budget;          // 64-bit: the unlimited budget never runs out
     int32_t level, column, row;
     int32_t patch_column, patch_row;
     int32_t first_triangle_done;
@@ -148,8 +152,8 @@ struct decal_store {
     growable_array bucket_groups[decal_buckets];
     uint32_t bucket_vertex_arrays[decal_buckets];
     uint32_t bucket_buffers[decal_buckets];
-    uint64_t changed_buckets;
-    int32_t rebuild_markers[3];               // the recent count among them; -1, -1, 0 when reset
+    uint64_t changed_buckets;                 // bit b: bucket b changed since its buffers were built
+    int32_t recent_count;                     // decals appended since the last rebuild; -1: recent list unusable
     growable_array recent;
     growable_array recent_groups;
     uint32_t recent_vertex_array;
@@ -205,7 +209,7 @@ struct terrain {
     texture_id treadmark_atlas[3];
     int32_t treadmarks_made;
 
-    int32_t height_change_count;
+    int64_t height_change_count;  // 1 after loading; every height change adds 1
     lod_work_state lod_work;
     int32_t upload_cursor;    // dirty block where the next upload scan starts
     int32_t frame_counter;

@@ -57,7 +57,7 @@ void read_tileinfo_stream(tile_kind_reader* reader, vfs_file* stream)
 {
     char line[1024];
     while (!reader->full && vfs_gets(stream, line, sizeof line)) {
-        show_loading_progress("Loading tileinfo");
+        terrain_loading_progress("Loading tileinfo");
         tile_reader_tileinfo_line(reader, line);
     }
     tile_reader_end(reader);

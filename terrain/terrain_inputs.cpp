@@ -8,7 +8,7 @@ char track_folder[track_folder_bytes];
 
 loading_screen_hooks loading_screen;
 
-void begin_loading_step(const char* text)
+void terrain_loading_step(const char* text)
 {
     if (loading_screen.begin_step) {
         loading_screen.begin_step(text);
@@ -17,12 +17,12 @@ void begin_loading_step(const char* text)
     }
 }
 
-void show_loading_progress(const char* text)
+void terrain_loading_progress(const char* text)
 {
     if (loading_screen.progress) loading_screen.progress(text);
 }
 
-void show_loading_done(const char* text)
+void terrain_loading_done(const char* text)
 {
     if (loading_screen.done) loading_screen.done(text);
 }

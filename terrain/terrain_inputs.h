@@ -31,6 +31,7 @@ struct loading_screen_hooks {
 };
 extern loading_screen_hooks loading_screen;
 
-void begin_loading_step(const char* text);
-void show_loading_progress(const char* text);
-void show_loading_done(const char* text);
+// The terrain loader reports its steps through these, which call the hooks.
+void terrain_loading_step(const char* text);
+void terrain_loading_progress(const char* text);
+void terrain_loading_done(const char* text);

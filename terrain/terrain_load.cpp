@@ -96,7 +96,7 @@ int load_tile_map(terrain* t, const char* folder)
 void take_decal(const decal_entry* entry, void* context)
 {
     terrain* t = (terrain*)context;
-    show_loading_progress("Loading decals");
+    terrain_loading_progress("Loading decals");
     texture_id colour = terrain_load_texture(entry->name);
     if (!colour) return;
     texture_id normal = load_decal_map(entry->name, "_tnorm");
@@ -111,11 +111,13 @@ void load_decals(terrain* t, const char* folder)
     vfs_file* stream = open_track_file(folder, "decals", 0);
     if (!stream) return;
     read_decal_entries(stream, take_decal, t);
-    show_loading_done("Loading decals");
+    terrain_loading_done("Loading decals");
     for (growable_array& bucket : t->decals.buckets) bucket.count = 0;
     if (!t->decals_hidden)
         for (int32_t k = 0; k < t->decals.decals.count; k++) decal_to_buckets(t, k);
-    for (int32_t& marker : t->decals.rebuild_markers) marker = -1;
+    // Every bucket is rebuilt and the recent list starts unusable.
+    t->decals.changed_buckets = ~(uint64_t)0;
+    t->decals.recent_count = -1;
     if (render_options.verbose) {
         log_printf("Decal map counts:\n");
         for (int row = 0; row < decal_bucket_side; row++) {
@@ -151,7 +153,7 @@ int load_terrain(terrain* t, const char* folder)
 {
     reset_terrain_record(t);
 
-    begin_loading_step("Loading terrain");
+    terrain_loading_step("Loading terrain");
     vfs_file* stream = open_track_file(folder, "terrain.hf", 1);
     if (!stream) return 0;
     if (!read_heightfield(t, stream, folder)) {
@@ -160,31 +162,31 @@ int load_terrain(terrain* t, const char* folder)
         return fail_freed(t);
     }
     vfs_close(stream);
-    show_loading_done("Loading terrain");
+    terrain_loading_done("Loading terrain");
 
     create_height_texture(t);
-    build_patch_meshes();
+    build_patch_meshes(t);
     create_pyramid_framebuffer(t);
     t->tile_resolution = render_options.ground_tile_resolution;
 
-    begin_loading_step("Loading shadows");
+    terrain_loading_step("Loading shadows");
     if (!load_shadows(t, folder)) return fail_freed(t);
     create_shadow_texture(t);
-    show_loading_done("Loading shadows");
+    terrain_loading_done("Loading shadows");
 
     if (render_options.verbose)
         log_printf("%lu bytes texture memory used before ground tiles loaded\n",
                    (unsigned long)terrain_texture_memory_bytes());
-    begin_loading_step("Loading tileinfo");
+    terrain_loading_step("Loading tileinfo");
     if (!load_tile_kinds(t, folder)) return fail_freed(t);
-    show_loading_done("Loading tileinfo");
+    terrain_loading_done("Loading tileinfo");
     if (render_options.verbose)
         log_printf("%lu bytes texture memory used after ground tiles loaded\n",
                    (unsigned long)terrain_texture_memory_bytes());
 
-    begin_loading_step("Loading tilemap");
+    terrain_loading_step("Loading tilemap");
     if (!load_tile_map(t, folder)) return fail_freed(t);
-    show_loading_done("Loading tilemap");
+    terrain_loading_done("Loading tilemap");
 
     const int32_t blocks = height_blocks_per_side(t);
     const uint32_t dirty_bytes = (uint32_t)((blocks * blocks + 7) / 8);
@@ -192,12 +194,12 @@ int load_terrain(terrain* t, const char* folder)
     memset(t->dirty_blocks, 0, dirty_bytes);
     t->upload_cursor = 0;
 
-    begin_loading_step("Creating terrain texture pyramid");
+    terrain_loading_step("Creating terrain texture pyramid");
     choose_pyramid_levels(t);
     setup_pyramid_levels(t);
     log_printf("Detail level %d is %dx%d covering %dx%d height elements\n", pyramid_work_slot, t->tile_resolution,
                t->tile_resolution, t->n - 1, t->n - 1);
-    show_loading_done("Creating terrain texture pyramid");
+    terrain_loading_done("Creating terrain texture pyramid");
 
     array_init(&t->decals.decals, (int32_t)sizeof(decal), 16);
     create_decal_buffers(t);

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "terrain/ground_pyramid.h"
+#include "terrain/patch_mesh.h"
 #include "terrain/pending_steps.h"
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_textures.h"
@@ -34,9 +36,8 @@ void reset_terrain_record(terrain* t)
     t->tile_atlas = 0;
     t->pyramid_level_count = 0;
     t->pyramid_current = pyramid_work_slot;
-    t->decals.rebuild_markers[0] = -1;
-    t->decals.rebuild_markers[1] = -1;
-    t->decals.rebuild_markers[2] = 0;
+    t->decals.changed_buckets = ~(uint64_t)0;
+    t->decals.recent_count = 0;
     t->treadmark_atlas[0] = t->treadmark_atlas[1] = t->treadmark_atlas[2] = 0;
     t->treadmarks_made = 0;
     t->frame_counter = 0;
@@ -66,6 +67,8 @@ static void free_decal_store(decal_store* store)
 void free_terrain(terrain* t)
 {
     delete_terrain_gl_objects(t);
+    free_patch_meshes();
+    free_ground_pyramid(t);
     if (t->decals.decals.items) free_decal_buffers(t);
     free_decal_store(&t->decals);
     checked_free(t->shadows);

@@ -76,7 +76,9 @@ TEST(LoadTerrain, SmallTrack)
     // The decal's texture does not load here, so the entry is skipped.
     EXPECT_EQ(t->decals.decals.count, 0);
     EXPECT_NE(t->decals.decals.items, nullptr);
-    EXPECT_EQ(t->decals.rebuild_markers[2], -1);
+    // The rebuild that ends loading built every bucket and left no recent list.
+    EXPECT_EQ(t->decals.changed_buckets, 0u);
+    EXPECT_EQ(t->decals.recent_count, 0);
 }
 
 TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
@@ -86,7 +88,9 @@ TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
     loaded load(track.path);
     ASSERT_EQ(load.result, 1);
     std::vector<gl_call> images = recorder().named("TexImage2D");
-    ASSERT_EQ(images.size(), 3u);
+    // The three of the record, then three for each pyramid level and the spare set.
+    const size_t pyramid_textures = 3 * (size_t)(load.t->pyramid_level_count + 1);
+    ASSERT_EQ(images.size(), 3u + pyramid_textures);
     // Heights: 32-bit floats, one texel less than the elements a side.
     EXPECT_EQ(images[0].args[2], GL_R32F);
     EXPECT_EQ(images[0].args[3], 4);
@@ -101,13 +105,14 @@ TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
     EXPECT_EQ(rows[0].args[0], GL_UNPACK_ROW_LENGTH);
     EXPECT_EQ(rows[0].args[1], 5);
     EXPECT_EQ(rows[1].args[1], 0);
-    EXPECT_EQ(recorder().count("GenerateMipmap"), 1u);
+    // The shadows, and every pyramid texture once cleared (mipmaps are on).
+    EXPECT_EQ(recorder().count("GenerateMipmap"), 1u + pyramid_textures);
     EXPECT_NE(load.t->height_texture, 0u);
     EXPECT_NE(load.t->shadow_texture, load.t->height_texture);
-    // Freeing deletes all three.
+    // Freeing deletes all of them.
     recorder().clear();
     free_terrain(load.t);
-    EXPECT_EQ(recorder().count("DeleteTextures"), 3u);
+    EXPECT_EQ(recorder().count("DeleteTextures"), 3u + pyramid_textures);
     EXPECT_EQ(load.t->height_texture, 0u);
 }
 

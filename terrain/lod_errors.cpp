@@ -1,0 +1,184 @@
+#include <cmath>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "terrain/heightfield.h"
+#include "terrain/lod_nodes.h"
+
+extern int32_t use_patch_meshes;
+
+void allocate_lod_errors(terrain* t)
+{
+    uint32_t bytes = (uint32_t)(lod_node_count(t->level) * (int64_t)sizeof(float));
+    t->node_errors = (float*)xmalloc(bytes);
+    t->node_errors_next = (float*)xmalloc(bytes);
+    memset(t->node_errors, 0, bytes);
+    memset(t->node_errors_next, 0, bytes);
+}
+
+int triangle_deviation(terrain* t, int32_t x, int32_t z, int32_t x2, int32_t z2)
+{
+    lod_work_state* w = &t->lod_work;
+    const int32_t n = x2 > x ? x2 - x : x - x2;
+    const int32_t sx = x2 > x ? 1 : -1;
+    const int32_t sz = z2 > z ? 1 : -1;
+    const int32_t stride = t->n;
+    const float* h = t->heights;
+    const float h0 = h[z * stride + x];
+    const float dx = h[z * stride + x2] - h0;
+    const float dz = h[z2 * stride + x] - h0;
+    const float inverse = (float)(1.0 / (double)n);
+    float maximum = w->running_maximum;
+
+    w->budget -= 10;
+    for (int32_t r = w->triangle_row; r <= n; r++) {
+        const float row_plane = h0 + dz * (float)r * inverse;
+        const float* row = h + (int64_t)(z + sz * r) * stride + x;
+        for (int32_t c = 0; c <= n - r; c++) {
+            float d = std::fabs(row[sx * c] - (row_plane + dx * (float)c * inverse));
+            if (d > maximum) maximum = d;
+        }
+        w->budget -= n - r - 1;
+        if (r == n) break;
+        if (w->budget < 0) {
+            w->running_maximum = maximum;
+            w->triangle_row = r + 1;
+            return 0;
+        }
+    }
+    w->running_maximum = maximum;
+    w->triangle_row = 0;
+    return 1;
+}
+
+namespace {
+
+// The two triangles of a square of side `side` cells at (x0, z0), split by
+// the parity of its square coordinates as every cell of the field is.
+int square_deviation(terrain* t, int32_t x0, int32_t z0, int32_t side, int32_t parity)
+{
+    lod_work_state* w = &t->lod_work;
+    const int32_t x1 = x0 + side, z1 = z0 + side;
+    if (!(parity & 1)) {
+        if (!w->first_triangle_done) {
+            if (!triangle_deviation(t, x0, z1, x1, z0)) return 0;
+            w->first_triangle_done = 1;
+        }
+        if (!triangle_deviation(t, x1, z0, x0, z1)) return 0;
+    } else {
+        if (!w->first_triangle_done) {
+            if (!triangle_deviation(t, x0, z0, x1, z1)) return 0;
+            w->first_triangle_done = 1;
+        }
+        if (!triangle_deviation(t, x1, z1, x0, z0)) return 0;
+    }
+    w->first_triangle_done = 0;
+    return 1;
+}
+
+// The node's deviation from what is drawn for it: its own two triangles on
+// the fan path, the quads of its patch on the mesh path (none when the patch
+// would be finer than the cells).
+int node_deviation(terrain* t, int32_t l, int32_t i, int32_t j)
+{
+    const int32_t L = t->level;
+    if (!use_patch_meshes) {
+        int32_t s = lod_node_cells(t, l);
+        return square_deviation(t, j * s, i * s, s, i ^ j);
+    }
+    const int32_t v = terrain_patch_level;
+    if (l + v > L) return 1;
+    lod_work_state* w = &t->lod_work;
+    const int32_t quads = 2 << v;
+    const int32_t side = 1 << (L - l - v);
+    for (int32_t r = w->patch_row; r < quads; r++) {
+        for (int32_t c = w->patch_column; c < quads; c++) {
+            int32_t gx = j * quads + c, gz = i * quads + r;
+            if (!square_deviation(t, gx * side, gz * side, side, gx + gz)) {
+                w->patch_row = r;
+                w->patch_column = c;
+                return 0;
+            }
+        }
+        w->patch_column = 0;
+    }
+    w->patch_row = 0;
+    return 1;
+}
+
+float radius_at(const float* radii, int32_t l, int32_t i, int32_t j)
+{
+    if (i < 0 || j < 0 || i >= (1 << l) || j >= (1 << l)) return 0.0f;
+    return radii[lod_node_index(l, i, j)];
+}
+
+// The squared radius of a node: its own deviation seen through the detail
+// tolerance plus its half diagonal, and at least what its children and their
+// edge neighbours need, so a node is always refined before they are.
+float node_radius(const terrain* t, int32_t l, int32_t i, int32_t j, float deviation)
+{
+    const float half_diagonal = (float)((double)t->extent * 0.7071067811865476);
+    float f = deviation / t->detail_tolerance + half_diagonal * std::ldexp(1.0f, -l);
+    float radius = f * f;
+    if (l == t->level) return radius;
+
+    const float* next = t->node_errors_next;
+    const int32_t c = l + 1, ci = 2 * i, cj = 2 * j;
+    float child = 0.0f;
+    for (int a = 0; a < 2; a++)
+        for (int b = 0; b < 2; b++) {
+            float r = radius_at(next, c, ci + a, cj + b);
+            if (r > child) child = r;
+        }
+    static const int8_t neighbours[8][2] = {{-1, 0}, {-1, 1}, {0, 2}, {1, 2}, {2, 1}, {2, 0}, {1, -1}, {0, -1}};
+    float neighbour = 0.0f;
+    for (const auto& d : neighbours) {
+        float r = radius_at(next, c, ci + d[0], cj + d[1]);
+        if (r > neighbour) neighbour = r;
+    }
+    const double reach = (double)t->extent * 1.5826829301659018 * std::ldexp(1.0, -(l + 1));
+    float g = (float)(std::sqrt((double)neighbour) + reach);
+    float nested = g * g;
+    if (child > nested) nested = child;
+    return radius > nested ? radius : nested;
+}
+
+} // namespace
+
+void compute_lod_errors(terrain* t, int64_t budget)
+{
+    lod_work_state* w = &t->lod_work;
+    if (!t->node_errors || !t->node_errors_next) return;
+    if (!w->in_progress) {
+        if (w->completed == t->height_change_count) return;
+        w->in_progress = 1;
+        w->pass_count = t->height_change_count;
+    }
+    w->budget = budget;
+    int32_t l = w->level, i = w->row, j = w->column;
+    for (; l >= 0; l--) {
+        const int32_t count = 1 << l;
+        for (; i < count; i++) {
+            for (; j < count; j++) {
+                if (!node_deviation(t, l, i, j)) {
+                    w->level = l;
+                    w->row = i;
+                    w->column = j;
+                    return;
+                }
+                t->node_errors_next[lod_node_index(l, i, j)] = node_radius(t, l, i, j, w->running_maximum);
+                w->running_maximum = 0.0f;
+            }
+            j = 0;
+        }
+        i = 0;
+    }
+    float* swap = t->node_errors;
+    t->node_errors = t->node_errors_next;
+    t->node_errors_next = swap;
+    w->completed = w->pass_count;
+    w->in_progress = 0;
+    w->level = t->level;
+    w->row = 0;
+    w->column = 0;
+}

@@ -1,0 +1,170 @@
+#include "terrain/terrain_draw.h"
+
+#include <cmath>
+
+#include "render/command_queue.h"
+#include "render/gl_direct.h"
+#include "render/gl_init.h"
+#include "render/shader_programs.h"
+#include "terrain/fan_path.h"
+#include "terrain/lod_nodes.h"
+#include "terrain/lod_select.h"
+#include "terrain/patch_mesh.h"
+#include "terrain/terrain_inputs.h"
+
+int32_t use_patch_meshes = 1;
+int32_t terrain_wireframe;
+int32_t height_upload_budget = 1;
+int32_t terrain_wireframe_pass;
+int32_t terrain_nodes_drawn;
+
+int32_t patch_stitch_mask(const terrain* t, int32_t l, int32_t j, int32_t i)
+{
+    if (l == 0) return 0;
+    const int32_t p = l - 1, pi = i / 2, pj = j / 2, count = 1 << p;
+    int32_t mask = 0;
+    if (!(i & 1) && i >= 2 && !lod_split_at(t, p, pi - 1, pj)) mask |= 1;
+    if ((i & 1) && pi + 1 < count && !lod_split_at(t, p, pi + 1, pj)) mask |= 4;
+    if (!(j & 1) && j >= 2 && !lod_split_at(t, p, pi, pj - 1)) mask |= 2;
+    if ((j & 1) && pj + 1 < count && !lod_split_at(t, p, pi, pj + 1)) mask |= 8;
+    return mask;
+}
+
+static void bind_level_textures(const pyramid_level& p)
+{
+    qzglActiveTexture(GL_TEXTURE0);
+    qzglBindTexture(GL_TEXTURE_2D, terrain_wireframe_pass ? black_texture : p.colour);
+    qzglActiveTexture(GL_TEXTURE1);
+    qzglBindTexture(GL_TEXTURE_2D, p.normal);
+    qzglActiveTexture(GL_TEXTURE2);
+    qzglBindTexture(GL_TEXTURE_2D, p.specular);
+    qzglActiveTexture(GL_TEXTURE0);
+}
+
+static void draw_patch(terrain* t, int32_t l, int32_t j, int32_t i)
+{
+    const patch_mesh& mesh = patch_meshes.meshes[patch_stitch_mask(t, l, j, i)];
+    const float side = (float)lod_node_cells(t, l) * t->spacing;
+    const float mesh_offset[2] = {(float)j * side, (float)i * side};
+    qzglSetMeshTransform(mesh_offset, side);
+    const pyramid_level& p = t->pyramid[node_pyramid_level(t, l, j, i)];
+    const float texture_offset[2] = {-(float)p.x0 * t->spacing, -(float)p.z0 * t->spacing};
+    qzglSetTexTransform(texture_offset, 1.0f / ((float)p.side * t->spacing));
+    bind_level_textures(p);
+    if (terrain_wireframe_pass) {
+        qzglBindVertexArray(mesh.line_array);
+        qzglDrawElements(GL_LINES, 6 * mesh.triangles, GL_UNSIGNED_INT, nullptr);
+    } else {
+        qzglBindVertexArray(mesh.triangle_array);
+        qzglDrawElements(GL_TRIANGLES, 3 * mesh.triangles, GL_UNSIGNED_INT, nullptr);
+        t->ground_polygons += mesh.triangles;
+        terrain_nodes_drawn++;
+    }
+    qzglBindVertexArray(0);
+}
+
+void draw_patch_node(terrain* t, int32_t l, int32_t j, int32_t i)
+{
+    if (lod_node_culled(t, l, j, i)) return;
+    if (l >= t->level - terrain_patch_level || !lod_split(t, lod_node_index(l, i, j))) {
+        draw_patch(t, l, j, i);
+        return;
+    }
+    draw_patch_node(t, l + 1, 2 * j, 2 * i);
+    draw_patch_node(t, l + 1, 2 * j + 1, 2 * i);
+    draw_patch_node(t, l + 1, 2 * j, 2 * i + 1);
+    draw_patch_node(t, l + 1, 2 * j + 1, 2 * i + 1);
+}
+
+static void draw_nodes(terrain* t)
+{
+    if (use_patch_meshes) {
+        draw_patch_node(t, 0, 0, 0);
+    } else {
+        draw_fan_node(t, 0, 0, 0);
+        flush_fan_batches();
+    }
+}
+
+void terrain_draw(terrain* t)
+{
+    qzglBindVertexArray(fans.vertex_array);
+    qzglBindBuffer(GL_ARRAY_BUFFER, fans.buffer);
+    qzglActiveTexture(GL_TEXTURE3);
+    qzglBindTexture(GL_TEXTURE_2D, t->height_texture);
+    qzglActiveTexture(GL_TEXTURE0);
+
+    t->viewer_cell[0] = (int32_t)std::floor(t->viewer_position[0] / t->spacing);
+    t->viewer_cell[1] = (int32_t)std::floor(t->viewer_position[2] / t->spacing);
+    t->ground_polygons = 0;
+    terrain_nodes_drawn = 0;
+    t->direction_signs = viewer_direction_signs(t);
+    clear_split_bits(t);
+    mark_pyramid_coverage(t);
+    select_lod_nodes(t, 0, 0, 0);
+
+    qzglDisable(GL_BLEND);
+    qzglUseProgram(slot_terrain);
+    const float ambient[4] = {lighting.ambient[0], lighting.ambient[1], lighting.ambient[2], 1.0f};
+    qzglSetAmbient(ambient);
+    qzglSetDiffuse(lighting.sun_colour);
+    qzglSetSpecularColor(lighting.sun_colour);
+
+    draw_nodes(t);
+    if (terrain_wireframe) {
+        terrain_wireframe_pass = 1;
+        draw_nodes(t);
+        terrain_wireframe_pass = 0;
+    }
+
+    qzglUseProgram(slot_unlit);
+    static const GLenum units[4] = {GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE1, GL_TEXTURE0};
+    for (GLenum unit : units) {
+        qzglActiveTexture(unit);
+        qzglBindTexture(GL_TEXTURE_2D, 0);
+    }
+    qzglBindBuffer(GL_ARRAY_BUFFER, 0);
+    qzglBindVertexArray(0);
+}
+
+void terrain_background_step(terrain* t)
+{
+    compute_lod_errors(t, lod_frame_budget);
+    upload_height_blocks(t, height_upload_budget);
+}
+
+void terrain_finish_background(terrain* t)
+{
+    compute_lod_errors(t, lod_unlimited_budget);
+    upload_height_blocks(t, lod_unlimited_budget);
+    t->viewer_cell[0] = viewer_cell_unknown;
+}
+
+void upload_height_blocks(terrain* t, int64_t budget)
+{
+    if (budget <= 0 || !t->dirty_blocks || !t->height_texture) return;
+    const int32_t c = height_blocks_per_side(t);
+    const int32_t blocks = c * c;
+    const int32_t size = t->n - 1 < height_block_side ? t->n - 1 : height_block_side;
+    int32_t b = t->upload_cursor;
+    int64_t uploaded = 0;
+    int bound = 0;
+    for (int32_t examined = 0; examined < blocks && uploaded < budget; examined++) {
+        if (b < 0 || b >= blocks) b = 0;
+        const int32_t k = b;
+        b = b + 1 == blocks ? 0 : b + 1;
+        if (!((t->dirty_blocks[k >> 3] >> (k & 7)) & 1)) continue;
+        if (!bound) {
+            qzglBindTexture(GL_TEXTURE_2D, t->height_texture);
+            bound = 1;
+        }
+        const int32_t x = height_block_side * (k % c), z = height_block_side * (k / c);
+        qzglPixelStorei(GL_UNPACK_ROW_LENGTH, t->n);
+        qzglTexSubImage2D(GL_TEXTURE_2D, 0, x, z, size, size, GL_RED, GL_FLOAT, t->heights + (int64_t)z * t->n + x);
+        qzglPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        t->dirty_blocks[k >> 3] &= (uint8_t)~(1u << (k & 7));
+        uploaded++;
+    }
+    if (bound) qzglBindTexture(GL_TEXTURE_2D, 0);
+    t->upload_cursor = b;
+}

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "terrain/lod_nodes.h"
+#include "terrain/patch_mesh.h"
+#include "terrain/terrain_draw.h"
+#include "tests/terrain/lod_fixture.h"
+
+namespace {
+
+std::vector<float> radii(const terrain* t)
+{
+    return std::vector<float>(t->node_errors, t->node_errors + lod_node_count(t->level));
+}
+
+struct path_case {
+    int32_t patch_meshes;
+    int32_t patch_level;
+};
+
+class LodErrors : public ::testing::TestWithParam<path_case> {
+protected:
+    void SetUp() override
+    {
+        saved_mode = use_patch_meshes;
+        saved_level = terrain_patch_level;
+        use_patch_meshes = GetParam().patch_meshes;
+    }
+    void TearDown() override
+    {
+        use_patch_meshes = saved_mode;
+        terrain_patch_level = saved_level;
+    }
+    void use_level() { terrain_patch_level = GetParam().patch_level; }
+    int32_t saved_mode = 1, saved_level = 0;
+};
+
+TEST_P(LodErrors, BudgetedPassesEqualOneUnlimitedPassBitForBit)
+{
+    lod_terrain whole(6), pieces(6);
+    use_level();
+    compute_lod_errors(whole.t, lod_unlimited_budget);
+    ASSERT_EQ(whole.t->lod_work.completed, 1);
+
+    for (int64_t budget : {int64_t(8000), int64_t(37), int64_t(1)}) {
+        pieces.t->lod_work.completed = 0;
+        int calls = 0;
+        while (pieces.t->lod_work.completed != pieces.t->height_change_count) {
+            compute_lod_errors(pieces.t, budget);
+            ASSERT_LT(++calls, 10000000);
+        }
+        EXPECT_GT(calls, 1) << budget;
+        std::vector<float> a = radii(whole.t), b = radii(pieces.t);
+        ASSERT_EQ(memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "budget " << budget;
+    }
+}
+
+TEST_P(LodErrors, RadiiNestAndGrowTowardTheRoot)
+{
+    lod_terrain field(5);
+    use_level();
+    compute_lod_errors(field.t, lod_unlimited_budget);
+    const terrain* t = field.t;
+    for (int32_t l = 0; l < t->level; l++)
+        for (int32_t i = 0; i < (1 << l); i++)
+            for (int32_t j = 0; j < (1 << l); j++)
+                for (int a = 0; a < 4; a++)
+                    EXPECT_GE(t->node_errors[lod_node_index(l, i, j)],
+                              t->node_errors[lod_node_index(l + 1, 2 * i + a / 2, 2 * j + a % 2)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LodErrors,
+                         ::testing::Values(path_case{0, 0}, path_case{1, 0}, path_case{1, 2}, path_case{1, 4}));
+
+TEST(LodErrorPass, UnchangedHeightsCostNothingAndAChangeDuringAPassRunsExactlyOneMore)
+{
+    lod_terrain field(6);
+    terrain* t = field.t;
+    compute_lod_errors(t, lod_unlimited_budget);
+    std::vector<float> first = radii(t);
+
+    compute_lod_errors(t, 5);
+    EXPECT_EQ(t->lod_work.in_progress, 0);
+    EXPECT_EQ(memcmp(first.data(), t->node_errors, first.size() * sizeof(float)), 0);
+
+    // A hill raised mid-pass: the pass finishes for the count it began with,
+    // the radii in use stay the old ones until then, and one more pass follows.
+    t->height_change_count++;
+    compute_lod_errors(t, 8000);
+    ASSERT_EQ(t->lod_work.in_progress, 1);
+    for (int32_t r = 0; r < t->n; r++)
+        for (int32_t c = 0; c < t->n; c++) field.at(c, r) += (c > 60 && r > 60) ? 30.0f : 0.0f;
+    t->height_change_count++;
+    EXPECT_EQ(memcmp(first.data(), t->node_errors, first.size() * sizeof(float)), 0);
+    int passes = 0;
+    int64_t last_completed = t->lod_work.completed;
+    for (int k = 0; k < 100000 && t->lod_work.completed != t->height_change_count; k++) {
+        compute_lod_errors(t, 8000);
+        if (t->lod_work.completed != last_completed) {
+            passes++;
+            last_completed = t->lod_work.completed;
+        }
+    }
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(t->lod_work.completed, 3);
+
+    lod_terrain fresh(6);
+    for (int32_t r = 0; r < t->n; r++)
+        for (int32_t c = 0; c < t->n; c++) fresh.at(c, r) = field.at(c, r);
+    compute_lod_errors(fresh.t, lod_unlimited_budget);
+    EXPECT_EQ(memcmp(fresh.t->node_errors, t->node_errors, first.size() * sizeof(float)), 0);
+}
+
+TEST(LodErrorPass, FlatFieldRadiiAreTheNestedHalfDiagonals)
+{
+    test_terrain flat(3, 1.0f, [](int32_t, int32_t) { return 0.0f; });
+    allocate_lod_errors(flat.t);
+    flat.t->detail_tolerance = 0.01f;
+    int32_t saved = use_patch_meshes;
+    use_patch_meshes = 0;
+    compute_lod_errors(flat.t, lod_unlimited_budget);
+    use_patch_meshes = saved;
+    // Level L: (E / sqrt 2 / 2^L)^2 with E = 16.
+    float leaf = 16.0f * 0.70710678f / 8.0f;
+    EXPECT_FLOAT_EQ(flat.t->node_errors[lod_node_index(3, 0, 0)], leaf * leaf);
+    // Level L - 1 is held up by its neighbours: (leaf + E 1.58268 / 2^L)^2.
+    float nested = leaf + 16.0f * 1.5826829f / 8.0f;
+    EXPECT_NEAR(flat.t->node_errors[lod_node_index(2, 1, 1)], nested * nested, 1e-3f);
+}
+
+TEST(TriangleDeviation, FindsTheLargestOffsetAndResumesByRows)
+{
+    test_terrain field(3, 1.0f, [](int32_t c, int32_t r) { return (c == 2 && r == 1) ? 5.0f : 0.0f; });
+    terrain* t = field.t;
+    t->lod_work.running_maximum = 0.0f;
+    t->lod_work.budget = lod_unlimited_budget;
+    EXPECT_EQ(triangle_deviation(t, 0, 0, 8, 8), 1);
+    EXPECT_FLOAT_EQ(t->lod_work.running_maximum, 5.0f);
+
+    // Budget spent: 10 at the call and n - r - 1 per row, so with 11 units
+    // the first row (7 more) runs and then it stops.
+    t->lod_work.running_maximum = 0.0f;
+    t->lod_work.budget = 11;
+    EXPECT_EQ(triangle_deviation(t, 8, 8, 0, 0), 0);
+    EXPECT_EQ(t->lod_work.triangle_row, 1);
+    t->lod_work.budget = lod_unlimited_budget;
+    EXPECT_EQ(triangle_deviation(t, 8, 8, 0, 0), 1);
+    EXPECT_EQ(t->lod_work.triangle_row, 0);
+    EXPECT_FLOAT_EQ(t->lod_work.running_maximum, 0.0f);  // (2, 1) is not under this triangle
+}
+
+TEST(PatchMesh, TriangleCountsUnstitchedAndStitched)
+{
+    static uint32_t indices[patch_max_triangles * 3];
+    for (int32_t v = 0; v <= patch_max_level; v++) {
+        const int32_t n = 1 << v;
+        for (int32_t mask = 0; mask < patch_masks; mask++) {
+            int32_t edges = __builtin_popcount(mask);
+            int32_t count = patch_triangles(v, mask, indices);
+            EXPECT_EQ(count, 8 * n * n - edges * n) << v << " " << mask;
+            // Every triangle is non-degenerate and uses no dropped midpoint.
+            const int32_t w = 2 * n + 1;
+            for (int32_t k = 0; k < 3 * count; k++) {
+                int32_t c = indices[k] % w, r = indices[k] / w;
+                ASSERT_LT(indices[k], (uint32_t)(w * w));
+                if ((mask & 1) && r == 0) {
+                    EXPECT_EQ(c % 2, 0);
+                }
+                if ((mask & 2) && c == 0) {
+                    EXPECT_EQ(r % 2, 0);
+                }
+                if ((mask & 4) && r == w - 1) {
+                    EXPECT_EQ(c % 2, 0);
+                }
+                if ((mask & 8) && c == w - 1) {
+                    EXPECT_EQ(r % 2, 0);
+                }
+            }
+            // The triangles cover the unit square: their areas add up to it.
+            double area = 0;
+            for (int32_t k = 0; k < count; k++) {
+                double p[3][2];
+                for (int e = 0; e < 3; e++) p[e][0] = indices[3 * k + e] % w, p[e][1] = indices[3 * k + e] / w;
+                area += std::fabs((p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1])) / 2;
+            }
+            EXPECT_DOUBLE_EQ(area, (double)(w - 1) * (w - 1));
+        }
+    }
+}
+
+} // namespace
