@@ -14,7 +14,11 @@
 #include "platform/main_handles.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
+#include "render/font.h"
 #include "render/gl_direct.h"
+#include "render/hud_textures.h"
+#include "render/model.h"
+#include "render/texture_registry.h"
 #include "render/gl_init.h"
 #include "render/shader_programs.h"
 
@@ -150,12 +154,18 @@ int program_main(int argc, char** argv)
         file_index_busy_tick = busy_tick;
         begin_loading_step("");
         file_index_build();
+        load_fonts();
+        load_hud_textures();
         run_window_loop();
     }
 
     log_printf("Shutting down\n");
     close_main_sound();
     save_settings();
+    // GL objects go while the context still exists; fonts after the models.
+    release_models(1);
+    free_fonts();
+    purge_textures(1);
     vfs_shutdown();
     close_main_display();
     free_interned_strings();
