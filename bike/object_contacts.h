@@ -1,0 +1,58 @@
+// Contacts between the parts of a rider (bike parts, wheels and the rider
+// body, each with its collision shape) and the shapes of other things:
+// another rider's parts, statues and the starting gate. Every contact is a
+// pair of spheres; a tyre takes part as a sphere riding on its tyre ring at
+// the point nearest the other sphere.
+#pragma once
+#include <ode/ode.h>
+
+struct rider_slot;
+struct shape_set;
+struct wheel_contact;
+
+// Which parts of a rider touched.
+enum part_bits {
+    PART_FRAME = 1,
+    PART_FRONT_WHEEL = 2,
+    PART_REAR_WHEEL = 4,
+    PART_FORK_UPPER = 8,
+    PART_FORK_LOWER = 16,
+    PART_SWINGARM = 32,
+    PART_RIDER = 64,
+    PART_FRONT_END = PART_FRONT_WHEEL | PART_FORK_LOWER,
+};
+
+// The mode of every pair is CONTACT_JOINTS, CONTACT_TEST or anything else
+// for direct forces (bike/soft_contact.h). A NULL body is a static object.
+
+// 1 when any sphere of a touches any sphere of b.
+int shape_pair_contacts(shape_set* a, dBodyID body_a, const float position_a[3], const float rotation_a[9],
+                        shape_set* b, dBodyID body_b, const float position_b[3], const float rotation_b[9], int mode);
+// The same with a where body a is now.
+int body_shape_pair_contacts(shape_set* a, dBodyID body_a, shape_set* b, dBodyID body_b, const float position_b[3],
+                             const float rotation_b[9], int mode);
+// 1 when the tyre touches the shape. A tyre that is off the ground takes the
+// deepest touch as its contact.
+int wheel_shape_contacts(shape_set* shape, dBodyID body, const float position[3], const float rotation[9],
+                         wheel_contact* wheel, int mode);
+
+// Every part of the rider against one object (a statue, a gate) with joints;
+// returns the part bits that touched. A rider body striking the object at
+// more than 20 ft/s falls off.
+int rider_contacts_vs_shape(rider_slot* slot, shape_set* shape, dBodyID body, const float position[3],
+                            const float rotation[9]);
+// Every part of rider b against one part of another rider; returns rider
+// b's part bits that touched. With `test_front` rider b's front wheel and
+// fork only test.
+int rider_contacts_vs_body_shape(rider_slot* b, shape_set* shape, dBodyID body, int mode, int test_front);
+// All parts of two riders; returns rider b's part bits that touched. Soft is
+// 1 for the local rider against a rider driven from history. A rider that
+// already touched a rider in this tic pushes with forces, not joints, so one
+// tic's rider contacts never weld more than two riders into one joint island.
+int rider_vs_rider(rider_slot* a, rider_slot* b, int soft);
+// The rider against every starting-gate statue; a touched statue remembers
+// the tic.
+void collide_rider_gate_objects(rider_slot* slot);
+
+// An empty hook of the race tic's collision pass.
+int return_zero();

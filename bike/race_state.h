@@ -1,0 +1,51 @@
+// The race-session globals that the bike simulation reads: the physics world
+// and its one contact joint group, the tic clock, the kind of each slot and
+// the statues riders collide with. The race subsystem fills them (track
+// loading, the race tic) and will own this record; the bike code only reads
+// it, except the statues' last-contact tic.
+#pragma once
+#include <cstdint>
+
+#include <ode/ode.h>
+
+#include "bike/rider_slot.h"
+
+struct shape_set;
+struct terrain;
+
+// How a slot's rider is driven.
+enum slot_kind {
+    SLOT_SIMULATED = 0, // the local player: simulated here
+    SLOT_FROM_HISTORY = 1, // remote or replayed: set from recorded frames
+    SLOT_ROBOT = 2, // auto pilot: simulated here
+};
+
+// A placed track object, as far as riders collide with it.
+struct statue {
+    shape_set* shape; // private copy, or NULL for none
+    float position[3];
+    float orientation[9]; // row-major
+    float upright; // not 0: collide with the shape unrotated
+    int32_t contact_tic; // tic of the last rider contact
+};
+
+struct race_state {
+    rider_slot* riders[RIDER_SLOTS]; // NULL for an empty slot
+    int32_t slot_kinds[RIDER_SLOTS];
+    int32_t viewed_slot;
+    int32_t current_tic; // 0 when a track is loaded, +1 per race tic
+    double tic_length; // 1/128 s
+    int32_t gate_drop_tic;
+    dWorldID world;
+    dJointGroupID contact_group; // emptied after every world step
+    terrain* ground; // the one terrain record
+    statue* statues;
+    int32_t statue_count;
+    const int32_t* gate_statues; // indexes into statues: the starting gate
+    int32_t gate_statue_count;
+};
+
+extern race_state race;
+
+// Nonzero when the slot must be neither drawn nor heard: no rider in it.
+int slot_hidden(int slot_index);
