@@ -1,13 +1,12 @@
 #include "terrain/decals.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "core/array.h"
 #include "core/console.h"
-#include "platform/log.h"
 #include "render/gl_direct.h"
+#include "render/gl_dispatch.h"
 
 namespace {
 
@@ -119,6 +118,10 @@ decal_cells decal_bucket_range(const terrain* t, const decal& d)
 
 void create_decal_buffers(uint32_t* vertex_array, uint32_t* buffer)
 {
+    // Without a GL layer (tools, headless loads) the decals are kept and
+    // indexed all the same, only never uploaded.
+    *vertex_array = *buffer = 0;
+    if (!gl.GenVertexArrays) return;
     qzglGenVertexArrays(1, vertex_array);
     qzglGenBuffers(1, buffer);
     qzglBindVertexArray(*vertex_array);
@@ -275,19 +278,6 @@ void rebuild_decal_buckets(terrain* t)
         for (int32_t i = 0; i < decal_count(t); i++) decal_to_buckets(t, i);
     t->decals.changed_buckets = ~(uint64_t)0;
     t->decals.recent_count = -1;
-}
-
-void log_decal_bucket_counts(const terrain* t)
-{
-    log_printf("Decal map counts:\n");
-    for (int32_t r = 0; r < decal_bucket_side; r++) {
-        char line[8 * 16] = "";
-        size_t used = 0;
-        for (int32_t c = 0; c < decal_bucket_side; c++)
-            used += (size_t)snprintf(line + used, sizeof line - used, " %4d",
-                                     t->decals.buckets[r * decal_bucket_side + c].count);
-        log_printf("%s\n", line);
-    }
 }
 
 const growable_array* decals_in_area(terrain* t, float x0, float z0, float x1, float z1)

@@ -70,10 +70,6 @@ void mark_pyramid_under_decal(terrain* t, int32_t i);
 // drops the recent list.
 void rebuild_decal_buckets(terrain* t);
 
-// Logs "Decal map counts:" and the 8 x 8 bucket sizes, a row of buckets per
-// line; the terrain loader does this at the verbose setting.
-void log_decal_bucket_counts(const terrain* t);
-
 // The ascending decal indices of the buckets the rectangle (feet) covers,
 // each once; valid until the next call.
 const growable_array* decals_in_area(terrain* t, float x0, float z0, float x1, float z1);

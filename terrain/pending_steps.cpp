@@ -81,3 +81,9 @@ void setup_pyramid_levels(terrain*)
 {
     // Will choose, create and clear the ground texture pyramid's detail levels and placeholders.
 }
+
+uint64_t terrain_texture_memory_bytes()
+{
+    // Will give the texture registry's count of texture bytes in use.
+    return 0;
+}

@@ -45,3 +45,6 @@ void load_treadmark_textures(terrain* t);
 
 // An RGB image pyramid of a texture file (checked allocator): 1 or 0.
 int read_rgb_pyramid(const char* name, uint8_t** pixels, int32_t* width, int32_t* height);
+
+// The texture registry's count of texture bytes in use.
+uint64_t terrain_texture_memory_bytes();

@@ -9,8 +9,7 @@
 #include <cstdint>
 
 #include "core/array.h"
-
-typedef uint32_t texture_id;
+#include "render/gl_init.h"
 
 const int max_tile_kinds = 256;
 const int tile_curve_points = 8;      // friction and rolling-resistance points

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <random>
 #include <set>
 #include <vector>
@@ -10,7 +9,6 @@
 #include "terrain/decal_entries.h"
 #include "terrain/decals.h"
 #include "tests/terrain/console_capture.h"
-#include "tests/support/subprocess.h"
 #include "tests/terrain/fake_gl.h"
 #include "tests/terrain/terrain_fixture.h"
 
@@ -287,41 +285,6 @@ TEST_F(Decals, ChangesMarkThePyramidLevelsUnderThem)
     decal_insert(t, at(128, 130, 0, 2), 1);
     EXPECT_EQ(t->pyramid[0].flags & 1, 1u);
     EXPECT_EQ(t->pyramid[1].flags & 1, 1u);
-}
-
-} // namespace
-
-
-namespace {
-
-TEST(DecalBucketLog, CountsARowOfBucketsPerLine)
-{
-    std::string folder = make_temp_folder();
-    std::string path = folder + "/log.txt";
-    subprocess_result result = run_in_subprocess([&] {
-        setenv("KAVO_LOGFILE", path.c_str(), 1);
-        test_terrain field(6, 2.0f, flat);
-        for (int k = 0; k < 3; k++) decal_insert(field.t, make_decal(1, 0, 0, 40.0f + k, 10.0f, 0, 2, 0.5f), k);
-        decal_insert(field.t, make_decal(1, 0, 0, 250, 250, 0, 2, 0.5f), 3);
-        log_decal_bucket_counts(field.t);
-        return 0;
-    });
-    ASSERT_EQ(result.exit_code, 0) << result.output;
-    std::string log = read_whole_file(path);
-    std::string expected = "Decal map counts:\n    0    3    0    0    0    0    0    0\n";
-    for (int r = 1; r < 7; r++) expected += "    0    0    0    0    0    0    0    0\n";
-    expected += "    0    0    0    0    0    0    0    1\n";
-    // Every line carries the log's time prefix.
-    std::string stripped;
-    for (size_t at = 0; at < log.size();) {
-        size_t end = log.find('\n', at);
-        std::string line = log.substr(at, end - at + 1);
-        stripped += line.substr(line.find("] ") + 2);
-        at = end + 1;
-    }
-    // The log's own opening lines come first.
-    ASSERT_NE(stripped.find("Decal map counts:"), std::string::npos);
-    EXPECT_EQ(stripped.substr(stripped.find("Decal map counts:")), expected);
 }
 
 } // namespace

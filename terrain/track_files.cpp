@@ -1,0 +1,46 @@
+#include "terrain/track_files.h"
+
+#include <cstdio>
+
+#include "core/console.h"
+#include "core/vfs.h"
+
+void track_file_name(char* out, int size, const char* folder, const char* name, const char* suffix)
+{
+    if (!folder) {
+        out[0] = 0;
+        return;
+    }
+    snprintf(out, (size_t)size, "%s/%s%s", folder, name, suffix);
+}
+
+vfs_file* open_track_file(const char* folder, const char* name, int must_exist)
+{
+    char path[1024];
+    track_file_name(path, sizeof path, folder, name, "");
+    vfs_file* stream = path[0] ? vfs_open(path, "rb") : NULL;
+    if (!stream && (must_exist & 1)) {
+        char message[1024];
+        snprintf(message, sizeof message, "Can't open '%.950s'", path);
+        console_print(message);
+    }
+    return stream;
+}
+
+int begin_track_file(track_file_writer* writer, const char* folder, const char* name)
+{
+    track_file_name(writer->final_name, sizeof writer->final_name, folder, name, "");
+    track_file_name(writer->temporary_name, sizeof writer->temporary_name, folder, name, ".tmp");
+    writer->stream = writer->temporary_name[0] ? vfs_open(writer->temporary_name, "wb") : NULL;
+    return writer->stream != NULL;
+}
+
+int finish_track_file(track_file_writer* writer, int written)
+{
+    if (!writer->stream) return 0;
+    int ok = written && vfs_flush(writer->stream) == 0 && !ferror(writer->stream->file);
+    vfs_close(writer->stream);
+    writer->stream = NULL;
+    // A temporary file left by a failure is overwritten by the next save.
+    return ok && vfs_rename(writer->temporary_name, writer->final_name);
+}

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/search_roots.h"
+#include "terrain/heightfield.h"
+#include "terrain/terrain_inputs.h"
+#include "terrain/terrain_load.h"
+#include "terrain/terrain_record.h"
+#include "tests/terrain/console_capture.h"
+#include "tests/terrain/track_folder.h"
+#include "tools/stock_track.h"
+
+namespace {
+
+// A complete small track: L = 1, two tile kinds, a shadow map and decals.
+struct small_track : track_folder_fixture {
+    small_track()
+    {
+        write("terrain.hf", inline_heightfield("1 2.0 -4 12\n", ramp_samples()));
+        write("tileinfo", "name Dirt\ntexture @dirt.png\naddtile\nname Grass\naddtile\n");
+        write("tilemap", std::string("\x00\x01\x01\x07", 4));
+        std::string pgm = "P5 5 5 255\n";
+        for (int k = 0; k < 25; k++) pgm += (char)(k == 6 ? 55 : 255);
+        write("shadows.pgm", pgm);
+        write("decals", "[1 2] 0.5 4 1.5 @arrow.png\n");
+    }
+};
+
+struct loaded {
+    terrain* t = new terrain();
+    int result;
+    std::string console_text;
+
+    explicit loaded(const std::string& folder)
+    {
+        console_capture capture;
+        // A record left with decals hidden: loading clears the flag.
+        t->decals_hidden = 1;
+        result = load_terrain(t, folder.c_str());
+        console_text = capture.text();
+    }
+    ~loaded()
+    {
+        free_terrain(t);
+        delete t;
+    }
+    bool empty() const
+    {
+        return !t->heights && !t->shadows && !t->tile_map && !t->dirty_blocks && !t->node_bits && !t->node_errors &&
+               !t->decals.decals.items;
+    }
+};
+
+TEST(LoadTerrain, SmallTrack)
+{
+    small_track track;
+    loaded load(track.path);
+    ASSERT_EQ(load.result, 1) << load.console_text;
+    const terrain* t = load.t;
+    EXPECT_EQ(t->n, 5);
+    EXPECT_EQ(t->heights[24], 12.0f);
+    EXPECT_EQ(t->tile_kind_count, 2);
+    EXPECT_STREQ(t->tiles.names[1], "Grass");
+    const uint8_t tiles[4] = {0, 1, 1, 1};
+    EXPECT_EQ(memcmp(t->tile_map, tiles, 4), 0);
+    EXPECT_EQ(t->shadows[6], 200);
+    EXPECT_EQ(t->shadows[7], 0);
+    EXPECT_NE(t->dirty_blocks, nullptr);
+    EXPECT_EQ(t->decals_hidden, 0);
+    EXPECT_EQ(t->viewer_cell[0], -1000000);
+    EXPECT_EQ(t->pyramid_current, 16);
+    // The decal's texture does not load here, so the entry is skipped.
+    EXPECT_EQ(t->decals.decals.count, 0);
+    EXPECT_NE(t->decals.decals.items, nullptr);
+    // The load ends with the buckets rebuilt and nothing recent.
+    EXPECT_EQ(t->decals.changed_buckets, 0u);
+    EXPECT_EQ(t->decals.recent_count, 0);
+}
+
+TEST(LoadTerrain, TexturelistStandsInForTileinfo)
+{
+    small_track track;
+    std::filesystem::remove(track.path + "/tileinfo");
+    track.write("texturelist", "dirt.png\n0.9 4 12 mud.png\n");
+    loaded load(track.path);
+    ASSERT_EQ(load.result, 1);
+    EXPECT_EQ(load.t->tile_kind_count, 2);
+    EXPECT_EQ(load.t->tiles.friction[1][0], 0.9f);
+}
+
+TEST(LoadTerrain, NoTileKindsMakeEveryTile255)
+{
+    small_track track;
+    track.write("tileinfo", "texture @dirt.png\n");
+    loaded load(track.path);
+    ASSERT_EQ(load.result, 1);
+    EXPECT_EQ(load.t->tile_kind_count, 0);
+    for (int k = 0; k < 4; k++) EXPECT_EQ(load.t->tile_map[k], 255);
+}
+
+struct failure_case {
+    const char* remove;
+    const char* file;
+    std::string bytes;
+    const char* message;
+};
+
+TEST(LoadTerrain, FailuresLeaveTheRecordEmpty)
+{
+    const failure_case cases[] = {
+        {"terrain.hf", nullptr, "", "Can't open '"},
+        {nullptr, "terrain.hf", "1 2.0\n", "Bad height field parameters"},
+        {nullptr, "terrain.hf", inline_heightfield("1 2.0 0 1\n", ramp_samples()).substr(0, 30), "Error reading heights"},
+        {nullptr, "shadows.pgm", "P5 5", "Error reading shadows"},
+        {nullptr, "shadows.pgm", "P5 4 5 255\n" + std::string(20, 'x'), ""},
+        {"tileinfo", nullptr, "", "/texturelist'"},
+        {"tilemap", nullptr, "", "/tilemap'"},
+        {nullptr, "tilemap", "abc", "Error reading tilemap"},
+    };
+    for (const failure_case& c : cases) {
+        small_track track;
+        if (c.remove) std::filesystem::remove(track.path + "/" + c.remove);
+        if (c.file) track.write(c.file, c.bytes);
+        loaded load(track.path);
+        EXPECT_EQ(load.result, 0) << c.message;
+        EXPECT_NE(load.console_text.find(c.message), std::string::npos) << load.console_text;
+        EXPECT_TRUE(load.empty()) << c.message;
+    }
+}
+
+TEST(LoadTerrain, PyramidLevelsBelowTheWholeField)
+{
+    terrain t = {};
+    struct row {
+        int32_t n;
+        float spacing;
+        int32_t mask;
+        std::vector<int32_t> sides;
+    } rows[] = {
+        {1025, 1.0f, 5, {64, 256, 1024}},
+        {1025, 1.0f, 15, {64, 128, 256, 512, 1024}},
+        {257, 1.0f, 15, {64, 128, 256}},  // 256 is the whole field: made once
+        {1025, 0.25f, 1, {256, 1024}},    // 256 elements of a quarter foot
+        {129, 1.0f, 0, {128}},
+    };
+    int32_t saved = render_options.ground_texture_levels;
+    for (const row& r : rows) {
+        t.n = r.n;
+        t.spacing = r.spacing;
+        render_options.ground_texture_levels = r.mask;
+        choose_pyramid_levels(&t);
+        ASSERT_EQ(t.pyramid_level_count, (int32_t)r.sides.size()) << r.n << " " << r.mask;
+        for (size_t k = 0; k < r.sides.size(); k++) EXPECT_EQ(t.pyramid[k].side, r.sides[k]);
+    }
+    render_options.ground_texture_levels = saved;
+}
+
+// The home folder of the saves: a fresh root 0, and the track folder in it.
+// The game-data root is a plain file, so no write can fall through to it.
+struct home_folder {
+    std::string path = make_temp_folder();
+    std::string saved_xdg = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+    std::string saved_qz_home = getenv("QZ_HOME") ? getenv("QZ_HOME") : "";
+
+    home_folder()
+    {
+        setenv("XDG_DATA_HOME", path.c_str(), 1);
+        std::ofstream(path + "/game_data") << "not a folder";
+        setenv("QZ_HOME", (path + "/game_data").c_str(), 1);
+        free_search_roots();
+        snprintf(track_folder, sizeof track_folder, "saved");
+    }
+    static void restore(const char* name, const std::string& value)
+    {
+        if (value.empty()) {
+            unsetenv(name);
+        } else {
+            setenv(name, value.c_str(), 1);
+        }
+    }
+    ~home_folder()
+    {
+        restore("XDG_DATA_HOME", saved_xdg);
+        restore("QZ_HOME", saved_qz_home);
+        free_search_roots();
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    std::string file(const std::string& name) const { return path + "/Velmoor/saved/" + name; }
+};
+
+TEST(SaveTerrain, NeverLeavesAHeaderWithoutItsSamples)
+{
+    small_track track;
+    loaded load(track.path);
+    ASSERT_EQ(load.result, 1);
+    home_folder home;
+    std::filesystem::create_directories(home.file(""));
+    std::ofstream(home.file("terrain.hf")) << "1 2.0 0 1\n";
+    console_capture capture;
+    // The 16-bit image writer is not there yet, so the save must fail at
+    // "terrain.png", say so, and keep the old header.
+    EXPECT_EQ(save_terrain(load.t), 0);
+    EXPECT_NE(capture.text().find("Can't write 'terrain.png'"), std::string::npos) << capture.text();
+    EXPECT_EQ(read_whole_file(home.file("terrain.hf")), "1 2.0 0 1\n");
+    EXPECT_FALSE(std::filesystem::exists(home.file("terrain.png")));
+}
+
+TEST(SaveTerrain, UnwritableFolderFailsAtTheHeader)
+{
+    small_track track;
+    loaded load(track.path);
+    ASSERT_EQ(load.result, 1);
+    home_folder home;
+    // A file where the track folder should be: nothing can be created in it.
+    std::filesystem::create_directories(home.path + "/Velmoor");
+    std::ofstream(home.path + "/Velmoor/saved") << "in the way";
+    console_capture capture;
+    EXPECT_EQ(save_terrain(load.t), 0);
+    EXPECT_NE(capture.text().find("Can't open 'terrain.hf'"), std::string::npos) << capture.text();
+}
+
+TEST(StockTrackFiles, GeneratedFilesLoad)
+{
+    track_folder_fixture folder;
+    ASSERT_TRUE(stock_track::write_track(folder.path, "stock"));
+    loaded load(folder.path);
+    ASSERT_EQ(load.result, 1) << load.console_text;
+    const terrain* t = load.t;
+    EXPECT_EQ(t->n, stock_track::n);
+    EXPECT_EQ(t->tile_kind_count, 3);
+    EXPECT_STREQ(t->tiles.names[1], "Loam");
+    EXPECT_EQ(t->tiles.slip_function[1], 1);
+    EXPECT_EQ(t->tiles.erosion[0].limit_count, 3);
+    EXPECT_EQ(t->tiles.roost[2][0].colour[1], 140);
+    EXPECT_EQ(load.console_text.find("warning"), std::string::npos) << load.console_text;
+    // Heights within one step of what the generator made.
+    stock_track::terrain_data data = stock_track::make_terrain();
+    const double step = (data.max_height - data.min_height) / 65535.0;
+    for (size_t k = 0; k < data.heights.size(); k += 97) ASSERT_NEAR(t->heights[k], data.heights[k], step);
+    int lit_differs = 0;
+    for (size_t k = 0; k < data.shadow.size(); k++) lit_differs += t->shadows[k] != data.shadow[k];
+    EXPECT_EQ(lit_differs, 0);
+    EXPECT_EQ(memcmp(t->tile_map, data.tile_map.data(), data.tile_map.size()), 0);
+}
+
+} // namespace
