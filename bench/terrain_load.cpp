@@ -6,12 +6,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 #include <zlib.h>
 
 #include "core/vfs.h"
+#include "platform/display.h"
+#include "render/gl_init.h"
+#include "render/shader_programs.h"
 #include "terrain/terrain_load.h"
 #include "terrain/terrain_record.h"
 #include "tools/stock_track.h"
@@ -47,6 +51,15 @@ stock_folder& folder()
 {
     static stock_folder f;
     return f;
+}
+
+// Loading makes GL textures: a small window on SDL's offscreen driver.
+bool open_gl()
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    request_gl_version(3, 2, gl_profile_core);
+    display* d = open_gl_display("Velmoor terrain benchmark", 64, 64, 32, 0, 16, 0, 0);
+    return d && qzglInit(d) && qzglCreatePrograms();
 }
 
 size_t read_files_alone()
@@ -86,7 +99,13 @@ BENCHMARK(BM_ReadStockTrackFiles)->Unit(benchmark::kMillisecond);
 
 void BM_LoadStockTrack(benchmark::State& state)
 {
+    static bool gl_ready = open_gl();
+    if (!gl_ready) {
+        state.SkipWithError("no GL context");
+        return;
+    }
     folder();
+    load_once(); // the first upload also starts the driver's texture machinery
     for (auto _ : state) load_once();
     double floor = seconds_of([] { read_files_alone(); }, 5);
     double load = seconds_of(load_once, 5);

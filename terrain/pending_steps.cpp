@@ -32,34 +32,9 @@ int read_rgb_pyramid(const char*, uint8_t**, int32_t*, int32_t*)
     return 0;
 }
 
-void create_height_texture(terrain*)
-{
-    // Will upload the heights as a single-channel float texture of (N - 1)^2 texels.
-}
-
-void create_shadow_texture(terrain*)
-{
-    // Will upload the shadow bytes as a mipmapped single-channel texture of (N - 1)^2 texels.
-}
-
-void create_tile_map_texture(terrain*)
-{
-    // Will upload the tile map as a single-channel texture with nearest filtering.
-}
-
 void upload_tile_atlas(terrain*, uint8_t*)
 {
     // Will box-filter the atlas's mipmaps and upload it clamped, nearest-mipmap-nearest.
-}
-
-void delete_terrain_gl_objects(terrain*)
-{
-    // Will delete the framebuffer, patch meshes, pyramid, atlas, treadmark, height, shadow and tile map textures.
-}
-
-void hand_spacing_to_terrain_program(const terrain*)
-{
-    // Will give the spacing and 1 / (N - 1) to the terrain shader program.
 }
 
 void build_patch_meshes()

@@ -18,13 +18,8 @@ const char* terrain_texture_name(texture_id id);
 int read_height_image(const char* name, uint16_t** samples, int32_t* width, int32_t* height);
 int write_height_image(const char* name, const uint16_t* samples, int32_t width, int32_t height);
 
-// GL textures of the record.
-void create_height_texture(terrain* t);
-void create_shadow_texture(terrain* t);
-void create_tile_map_texture(terrain* t);
+// The tile atlas's mipmaps and upload.
 void upload_tile_atlas(terrain* t, uint8_t* atlas_rgb);
-void delete_terrain_gl_objects(terrain* t);
-void hand_spacing_to_terrain_program(const terrain* t);
 
 // Drawing and level of detail.
 void build_patch_meshes();

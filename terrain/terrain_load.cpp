@@ -16,6 +16,7 @@
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_record.h"
 #include "terrain/tile_atlas.h"
+#include "terrain/terrain_textures.h"
 #include "terrain/track_files.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "core/alloc.h"
 #include "terrain/pending_steps.h"
 #include "terrain/terrain_inputs.h"
+#include "terrain/terrain_textures.h"
 
 terrain track_terrain;
 int32_t terrain_patch_level;

@@ -14,6 +14,7 @@
 #include "core/digest.h"
 #include "core/game_data.h"
 #include "tools/scrambler.h"
+#include "tools/stock_track.h"
 
 #include <zlib.h>
 
@@ -202,6 +203,18 @@ int main(int argc, char** argv)
             return 1;
         manifest += std::string(file.name) + " " + std::to_string(file.how) + " " + std::to_string(plain.size()) +
                     " " + digest_hex(plain) + "\n";
+    }
+
+    // The stock track's terrain files, compressed inside the archive.
+    for (const auto& [file_name, plain] : stock_track::track_files(stock_track::folder_name)) {
+        std::string name = std::string(stock_track::folder_name) + "/" + file_name, stored;
+        if (!store(pair, plain, stored_gzip, &stored)) {
+            fprintf(stderr, "Can't store %s\n", name.c_str());
+            return 1;
+        }
+        members.emplace_back(name + storage_suffix[stored_gzip], stored);
+        manifest += name + " " + std::to_string(stored_gzip) + " " + std::to_string(plain.size()) + " " +
+                    digest_hex(plain) + "\n";
     }
 
     std::string archive = pack_archive(members);

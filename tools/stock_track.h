@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace stock_track {
@@ -21,6 +22,8 @@ const int n = (1 << (level + 1)) + 1;
 const float spacing = 1.0f;
 const float extent = (n - 1) * spacing;
 const int tiles = 1 << level;
+// The track's folder in the stock game data.
+const char* const folder_name = "tracks/stock";
 const double pi = 3.14159265358979323846;
 
 // Toward the sun; the track's lighting must use the same direction.
@@ -439,13 +442,6 @@ inline bool write_text(const std::filesystem::path& path, const std::string& tex
     return write_file(path, text.data(), text.size());
 }
 
-inline bool write_ppm(const std::filesystem::path& path, const std::vector<uint8_t>& rgb, int side)
-{
-    std::string header = "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n";
-    std::string bytes = header + std::string(rgb.begin(), rgb.end());
-    return write_text(path, bytes);
-}
-
 inline std::string format(const char* pattern, double a, double b, double c, double d, double e)
 {
     char text[256];
@@ -507,14 +503,13 @@ inline std::string decals_text(const centreline& line, const std::string& prefix
     return text;
 }
 
-// Writes the terrain files of the track into `folder`; the textures are
-// named "@" + track_name + "/" + file, the track folder as the game sees it.
-inline bool write_track(const std::filesystem::path& folder, const std::string& track_name)
+// The terrain files of the track, name and bytes; the textures are named
+// "@" + track_name + "/" + file, the track folder as the game sees it.
+inline std::vector<std::pair<std::string, std::string>> track_files(const std::string& track_name)
 {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
     const std::string prefix = "@" + track_name + "/";
     terrain_data data = make_terrain();
+    std::vector<std::pair<std::string, std::string>> files;
 
     char header[128];
     std::snprintf(header, sizeof header, "%d %f %f %f\n:", level, spacing, data.min_height, data.max_height);
@@ -525,28 +520,42 @@ inline bool write_track(const std::filesystem::path& folder, const std::string& 
         hf += (char)(s & 0xff);
         hf += (char)(s >> 8);
     }
-    bool ok = write_text(folder / "terrain.hf", hf);
+    files.emplace_back("terrain.hf", hf);
 
     std::string pgm = "P5\n" + std::to_string(n) + " " + std::to_string(n) + "\n255\n";
     for (uint8_t s : data.shadow) pgm += (char)(255 - s);
-    ok = ok && write_text(folder / "shadows.pgm", pgm);
-    ok = ok && write_file(folder / "tilemap", data.tile_map.data(), data.tile_map.size());
-    ok = ok && write_text(folder / "tileinfo", tileinfo_text(prefix));
-    ok = ok && write_text(folder / "decals", decals_text(data.line, prefix));
+    files.emplace_back("shadows.pgm", pgm);
+    files.emplace_back("tilemap", std::string(data.tile_map.begin(), data.tile_map.end()));
+    files.emplace_back("tileinfo", tileinfo_text(prefix));
+    files.emplace_back("decals", decals_text(data.line, prefix));
 
+    auto ppm = [&](const char* name, const std::vector<uint8_t>& rgb, int side) {
+        std::string header_text = "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n";
+        files.emplace_back(name, header_text + std::string(rgb.begin(), rgb.end()));
+    };
     const uint8_t dirt_colour[3] = {128, 100, 72}, loam_colour[3] = {92, 66, 44}, grass_colour[3] = {74, 112, 48};
     const uint8_t roost_dirt[3] = {150, 118, 84}, roost_loam[3] = {110, 80, 52}, roost_grass[3] = {90, 140, 60};
     const uint8_t concrete[3] = {168, 166, 160}, white[3] = {240, 240, 236}, tread[3] = {60, 44, 30};
-    ok = ok && write_ppm(folder / "dirt.ppm", grain_texture(128, dirt_colour, 40, 1), 128);
-    ok = ok && write_ppm(folder / "loam.ppm", grain_texture(128, loam_colour, 36, 2), 128);
-    ok = ok && write_ppm(folder / "grass.ppm", grain_texture(128, grass_colour, 50, 3), 128);
-    ok = ok && write_ppm(folder / "roost_dirt.ppm", grain_texture(16, roost_dirt, 30, 4), 16);
-    ok = ok && write_ppm(folder / "roost_loam.ppm", grain_texture(16, roost_loam, 30, 5), 16);
-    ok = ok && write_ppm(folder / "roost_grass.ppm", grain_texture(16, roost_grass, 30, 6), 16);
-    ok = ok && write_ppm(folder / "tread.ppm", grain_texture(32, tread, 24, 7), 32);
-    ok = ok && write_ppm(folder / "concrete.ppm", grain_texture(64, concrete, 20, 8), 64);
-    ok = ok && write_ppm(folder / "line_white.ppm", grain_texture(16, white, 8, 9), 16);
-    ok = ok && write_ppm(folder / "checker.ppm", checker_texture(64, 8), 64);
+    ppm("dirt.ppm", grain_texture(128, dirt_colour, 40, 1), 128);
+    ppm("loam.ppm", grain_texture(128, loam_colour, 36, 2), 128);
+    ppm("grass.ppm", grain_texture(128, grass_colour, 50, 3), 128);
+    ppm("roost_dirt.ppm", grain_texture(16, roost_dirt, 30, 4), 16);
+    ppm("roost_loam.ppm", grain_texture(16, roost_loam, 30, 5), 16);
+    ppm("roost_grass.ppm", grain_texture(16, roost_grass, 30, 6), 16);
+    ppm("tread.ppm", grain_texture(32, tread, 24, 7), 32);
+    ppm("concrete.ppm", grain_texture(64, concrete, 20, 8), 64);
+    ppm("line_white.ppm", grain_texture(16, white, 8, 9), 16);
+    ppm("checker.ppm", checker_texture(64, 8), 64);
+    return files;
+}
+
+// Writes the terrain files of the track into `folder`.
+inline bool write_track(const std::filesystem::path& folder, const std::string& track_name)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    bool ok = true;
+    for (const auto& [name, bytes] : track_files(track_name)) ok = write_text(folder / name, bytes) && ok;
     return ok;
 }
 

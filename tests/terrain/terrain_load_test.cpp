@@ -9,6 +9,7 @@
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_load.h"
 #include "terrain/terrain_record.h"
+#include "tests/render/gl_recorder.h"
 #include "tests/terrain/console_capture.h"
 #include "tests/terrain/track_folder.h"
 #include "tools/stock_track.h"
@@ -78,6 +79,38 @@ TEST(LoadTerrain, SmallTrack)
     // The load ends with the buckets rebuilt and nothing recent.
     EXPECT_EQ(t->decals.changed_buckets, 0u);
     EXPECT_EQ(t->decals.recent_count, 0);
+}
+
+TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
+{
+    small_track track;
+    recorder().clear();
+    loaded load(track.path);
+    ASSERT_EQ(load.result, 1);
+    std::vector<gl_call> images = recorder().named("TexImage2D");
+    ASSERT_EQ(images.size(), 3u);
+    // Heights: 32-bit floats, one texel less than the elements a side.
+    EXPECT_EQ(images[0].args[2], GL_R32F);
+    EXPECT_EQ(images[0].args[3], 4);
+    EXPECT_EQ(images[0].args[4], 4);
+    EXPECT_EQ(images[0].args[7], GL_FLOAT);
+    EXPECT_EQ(images[1].args[2], GL_R8);
+    EXPECT_EQ(images[1].args[3], 4);
+    EXPECT_EQ(images[2].args[3], 2); // the 2 x 2 tile map
+    // Rows are read N elements apart, and the setting is put back after each.
+    std::vector<gl_call> rows = recorder().named("PixelStorei");
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0].args[0], GL_UNPACK_ROW_LENGTH);
+    EXPECT_EQ(rows[0].args[1], 5);
+    EXPECT_EQ(rows[1].args[1], 0);
+    EXPECT_EQ(recorder().count("GenerateMipmap"), 1u);
+    EXPECT_NE(load.t->height_texture, 0u);
+    EXPECT_NE(load.t->shadow_texture, load.t->height_texture);
+    // Freeing deletes all three.
+    recorder().clear();
+    free_terrain(load.t);
+    EXPECT_EQ(recorder().count("DeleteTextures"), 3u);
+    EXPECT_EQ(load.t->height_texture, 0u);
 }
 
 TEST(LoadTerrain, TexturelistStandsInForTileinfo)
