@@ -14,3 +14,19 @@ int slot_hidden(int slot_index)
     if (slot_index < 0 || slot_index >= RIDER_SLOTS) return 1;
     return race.riders[slot_index] == nullptr;
 }
+
+const timing_gate* gate_of_crossing(int32_t n)
+{
+    if (!race.timing_gates || race.timing_gate_count <= 0 || !race.lap_gates || n < 0) return nullptr;
+    int32_t first = race.first_lap_length, normal = race.normal_lap_length;
+    int32_t entry;
+    if (n < first)
+        entry = race.lap_gates[n];
+    else if (normal > 0)
+        entry = race.lap_gates[first + (n - first) % normal];
+    else
+        return nullptr;
+    if (entry >= UNTIMED_GATE_MARK) entry -= UNTIMED_GATE_MARK;
+    if (entry < 0 || entry >= race.timing_gate_count) return nullptr;
+    return &race.timing_gates[entry];
+}

@@ -29,6 +29,17 @@ struct statue {
     int32_t contact_tic; // tic of the last rider contact
 };
 
+// A timing gate, as far as riders steer toward it.
+struct timing_gate {
+    float position[3];
+    float direction[3];
+    float radius;
+};
+
+// Lap-list entries at or above this mark a crossing that is not timed; the
+// gate index is the entry less the mark.
+enum { UNTIMED_GATE_MARK = 100000 };
+
 struct race_state {
     rider_slot* riders[RIDER_SLOTS]; // NULL for an empty slot
     int32_t slot_kinds[RIDER_SLOTS];
@@ -43,9 +54,18 @@ struct race_state {
     int32_t statue_count;
     const int32_t* gate_statues; // indexes into statues: the starting gate
     int32_t gate_statue_count;
+    const timing_gate* timing_gates;
+    int32_t timing_gate_count;
+    const int32_t* lap_gates; // the first-lap list followed by the normal-lap list
+    int32_t first_lap_length;
+    int32_t normal_lap_length;
 };
 
 extern race_state race;
 
 // Nonzero when the slot must be neither drawn nor heard: no rider in it.
 int slot_hidden(int slot_index);
+
+// The gate of crossing number n (0 = the first crossing), counting over the
+// first lap and then the repeating normal lap, or NULL without gates.
+const timing_gate* gate_of_crossing(int32_t n);

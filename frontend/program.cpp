@@ -6,6 +6,7 @@
 #include "core/intern.h"
 #include "core/vfs.h"
 #include "frontend/loading_screen.h"
+#include "frontend/settings.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input_events.h"
@@ -127,6 +128,7 @@ int program_main(int argc, char** argv)
         return 1;
     }
     log_printf("Velmoor starting\n");
+    load_settings();
 
     request_gl_version(3, 1, gl_profile_core);
     main_display = open_gl_display("Velmoor", default_window_width, default_window_height,
@@ -153,6 +155,7 @@ int program_main(int argc, char** argv)
 
     log_printf("Shutting down\n");
     close_main_sound();
+    save_settings();
     vfs_shutdown();
     close_main_display();
     free_interned_strings();

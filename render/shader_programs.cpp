@@ -36,7 +36,7 @@ struct single_uniform {
 };
 enum {
     s_spacing, s_spacing_inv, s_meshoffset, s_meshscale, s_texoffset, s_texscale, s_heights_dim_inv,
-    s_tilemap_spacing_inv, s_tilemap_dim_inv, s_atlas_dim_inv, s_envmat, single_uniform_count,
+    s_tilemap_spacing_inv, s_tilemap_dim_inv, s_atlas_dim_inv, s_envmat, s_opacity, single_uniform_count,
 };
 single_uniform single_uniforms[single_uniform_count] = {
     { "u_spacing", slot_terrain, -1 },        { "u_spacing_inv", slot_terrain, -1 },
@@ -45,6 +45,7 @@ single_uniform single_uniforms[single_uniform_count] = {
     { "u_heights_dim_inv", slot_terrain, -1 }, { "u_spacing_inv", slot_tilemap, -1 },
     { "u_tilemap_dim_inv", slot_tilemap, -1 }, { "u_atlas_dim_inv", slot_tilemap, -1 },
     { "u_envmat", slot_norm_env, -1 },
+    { "u_opacity", slot_norm_spec_lit, -1 },
 };
 
 const struct {
@@ -186,6 +187,10 @@ int qzglCreatePrograms()
     }
     for (const auto& s : sampler_units)
         set_sampler_unit(s.slot, s.sampler, s.unit);
+    // Lit models are opaque unless a ghost is being drawn.
+    qzglUseProgram(slot_norm_spec_lit);
+    gl.Uniform1f(single_location(s_opacity), 1);
+    qzglUseProgram(slot_none);
     return 1;
 }
 
@@ -290,6 +295,14 @@ void qzglSetEnvMatrix(const float* rows)
             columns[column * 3 + row] = rows[row * 3 + column];
     gl.UniformMatrix3fv(single_location(s_envmat), 1, GL_FALSE, columns);
     qzglUseProgram(slot_unlit);
+}
+
+void qzglSetOpacity(float opacity)
+{
+    if (current_slot != slot_norm_spec_lit)
+        return;
+    qzglPlayQueue();
+    gl.Uniform1f(single_location(s_opacity), opacity);
 }
 
 void qzglSetSpacing(float spacing)

@@ -50,6 +50,9 @@ void qzglSetLightPosition(const float* xyz);
 // n bones: centres and translations of 3 floats, rotations of 9 floats
 // (column-major); n = 0 for an unskinned model.
 void qzglSetBones(int32_t n, const float* centres, const float* translations, const float* rotations);
+// Scales the alpha of lit model fragments after the alpha test (ghost
+// riders); only the norm_spec_lit program has it, and it starts at 1.
+void qzglSetOpacity(float opacity);
 // 9 floats row by row; leaves the unlit program current.
 void qzglSetEnvMatrix(const float* rows);
 

@@ -128,6 +128,7 @@ uniform vec4 u_ambient;
 uniform vec3 u_diffuse;
 uniform float u_shininess;
 uniform vec3 u_light_position;
+uniform float u_opacity;
 void main()
 {
     vec3 n = mapped_normal();
@@ -143,6 +144,7 @@ void main()
     color *= texture(u_tex, interp_texcoord);
     if (color.a < 0.75)
         discard;
+    color.a *= u_opacity;
     vec4 s = texture(u_smap, interp_texcoord);
     s.rgb *= u_specular_color;
     float exponent = s.a * 128.0 + 0.125;

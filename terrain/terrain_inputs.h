@@ -3,18 +3,11 @@
 // lighting and names the track folder; they live here so that the terrain
 // reads them without depending on those layers.
 #pragma once
+#include "render/render_options.h"
+
 #include <cstdint>
 
-struct render_options_record {
-    int32_t verbose;               // nonzero: loaders print progress; 2 also logs the height digest
-    int32_t patch_level;           // 0 .. 4, patch meshes of (2 << v) + 1 vertices per side
-    int32_t ground_texture_levels; // mask of the pyramid's detail levels, bits 0 .. 3
-    int32_t ground_tile_resolution;// pixels per pyramid level side, 128 .. 4096
-    int32_t ground_mipmaps;        // 1: pyramid levels carry mipmaps
-    float terrain_detail_tolerance;
-    int32_t treadmark_limit;       // most treadmarks made per loaded track, 0 .. 10,000,000
-};
-extern render_options_record render_options;
+// The render settings (render_options) are the rendering layer's record.
 
 struct track_lighting {
     float sun[3];                  // toward the sun, unit length

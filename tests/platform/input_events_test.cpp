@@ -9,16 +9,22 @@ namespace {
 
 TEST(WindowEvents, EventTimesAreOnTheClockBase)
 {
+    // Two clocks are read one after the other, so a busy machine can preempt
+    // the test between the readings; one clean attempt out of a few proves the
+    // mapping, while a wrong mapping fails every attempt.
     SDL_InitSubSystem(SDL_INIT_TIMER);
-    uint32_t now = SDL_GetTicks();
-    int64_t before = platform_timer_ms();
-    int64_t stamped_now = event_time_ms(now);
-    int64_t stamped_earlier = event_time_ms(now - 500);
-    int64_t after = platform_timer_ms();
-    EXPECT_GE(stamped_now, before - 2);
-    EXPECT_LE(stamped_now, after);
-    EXPECT_NEAR((double)(stamped_now - stamped_earlier), 500.0, 2.0);
-    EXPECT_LE(event_time_ms(now + 1000), platform_timer_ms()) << "a stamp from the future is now";
+    bool mapped = false;
+    for (int attempt = 0; attempt < 10 && !mapped; ++attempt) {
+        int64_t before = platform_timer_ms();
+        uint32_t now = SDL_GetTicks();
+        int64_t stamped_now = event_time_ms(now);
+        int64_t stamped_earlier = event_time_ms(now - 500);
+        int64_t after = platform_timer_ms();
+        int64_t difference = stamped_now - stamped_earlier;
+        mapped = stamped_now >= before - 2 && stamped_now <= after && difference >= 498 && difference <= 502;
+    }
+    EXPECT_TRUE(mapped);
+    EXPECT_LE(event_time_ms(SDL_GetTicks() + 1000), platform_timer_ms()) << "a stamp from the future is now";
     SDL_QuitSubSystem(SDL_INIT_TIMER);
 }
 

@@ -1,0 +1,30 @@
+// Texture variants of the rider's appearance: for each of Riding Gear,
+// Helmet, Bike Graphics and Wheel Graphics, the '@' texture names found in
+// the file index under the choice's prefix and the labels the choice shows.
+// Entry 0 is "default": no texture name, the model's own texture.
+#pragma once
+#include "platform/growable_array.h"
+
+struct menu_choice;
+
+struct variant_list {
+    growable_array names;  // const char*, interned; entry 0 NULL
+    growable_array labels; // const char*, interned; entry 0 "default"
+};
+
+enum { variant_riding_gear, variant_helmet, variant_bike_graphics, variant_wheel_graphics, variant_lists };
+extern variant_list appearance_variants[variant_lists];
+
+// The graphics prefix of each bike of the bike table, in table order.
+extern const char* const bike_graphics_prefix[80];
+
+// Rebuilds the list from the file index names (NULL-ended): every ".png" or
+// ".png.scram" file whose base name starts with the prefix, except normal and
+// specular maps.
+void build_variant_list(variant_list* list, const char* const* index_names, const char* prefix);
+// Points the choice at the list's labels (the index stays inside it).
+void attach_variant_list(menu_choice* choice, const variant_list* list);
+// The texture name the choice selects in its list: NULL for "default" or an
+// index outside the list.
+const char* variant_texture_name(const variant_list* list, int index);
+void free_variant_list(variant_list* list);
