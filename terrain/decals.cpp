@@ -6,6 +6,7 @@
 #include "core/array.h"
 #include "core/console.h"
 #include "render/gl_direct.h"
+#include "render/gl_dispatch.h"
 
 namespace {
 
@@ -77,9 +78,9 @@ void bucket_remove(growable_array* bucket, int32_t i)
 
 // Converts a box edge to height elements, truncating toward zero; positions
 // far outside the field are limited first so the conversion stays defined.
-int32_t element_of(float v, float inverse_spacing)
+int32_t element_of(float v, float spacing)
 {
-    float e = v * inverse_spacing;
+    float e = v / spacing;
     if (!(e > -1.0e9f)) return -1000000000;
     if (e > 1.0e9f) return 1000000000;
     return (int32_t)e;
@@ -110,13 +111,17 @@ decal_cells decal_bucket_range(const terrain* t, const decal& d)
 {
     float hx, hz;
     half_extents(d, &hx, &hz);
-    const float scale = (float)decal_bucket_side / t->extent;
-    return decal_cells{bucket_cell((d.x - hx) * scale), bucket_cell((d.x + hx) * scale),
-                       bucket_cell((d.z - hz) * scale), bucket_cell((d.z + hz) * scale)};
+    const float e = t->extent;
+    return decal_cells{bucket_cell((d.x - hx) * 8.0f / e), bucket_cell((d.x + hx) * 8.0f / e),
+                       bucket_cell((d.z - hz) * 8.0f / e), bucket_cell((d.z + hz) * 8.0f / e)};
 }
 
 void create_decal_buffers(uint32_t* vertex_array, uint32_t* buffer)
 {
+    // Without a GL layer (tools, headless loads) the decals are kept and
+    // indexed all the same, only never uploaded.
+    *vertex_array = *buffer = 0;
+    if (!gl.GenVertexArrays) return;
     qzglGenVertexArrays(1, vertex_array);
     qzglGenBuffers(1, buffer);
     qzglBindVertexArray(*vertex_array);
@@ -163,8 +168,8 @@ void mark_pyramid_under_decal(terrain* t, int32_t i)
     const decal& d = *decal_at(t, i);
     float hx, hz;
     half_extents(d, &hx, &hz);
-    const int32_t x0 = element_of(d.x - hx, t->inverse_spacing), x1 = element_of(d.x + hx, t->inverse_spacing);
-    const int32_t z0 = element_of(d.z - hz, t->inverse_spacing), z1 = element_of(d.z + hz, t->inverse_spacing);
+    const int32_t x0 = element_of(d.x - hx, t->spacing), x1 = element_of(d.x + hx, t->spacing);
+    const int32_t z0 = element_of(d.z - hz, t->spacing), z1 = element_of(d.z + hz, t->spacing);
     for (int32_t l = 0; l < t->pyramid_level_count && l < pyramid_work_slot; l++) {
         pyramid_level& level = t->pyramid[l];
         if (level.x0 <= x1 && x0 <= level.x0 + level.side && level.z0 <= z1 && z0 <= level.z0 + level.side)
@@ -277,9 +282,9 @@ void rebuild_decal_buckets(terrain* t)
 
 const growable_array* decals_in_area(terrain* t, float x0, float z0, float x1, float z1)
 {
-    const float scale = (float)decal_bucket_side / t->extent;
-    const int32_t c0 = bucket_cell(x0 * scale), c1 = bucket_cell(x1 * scale);
-    const int32_t r0 = bucket_cell(z0 * scale), r1 = bucket_cell(z1 * scale);
+    const float e = t->extent;
+    const int32_t c0 = bucket_cell(x0 * 8.0f / e), c1 = bucket_cell(x1 * 8.0f / e);
+    const int32_t r0 = bucket_cell(z0 * 8.0f / e), r1 = bucket_cell(z1 * 8.0f / e);
     decal_store& s = t->decals;
     if (c0 == c1 && r0 == r1) return &s.buckets[r0 * decal_bucket_side + c0];
     ensure_array(&s.scratch[0], sizeof(int32_t), 16);

@@ -8,6 +8,10 @@
 #include "core/alloc.h"
 #include "core/console.h"
 #include "platform/log.h"
+#include "render/atlas.h"
+#include "render/image_pyramid.h"
+#include "render/image_readers.h"
+#include "render/texture_upload.h"
 #include "terrain/decals.h"
 #include "terrain/terrain_inputs.h"
 #include "terrain/tile_info.h"
@@ -18,25 +22,51 @@ const uint8_t colour_fill[4] = {0, 0, 0, 0};
 const uint8_t normal_fill[4] = {128, 128, 255, 0};
 const uint8_t specular_fill[4] = {0, 0, 0, 0};
 
-// The image as RGBA pixels (checked allocator), or NULL.
-uint8_t* load_treadmark_image(const char*, int32_t*, int32_t*)
+// The image as RGBA pixels (checked allocator; level 0 first), or NULL.
+uint8_t* load_treadmark_image(const char* name, int32_t* width, int32_t* height)
 {
-    // Will read the image through the image readers as RGBA.
-    return nullptr;
+    uint8_t* pixels = nullptr;
+    if (!load_image_rgba(name, &pixels, width, height)) return nullptr;
+    return pixels;
 }
 
 // Places the rectangles and gives the atlas size: 1, or 0 when they cannot be placed.
-int pack_treadmark_rectangles(treadmark_rect*, int32_t, int32_t*, int32_t*)
+int pack_treadmark_rectangles(treadmark_rect* rects, int32_t count, int32_t* atlas_width, int32_t* atlas_height)
 {
-    // Will place the rectangles with the atlas packer.
-    return 0;
+    atlas_extent* sizes = (atlas_extent*)xmalloc(sizeof(atlas_extent) * count);
+    atlas_point* positions = (atlas_point*)xmalloc(sizeof(atlas_point) * count);
+    for (int32_t k = 0; k < count; k++) sizes[k] = atlas_extent{rects[k].width, rects[k].height};
+    atlas_extent atlas = {1, 1};
+    int packed = pack_atlas(sizes, positions, &atlas, count);
+    if (packed) {
+        for (int32_t k = 0; k < count; k++) rects[k].x = positions[k].x, rects[k].y = positions[k].y;
+        *atlas_width = atlas.width;
+        *atlas_height = atlas.height;
+    }
+    checked_free(sizes);
+    checked_free(positions);
+    return packed;
 }
 
-// One atlas texture: the images copied onto the fill, mips built, uploaded.
-texture_id upload_treadmark_atlas(const treadmark_rect*, int32_t, int32_t, int32_t, uint8_t* const*, const uint8_t*)
+// One atlas texture: the images copied onto the fill, alpha-weighted mips, a plain upload.
+texture_id upload_treadmark_atlas(const treadmark_rect* rects, int32_t count, int32_t width, int32_t height,
+                                  uint8_t* const* images, const uint8_t* fill)
 {
-    // Will copy the images in with the atlas copier, build alpha-weighted mips and upload a plain texture.
-    return 0;
+    uint8_t* pixels = allocate_image_pyramid(width, height, 4);
+    for (size_t p = 0; p < (size_t)width * height; p++) memcpy(pixels + 4 * p, fill, 4);
+    atlas_extent* sizes = (atlas_extent*)xmalloc(sizeof(atlas_extent) * count);
+    atlas_point* positions = (atlas_point*)xmalloc(sizeof(atlas_point) * count);
+    for (int32_t k = 0; k < count; k++) {
+        sizes[k] = atlas_extent{rects[k].width, rects[k].height};
+        positions[k] = atlas_point{rects[k].x, rects[k].y};
+    }
+    blit_atlas(sizes, positions, atlas_extent{width, height}, count, pixels, images);
+    build_rgba_mips(pixels, width, height);
+    texture_id id = upload_texture_plain(pixels, width, height, 4);
+    checked_free(sizes);
+    checked_free(positions);
+    checked_free(pixels);
+    return id;
 }
 
 bool passes(float value, float threshold)

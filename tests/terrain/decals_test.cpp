@@ -9,7 +9,7 @@
 #include "terrain/decal_entries.h"
 #include "terrain/decals.h"
 #include "tests/terrain/console_capture.h"
-#include "tests/terrain/fake_gl.h"
+#include "tests/render/gl_recorder.h"
 #include "tests/terrain/terrain_fixture.h"
 
 namespace {
@@ -46,7 +46,7 @@ protected:
 
     void SetUp() override
     {
-        fake_gl::install();
+        recorder().clear();
         create_decal_buffers(field.t);
     }
 
@@ -238,33 +238,51 @@ TEST_F(Decals, LargeUploadsGoInChunksOf1024)
 {
     for (int k = 0; k < 2500; k++) decal_insert(field.t, at(5.0f + k * 0.001f, 5.0f, 0.0f, 1.0f), k);
     rebuild_decal_buckets(field.t); // as the loader does: no recent list
-    fake_gl::calls.clear();
+    recorder().clear();
     rebuild_changed_buckets(field.t);
-    ASSERT_EQ(fake_gl::calls.size(), 4u);
-    EXPECT_FALSE(fake_gl::calls[0].sub);
-    EXPECT_EQ(fake_gl::calls[0].size, 2500 * 120);
-    EXPECT_TRUE(fake_gl::calls[0].data.empty());
-    EXPECT_EQ(fake_gl::calls[0].buffer, field.t->decals.bucket_buffers[0]);
-    const GLintptr offsets[3] = {0, 1024 * 120, 2048 * 120};
-    const GLsizeiptr sizes[3] = {1024 * 120, 1024 * 120, 452 * 120};
+    std::vector<gl_call> data = recorder().named("BufferData"), parts = recorder().named("BufferSubData");
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].args[1], 2500 * 120);
+    EXPECT_EQ(data[0].args[2], 0); // storage first, the quads in pieces
+    const double offsets[3] = {0, 1024 * 120, 2048 * 120}, sizes[3] = {1024 * 120, 1024 * 120, 452 * 120};
+    ASSERT_EQ(parts.size(), 3u);
     for (int k = 0; k < 3; k++) {
-        EXPECT_TRUE(fake_gl::calls[1 + k].sub);
-        EXPECT_EQ(fake_gl::calls[1 + k].offset, offsets[k]);
-        EXPECT_EQ(fake_gl::calls[1 + k].size, sizes[k]);
+        EXPECT_EQ(parts[k].args[1], offsets[k]);
+        EXPECT_EQ(parts[k].args[2], sizes[k]);
     }
-    // The last chunk's first quad is decal 2048's.
-    float x;
-    memcpy(&x, fake_gl::calls[3].data.data(), sizeof x);
-    EXPECT_NEAR(x, 5.0f + 2048 * 0.001f - 0.25f, 1e-4);
+    // Every quad landed at its place in the bucket's buffer.
+    const std::vector<unsigned char>& stored = recorder().buffers[field.t->decals.bucket_buffers[0]];
+    ASSERT_EQ(stored.size(), 2500u * 120);
+    for (int k : {0, 1023, 1024, 2048, 2499}) {
+        float x;
+        memcpy(&x, stored.data() + (size_t)k * 120, sizeof x);
+        EXPECT_NEAR(x, 5.0f + k * 0.001f - 0.25f, 1e-4) << k;
+    }
 
-    // A small bucket is one static upload; untouched buckets upload nothing.
+    // A small bucket is one static upload, and so is the recent decal;
+    // untouched buckets upload nothing.
     decal_insert(field.t, at(200, 200), decal_count(field.t));
-    fake_gl::calls.clear();
+    recorder().clear();
     rebuild_changed_buckets(field.t);
-    ASSERT_EQ(fake_gl::calls.size(), 2u); // the bucket, and the recent decal
-    EXPECT_EQ(fake_gl::calls[0].size, 120);
-    EXPECT_EQ(fake_gl::calls[0].buffer, field.t->decals.bucket_buffers[6 * 8 + 6]);
-    EXPECT_EQ(fake_gl::calls[1].buffer, field.t->decals.recent_buffer);
+    data = recorder().named("BufferData");
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[0].args[1], 120);
+    EXPECT_EQ(recorder().buffers[field.t->decals.bucket_buffers[6 * 8 + 6]].size(), 120u);
+    EXPECT_EQ(recorder().buffers[field.t->decals.recent_buffer].size(), 120u);
+    EXPECT_EQ(recorder().named("BufferSubData").size(), 0u);
+}
+
+TEST_F(Decals, BuffersCarryPositionsAndTextureCoordinates)
+{
+    uint32_t vertex_array, buffer;
+    recorder().clear();
+    create_decal_buffers(&vertex_array, &buffer);
+    EXPECT_NE(vertex_array, 0u);
+    EXPECT_NE(buffer, 0u);
+    std::vector<gl_call> pointers = recorder().named("VertexAttribPointer");
+    ASSERT_EQ(pointers.size(), 2u);
+    EXPECT_EQ(pointers[0].args, (std::vector<double>{0, 3, GL_FLOAT, GL_FALSE, 20, 0}));
+    EXPECT_EQ(pointers[1].args, (std::vector<double>{8, 2, GL_FLOAT, GL_FALSE, 20, 12}));
 }
 
 TEST_F(Decals, ChangesMarkThePyramidLevelsUnderThem)

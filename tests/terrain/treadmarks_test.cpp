@@ -11,6 +11,7 @@
 #include "terrain/treadmarks.h"
 #include "tests/terrain/console_capture.h"
 #include "tests/terrain/terrain_fixture.h"
+#include "tests/terrain/track_folder.h"
 
 namespace {
 
@@ -241,6 +242,46 @@ TEST_F(Treadmarks, MoreThan256DistinctImagesAreRefusedWithAWarning)
     console_capture capture;
     load_treadmark_textures(t);
     EXPECT_NE(capture.text().find("320 treadmark images, only the first 256"), std::string::npos);
+}
+
+} // namespace
+
+
+namespace {
+
+TEST_F(Treadmarks, ImagesArePackedIntoTheAtlasesAndTypesGetTheirCorners)
+{
+    track_folder_fixture folder;
+    auto ppm = [](int w, int h) {
+        std::string text = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+        text += std::string((size_t)w * h * 3, '\x80');
+        return text;
+    };
+    folder.write("wide.ppm", ppm(16, 6)); // rounded up to 16 x 8, stored turned
+    folder.write("square.ppm", ppm(8, 8));
+    const std::string wide = folder.path + "/wide.ppm", square = folder.path + "/square.ppm";
+    treadmark_type a = mark_type(4), b = mark_type(4), c = mark_type(4);
+    a.texture_name = (char*)xmalloc(512);
+    strcpy(a.texture_name, wide.c_str());
+    b.texture_name = (char*)xmalloc(512);
+    strcpy(b.texture_name, square.c_str());
+    c.texture_name = (char*)xmalloc(512);
+    strcpy(c.texture_name, wide.c_str());
+    types({a, b, c});
+    field.t->treadmark_atlas[0] = field.t->treadmark_atlas[1] = field.t->treadmark_atlas[2] = 0;
+    load_treadmark_textures(field.t);
+    for (texture_id id : field.t->treadmark_atlas) EXPECT_NE(id, 0u);
+    const treadmark_type* types = field.t->tiles.treadmarks[0];
+    // Two types naming one image share its rectangle.
+    EXPECT_EQ(memcmp(types[0].corners, types[2].corners, sizeof types[0].corners), 0);
+    for (int k = 0; k < 2; k++)
+        for (float v : types[k].corners) {
+            EXPECT_GE(v, 0.0f);
+            EXPECT_LE(v, 1.0f);
+        }
+    // The wide image is turned: its first corner is to the right of its last.
+    EXPECT_GT(types[0].corners[0], types[0].corners[6]);
+    EXPECT_LT(types[1].corners[0], types[1].corners[2]);
 }
 
 } // namespace

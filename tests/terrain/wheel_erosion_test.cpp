@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/alloc.h"
 #include "terrain/erode_queue.h"
+#include "terrain/tile_info.h"
 #include "terrain/wheel_erosion.h"
 #include "tests/terrain/terrain_fixture.h"
 
@@ -167,6 +170,59 @@ TEST_F(WheelErosion, ResetDropsTheBatchWithoutSendingIt)
     airborne(100);
     EXPECT_EQ(erosion_queue.count, 0);
     EXPECT_EQ(we.point_count, 0);
+}
+
+} // namespace
+
+namespace {
+
+struct push_case {
+    const char* what;
+    float slope;             // the ground rises this much per foot in x
+    float force[3];
+    int32_t front;
+    float lateral_scale, front_scale, project_to_ground;
+    float pfx, pfz;          // minus the push's sideways and forward parts
+};
+
+// The push that a wheel travelling along +x at 20 ft/s without slip gives,
+// read back through the debug text.
+TEST(WheelErosionPush, ProjectionLateralAndFrontScales)
+{
+    const push_case cases[] = {
+        {"flat, plain", 0, {100, 300, 50}, 0, 1, 1, 1, -50, -100},
+        {"sideways part doubled", 0, {100, 300, 50}, 0, 2, 1, 1, -100, -100},
+        {"front wheel halved", 0, {100, 300, 50}, 1, 2, 0.5f, 1, -50, -50},
+        {"rear wheel ignores the front scale", 0, {100, 300, 50}, 0, 1, 0.5f, 1, -50, -100},
+        {"support on a slope projects downhill", 1, {0, 300, 0}, 0, 1, 1, 1, 0, -150},
+        {"without projection the support has no push", 1, {0, 300, 0}, 0, 1, 1, 0, 0, 0},
+    };
+    for (const push_case& c : cases) {
+        test_terrain field(4, 1.0f, [&](int32_t col, int32_t) { return c.slope * col; });
+        terrain* t = field.t;
+        t->tile_map = (uint8_t*)xmalloc(256);
+        memset(t->tile_map, 0, 256);
+        t->tile_kind_count = 1;
+        erosion_params e = default_erosion_params();
+        e.lateral_scale = c.lateral_scale;
+        e.front_scale = c.front_scale;
+        e.project_to_ground = c.project_to_ground;
+        t->tiles.erosion[0] = e;
+        wheel_erosion we;
+        wheel_erosion_reset(&we);
+        wheel_erosion_input in = {};
+        in.point[0] = 8.3f, in.point[2] = 8.6f;
+        in.depth = 0.1f;
+        in.wheel_velocity[0] = 20.0f;
+        memcpy(in.force, c.force, sizeof in.force);
+        wheel_erosion_sample(t, &we, in, c.front);
+        char text[256];
+        wheel_erosion_debug_text(text, sizeof text);
+        float pfx, pfz;
+        ASSERT_EQ(sscanf(strstr(text, "pfx="), "pfx=%f\npfz=%f", &pfx, &pfz), 2) << text;
+        EXPECT_NEAR(pfx, c.pfx, 0.01f) << c.what;
+        EXPECT_NEAR(pfz, c.pfz, 0.01f) << c.what;
+    }
 }
 
 } // namespace
