@@ -1,4 +1,5 @@
 // The kit's boxes on a real GL context (Mesa through SDL's offscreen driver).
+#include "tests/render/real_context.h"
 #include "frontend/widgets.h"
 
 #include "platform/display.h"
@@ -22,28 +23,8 @@ protected:
 
     void SetUp() override
     {
-        request_gl_version(3, 1, gl_profile_core);
-        d = open_gl_display("Velmoor widget test", size, size, 32, 0, 16, 0, 0);
-        ASSERT_NE(d, nullptr);
-        immediate_batch.buffers_created = 0;
-        ASSERT_EQ(qzglInit(d), 1);
-        while (qzglGetError() != GL_NO_ERROR) {
-        }
-        ASSERT_NE(begin_frame(d), nullptr);
-        ASSERT_EQ(qzglCreatePrograms(), 1);
-        qzglViewport(0, 0, size, size);
-        qzglClearColor(0, 0, 0, 1);
-        qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        qzglUseProgram(slot_unlit);
-        const float no_fog[3] = {0, 0, 0};
-        qzglSetFogColor(no_fog);
-        qzglSetFogDensity(0);
-        qzglMatrixMode(GL_PROJECTION);
-        qzglLoadIdentity();
-        qzglOrtho(0, size, 0, size, -1, 1);
-        qzglMatrixMode(GL_MODELVIEW);
-        qzglLoadIdentity();
-        qzglActiveTexture(GL_TEXTURE0);
+        ASSERT_NO_FATAL_FAILURE(open_real_context(&d, "Velmoor widget test", size, gl_profile_core));
+        ASSERT_NO_FATAL_FAILURE(start_flat_drawing(size));
     }
 
     void TearDown() override

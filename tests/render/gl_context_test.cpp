@@ -1,6 +1,7 @@
 // The layer on a real GL context (Mesa through SDL's offscreen driver): the
 // programs build on desktop and ES contexts, and drawing through the queue,
 // the vertex batch and the shaders puts the right pixels on the screen.
+#include "tests/render/real_context.h"
 #include "render/command_queue.h"
 #include "render/gl_direct.h"
 #include "render/gl_init.h"
@@ -30,15 +31,7 @@ protected:
 
     void open(int32_t profile)
     {
-        request_gl_version(3, 1, profile);
-        d = open_gl_display("Velmoor render test", size, size, 32, 0, 16, 0, 0);
-        ASSERT_NE(d, nullptr);
-        immediate_batch.buffers_created = 0;
-        ASSERT_EQ(qzglInit(d), 1);
-        // A core context has no extensions string: reading it left an error.
-        while (qzglGetError() != GL_NO_ERROR) {
-        }
-        ASSERT_NE(begin_frame(d), nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_real_context(&d, "Velmoor render test", size, profile));
     }
 
     void TearDown() override
@@ -54,20 +47,7 @@ protected:
     // Unlit, untextured drawing in window pixels with the origin bottom left.
     void start_flat_drawing()
     {
-        ASSERT_EQ(qzglCreatePrograms(), 1);
-        qzglViewport(0, 0, size, size);
-        qzglClearColor(0, 0, 0, 1);
-        qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        qzglUseProgram(slot_unlit);
-        const float no_fog[3] = { 0, 0, 0 };
-        qzglSetFogColor(no_fog);
-        qzglSetFogDensity(0);
-        qzglMatrixMode(GL_PROJECTION);
-        qzglLoadIdentity();
-        qzglOrtho(0, size, 0, size, -1, 1);
-        qzglMatrixMode(GL_MODELVIEW);
-        qzglLoadIdentity();
-        qzglActiveTexture(GL_TEXTURE0);
+        ASSERT_NO_FATAL_FAILURE(::start_flat_drawing(size));
         qzglBindTexture(GL_TEXTURE_2D, white_texture);
     }
 

@@ -1,6 +1,7 @@
 // Models on a real context (Mesa through SDL's offscreen driver): uploaded
 // buffers draw where the matrices put them, self-lit parts show their own
 // colour, opacity fades a ghost, and the stock wheel and rider draw.
+#include "tests/render/real_context.h"
 #include "render/command_queue.h"
 #include "render/gl_direct.h"
 #include "render/gl_init.h"
@@ -27,14 +28,7 @@ protected:
 
     void SetUp() override
     {
-        request_gl_version(3, 1, gl_profile_core);
-        d = open_gl_display("Velmoor model test", size, size, 32, 0, 16, 0, 0);
-        ASSERT_NE(d, nullptr);
-        immediate_batch.buffers_created = 0;
-        ASSERT_EQ(qzglInit(d), 1);
-        while (qzglGetError() != GL_NO_ERROR) {
-        }
-        ASSERT_NE(begin_frame(d), nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_real_context(&d, "Velmoor model test", size, gl_profile_core));
         ASSERT_EQ(qzglCreatePrograms(), 1);
         qzglViewport(0, 0, size, size);
         qzglClearColor(0, 0, 0, 1);

@@ -1,6 +1,7 @@
 // Textures on a real GL context (Mesa through SDL's offscreen driver): the
 // levels land where the sampler finds them, the fixed-function clamp leaves
 // no error behind on core and ES contexts, and animations replace the pixels.
+#include "tests/render/real_context.h"
 #include "core/array.h"
 #include "platform/display.h"
 #include "render/command_queue.h"
@@ -43,28 +44,8 @@ protected:
 
     void open(int32_t profile)
     {
-        request_gl_version(3, 1, profile);
-        d = open_gl_display("Velmoor texture test", size, size, 32, 0, 16, 0, 0);
-        ASSERT_NE(d, nullptr);
-        immediate_batch.buffers_created = 0;
-        ASSERT_EQ(qzglInit(d), 1);
-        while (qzglGetError() != GL_NO_ERROR) {
-        }
-        ASSERT_NE(begin_frame(d), nullptr);
-        ASSERT_EQ(qzglCreatePrograms(), 1);
-        qzglViewport(0, 0, size, size);
-        qzglClearColor(0, 0, 0, 1);
-        qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        qzglUseProgram(slot_unlit);
-        const float no_fog[3] = { 0, 0, 0 };
-        qzglSetFogColor(no_fog);
-        qzglSetFogDensity(0);
-        qzglMatrixMode(GL_PROJECTION);
-        qzglLoadIdentity();
-        qzglOrtho(0, size, 0, size, -1, 1);
-        qzglMatrixMode(GL_MODELVIEW);
-        qzglLoadIdentity();
-        qzglActiveTexture(GL_TEXTURE0);
+        ASSERT_NO_FATAL_FAILURE(open_real_context(&d, "Velmoor texture test", size, profile));
+        ASSERT_NO_FATAL_FAILURE(start_flat_drawing(size));
         for (int i = 0; i < 4; i++)
             immediate_batch.current_color[i] = 1;
     }
