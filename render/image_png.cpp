@@ -10,6 +10,7 @@
 
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
 
 void png_read_callback(png_structp png, png_bytep data, png_size_t length)
@@ -32,6 +33,25 @@ void png_flush_callback(png_structp png)
 }
 
 namespace {
+
+const png_alloc_size_t png_chunk_buffer_limit = 1u << 20;
+const png_uint_32 png_chunk_count_limit = 1000;
+
+// libpng sizes the buffer of a text chunk from its length field before it
+// reads a byte of it, so a damaged file could make it allocate and clear
+// gigabytes. Nothing a good file needs comes near this bound: the widest
+// row is a few hundred kilobytes.
+const png_alloc_size_t png_allocation_limit = 16u << 20;
+
+png_voidp bounded_png_malloc(png_structp, png_alloc_size_t size)
+{
+    return size > png_allocation_limit ? nullptr : malloc(size);
+}
+
+void bounded_png_free(png_structp, png_voidp block)
+{
+    free(block);
+}
 
 // The readers print nothing: an error only ends the read.
 void quiet_error(png_structp png, png_const_charp)
@@ -119,7 +139,8 @@ int start_png_read(png_read_state* s, const char* name)
         release(s);
         return 0;
     }
-    s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
+    s->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning, nullptr,
+                                      bounded_png_malloc, bounded_png_free);
     if (s->png) {
         s->info = png_create_info_struct(s->png);
         s->end_info = png_create_info_struct(s->png);
@@ -128,6 +149,10 @@ int start_png_read(png_read_state* s, const char* name)
         release(s);
         return 0;
     }
+    // A damaged length field can claim a chunk of up to 2 GB; our files only
+    // carry short text beside the pixels, so refuse to buffer anything big.
+    png_set_chunk_malloc_max(s->png, png_chunk_buffer_limit);
+    png_set_chunk_cache_max(s->png, png_chunk_count_limit);
     return 1;
 }
 

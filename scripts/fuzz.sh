@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build/fuzz and runs each one
-# briefly (FUZZ_SECONDS, 10 by default) from a seed corpus made here. Fails
+# for a fixed number of runs from a seed corpus made here. Fails
 # when a target finds a crash, a hang or a leak.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-10}
+cap_seconds=${FUZZ_CAP_SECONDS:-120}
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -72,9 +72,18 @@ seed_wq 'WQ1\n-1 0.5 1 1 1 3 2\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 
 seed_wq 'WQ2 5 rider\n32 1 1 1 1 2 1\n0 0 0 0 1 0 0 0 .5 .4 .3 .2 .1\n1 1 1 0 1 0 1 1 0 0 0 0 0\n0 1 -1\n' bones
 seed_wq 'WQ3\n' bad_version
 
-for target in gzip_header vfs_scanf saf_header image_readers wq_model; do
-  echo "== fuzz_$target for ${seconds}s"
-  build/fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 \
+# A fixed seed and a fixed number of runs make each step repeat exactly, so
+# what passes here passes on every machine; the time cap only guards against
+# a very slow one.
+run_target() {
+  local target=$1 runs=$2
+  echo "== fuzz_$target for $runs runs"
+  build/fuzz/fuzz/fuzz_$target -runs="$runs" -max_total_time="$cap_seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "$corpus/$target" 2>&1 | tail -n 12
   test "${PIPESTATUS[0]}" -eq 0
-done
+}
+run_target gzip_header 400000
+run_target vfs_scanf 150000
+run_target saf_header 300000
+run_target image_readers 30000
+run_target wq_model 400000

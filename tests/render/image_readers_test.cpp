@@ -14,6 +14,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <sys/resource.h>
 #include <string>
 
 using namespace std::string_literals;
@@ -279,6 +280,30 @@ TEST_F(ImageFiles, BadHeadersAndShortDataAreRefused)
     std::string whole = read_whole_file(path("small.png"));
     ASSERT_TRUE(write_file(path("cut.png"), whole.substr(0, whole.size() - 20)));
     EXPECT_EQ(load(path("cut.png"), 3).ok, 0);
+}
+
+// A damaged length field after the pixels claims a text chunk of 1.8 GB.
+// The read fails, and does so without allocating and clearing the claim.
+TEST_F(ImageFiles, HugeChunkLengthIsRefusedWithoutAllocatingIt)
+{
+    png_fixture small = png_of(1, 1, 8, PNG_COLOR_TYPE_RGB, { { 1, 2, 3 } });
+    ASSERT_TRUE(write_png_fixture(path("small.png"), small));
+    std::string bytes = read_whole_file(path("small.png"));
+    bytes.resize(bytes.size() - 12);  // drop IEND
+    bytes += "\x6e\x00\x00\x00tEXtComment"s;
+    ASSERT_TRUE(write_file(path("huge_text.png"), bytes));
+    const std::string name = path("huge_text.png");
+    subprocess_result result = run_in_subprocess([&] {
+        rusage before {}, after {};
+        getrusage(RUSAGE_SELF, &before);
+        colour_image image;
+        read_png_into(name, &image);
+        getrusage(RUSAGE_SELF, &after);
+        if (image.ok)
+            return 2;
+        return after.ru_maxrss - before.ru_maxrss > 256 * 1024 ? 3 : 0;  // kilobytes
+    });
+    EXPECT_EQ(result.exit_code, 0) << result.output;
 }
 
 TEST_F(ImageFiles, PredictiveFilesThroughTheLoaders)
