@@ -1,8 +1,11 @@
 #include "frontend/variants.h"
 
 #include "core/array.h"
+#include "core/file_index.h"
 #include "core/intern.h"
 #include "core/text.h"
+#include "frontend/menu_items.h"
+#include "frontend/rider_setup.h"
 #include "frontend/widgets.h"
 
 #include <cstdio>
@@ -25,6 +28,30 @@ const char* const bike_graphics_prefix[80] = {
     "crf250-",      "kx250f-",      "rmz250-",      "yz250f-",      "yz250f_se-",   "125sx-",
     "cr125-",       "kx125-",       "rm125-",       "yz125-",       "cr125-",       "kx125-",
     "rm125-",       "yz125-"};
+
+const char* const bike_graphics_bike_names[80] = {
+    "450sxf(2018)",  "crf450(2018)", "fc450(2018)",  "kx450f(2018)", "rmz450(2018)", "yz450f(2018)",
+    "450sxf(2017)",  "crf450(2017)", "fc450(2017)",  "kx450f(2017)", "rmz450(2017)", "yz450f(2017)",
+    "450sxf(2016)",  "crf450(2016)", "kx450f(2016)", "rmz450(2016)", "yz450f(2016)", "450sxf(2013)",
+    "crf450(2013)",  "kx450f(2013)", "rmz450(2013)", "yz450f(2013)", "450sxf(2011)", "crf450(2011)",
+    "kx450f(2011)",  "rmz450(2011)", "yz450f(2011)", "350sxf(2017)", "350sxf(2013)", "350sxf(2011)",
+    "250sx(2012)",   "cr250(2007)",  "kx250(2006)",  "rm250(2008)",  "yz250(2012)",  "250sxf(2018)",
+    "crf250(2018)",  "fc250(2018)",  "kx250f(2018)", "rmz250(2018)", "yz250f(2018)", "250sxf(2017)",
+    "crf250(2017)",  "fc250(2017)",  "kx250f(2017)", "rmz250(2017)", "yz250f(2017)", "250sxf(2016)",
+    "crf250(2016)",  "kx250f(2016)", "rmz250(2016)", "yz250f(2016)", "250sxf(2013)", "crf250(2013)",
+    "kx250f(2013)",  "rmz250(2013)", "yz250f(2013)", "250sxf(2009)", "crf250(2009)", "kx250f(2009)",
+    "rmz250(2009)",  "yz250f(2009)", "crf250(2008)", "kx250f(2008)", "rmz250(2008)", "yz250f(2008)",
+    "crf250(2007)",  "kx250f(2007)", "rmz250(2007)", "yz250f(2007)", "yz250f_se(2006)", "125sx",
+    "cr125",         "kx125",        "rm125",        "yz125",        "rs50cr",       "rs50kx",
+    "rs50rm",        "rs50yz"};
+
+const char* bike_graphics_prefix_of(const char* bike_name)
+{
+    for (int i = 0; i < 80; i++)
+        if (strcmp(bike_graphics_bike_names[i], bike_name) == 0)
+            return bike_graphics_prefix[i];
+    return nullptr;
+}
 
 // A colour texture: not a normal or specular map.
 static int is_variant_texture(const char* name)
@@ -88,4 +115,29 @@ void free_variant_list(variant_list* list)
 {
     array_free(&list->names);
     array_free(&list->labels);
+}
+
+static menu_choice* const appearance_choices[variant_lists] = {&rider_texture_choice, &head_texture_choice,
+                                                               &bike_texture_choice, &wheel_texture_choice};
+
+void build_appearance_variant_lists()
+{
+    const char* const* names = file_index_build();
+    const char* const prefixes[variant_lists] = {"rider_body-", "rider_head-",
+                                                 bike_graphics_prefix_of(choice_text(&bike_choice)), "wheels-"};
+    for (int i = 0; i < variant_lists; i++) {
+        // A bike without graphics of its own gets "default" alone.
+        build_variant_list(&appearance_variants[i], prefixes[i] ? names : nullptr, prefixes[i] ? prefixes[i] : "");
+        attach_variant_list(appearance_choices[i], &appearance_variants[i]);
+    }
+    bike_texture_choice.index = 0;
+    select_pending_textures();
+}
+
+void free_appearance_variant_lists()
+{
+    for (int i = 0; i < variant_lists; i++) {
+        set_choice_options(appearance_choices[i], nullptr, 0);
+        free_variant_list(&appearance_variants[i]);
+    }
 }

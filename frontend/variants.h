@@ -15,8 +15,13 @@ struct variant_list {
 enum { variant_riding_gear, variant_helmet, variant_bike_graphics, variant_wheel_graphics, variant_lists };
 extern variant_list appearance_variants[variant_lists];
 
-// The graphics prefix of each bike of the bike table, in table order.
+// The graphics prefix of every bike beside the bike's name. The list runs by
+// class and year, not in bike table order, so a bike's prefix is found by
+// its name.
 extern const char* const bike_graphics_prefix[80];
+extern const char* const bike_graphics_bike_names[80];
+// The graphics prefix of the named bike; NULL for a name the list lacks.
+const char* bike_graphics_prefix_of(const char* bike_name);
 
 // Rebuilds the list from the file index names (NULL-ended): every ".png" or
 // ".png.scram" file whose base name starts with the prefix, except normal and
@@ -28,3 +33,11 @@ void attach_variant_list(menu_choice* choice, const variant_list* list);
 // index outside the list.
 const char* variant_texture_name(const variant_list* list, int index);
 void free_variant_list(variant_list* list);
+
+// At start-up, once the file index exists and the configuration has been
+// read: builds the four lists (Bike Graphics for the chosen bike, its
+// selection back to "default"), points the appearance choices at them and
+// selects in each the texture the configuration named.
+void build_appearance_variant_lists();
+// At shutdown: frees the four lists; the choices are left without options.
+void free_appearance_variant_lists();

@@ -1,11 +1,14 @@
 #include "frontend/widgets.h"
 
+#include "core/alloc.h"
 #include "platform/input_events.h"
 #include "platform/main_handles.h"
 #include "render/command_queue.h"
+#include "render/font_text.h"
 #include "render/gl_init.h"
 #include "render/vertex_batch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -153,16 +156,23 @@ void draw_framed_box(const rgba* c, float x0, float y0, float x1, float y1)
     draw_filled_rect(c->r, c->g, c->b, c->a, x0 - b, y0 + b, x1 + b, y1 - b);
 }
 
-// Draws a label box and its text; text widths and drawing come with the
-// bitmap fonts.
+static void draw_text_in(const rgba* colour, const char* text)
+{
+    draw_text(colour->r, colour->g, colour->b, colour->a, text);
+}
+
 void draw_menu_label(const char* text, const rgba* text_colour, const rgba* box_colour, float min_width,
                      float align)
 {
-    (void)text;
-    (void)text_colour;
-    (void)box_colour;
-    (void)min_width;
-    (void)align;
+    if (!text)
+        text = "";
+    const float text_w = text_width(text);
+    const float box_w = std::max(min_width, text_w);
+    draw_framed_box(box_colour, 0.0f, 1.0f, box_w, 0.0f);
+    qzglPushMatrix();
+    qzglTranslatef((box_w - text_w) * align, 0.0f, 0.0f);
+    draw_text_in(text_colour, text);
+    qzglPopMatrix();
 }
 
 // ---- Items ----
@@ -189,14 +199,10 @@ const item_colours* list_row_colours(int selected, int row)
     return (row & 1) ? &colours_list_odd : &colours_list_even;
 }
 
-// The boxes and texts of the items; they measure and draw text, which comes
-// with the bitmap fonts.
+// A button's box grows to fit its label; its hit rectangle does not.
 static void draw_button_face(const menu_button* button, float width, float align, const item_colours* colours)
 {
-    (void)button;
-    (void)width;
-    (void)align;
-    (void)colours;
+    draw_menu_label(button->label, &colours->text, &colours->box, width, align);
 }
 
 void draw_menu_item(menu_button* button, int selected, const menu_pen* pen, const menu_scale* scale,
@@ -237,14 +243,18 @@ void choice_value_text(const menu_choice* choice, char* out, int size)
              match + strlen(typeahead_text));
 }
 
-// The label and value boxes of a choice; they need the bitmap fonts.
+// The label box ends a border short of width x split and the value box
+// starts a border after it, so their borders meet exactly there.
 static void draw_choice_face(const menu_choice* choice, int selected, float width, float align, float split)
 {
-    (void)choice;
-    (void)selected;
-    (void)width;
-    (void)align;
-    (void)split;
+    draw_menu_label(choice->label, &colours_label.text, &colours_label.box, width * split - item_border, align);
+    qzglPushMatrix();
+    qzglTranslatef(width * split + item_border, 0.0f, 0.0f);
+    char value[1024];
+    choice_value_text(choice, value, sizeof value);
+    const item_colours* colours = selected ? &colours_item_selected : &colours_item;
+    draw_menu_label(value, &colours->text, &colours->box, (1.0f - split) * width - item_border, align);
+    qzglPopMatrix();
 }
 
 void draw_menu_choice(menu_choice* choice, int selected, const menu_pen* pen, const menu_scale* scale,
@@ -254,15 +264,44 @@ void draw_menu_choice(menu_choice* choice, int selected, const menu_pen* pen, co
     draw_choice_face(choice, selected, width, align, split);
 }
 
-// The label box, the number box and the framed bar with its fill; the label
-// and the number need the bitmap fonts.
+// The number field is never narrower than the text of 1000.00, so sliders
+// of small ranges line up with the others.
+static float slider_number_width(const menu_slider* slider)
+{
+    char number[64];
+    snprintf(number, sizeof number, "%.2f", (double)std::max((float)slider->max, 1000.0f));
+    return text_width(number);
+}
+
+static double slider_fill_fraction(const menu_slider* slider)
+{
+    double fraction = (slider->value - slider->min) / (slider->max - slider->min);
+    if (!(fraction > 0.0)) // an empty range gives NaN
+        return 0.0;
+    return fraction < 1.0 ? fraction : 1.0;
+}
+
+// Label box, number box and bar side by side; their borders meet without a
+// gap or an overlap.
 static void draw_slider_face(const menu_slider* slider, int selected, float width, float align, float split)
 {
-    (void)slider;
-    (void)selected;
-    (void)width;
-    (void)align;
-    (void)split;
+    const float number_w = slider_number_width(slider);
+    const float bar_start = width * split + item_border;
+    draw_menu_label(slider->label, &colours_label.text, &colours_label.box,
+                    width * split - number_w - 3.0f * item_border, align);
+
+    char number[64];
+    snprintf(number, sizeof number, "%.2f", slider->value);
+    qzglPushMatrix();
+    qzglTranslatef(width * split - number_w - item_border, 0.0f, 0.0f);
+    draw_menu_label(number, &colours_label.text, &colours_label.box, number_w, 1.0f);
+    qzglPopMatrix();
+
+    const item_colours* colours = selected ? &colours_item_selected : &colours_item;
+    draw_framed_box(&colours->box, bar_start, 1.0f, width, 0.0f);
+    const float fill_end = bar_start + (width - bar_start) * (float)slider_fill_fraction(slider);
+    const rgba& fill = colours->text;
+    draw_filled_rect(fill.r, fill.g, fill.b, fill.a, bar_start, 1.0f, fill_end, 0.0f);
 }
 
 void draw_menu_slider(menu_slider* slider, int selected, const menu_pen* pen, const menu_scale* scale,
@@ -275,16 +314,21 @@ void draw_menu_slider(menu_slider* slider, int selected, const menu_pen* pen, co
     draw_slider_face(slider, selected, width, align, split);
 }
 
-// The label box, the fixed-width value box, the cursor and the text; they
-// need the bitmap fonts.
+// The value box keeps its width whatever the text, and the text starts at
+// its left edge; the cursor shows only on the selected field.
 static void draw_text_field_face(const menu_text_field* field, int selected, float width, float align,
                                  float split)
 {
-    (void)field;
-    (void)selected;
-    (void)width;
-    (void)align;
-    (void)split;
+    draw_menu_label(field->label, &colours_label.text, &colours_label.box, width * split - item_border, align);
+    qzglPushMatrix();
+    qzglTranslatef(width * split + item_border, 0.0f, 0.0f);
+    const item_colours* colours = selected ? &colours_item_selected : &colours_item;
+    draw_framed_box(&colours->box, 0.0f, 1.0f, (1.0f - split) * width - item_border, 0.0f);
+    if (selected)
+        draw_text_cursor(field, colour_text_cursor.r, colour_text_cursor.g, colour_text_cursor.b, field->cursor);
+    if (field->text)
+        draw_text_in(&colours->text, field->text);
+    qzglPopMatrix();
 }
 
 void draw_menu_text_field(menu_text_field* field, int selected, const menu_pen* pen, const menu_scale* scale,
@@ -294,13 +338,41 @@ void draw_menu_text_field(menu_text_field* field, int selected, const menu_pen* 
     draw_text_field_face(field, selected, width, align, split);
 }
 
-// The opaque block under the character at the position; its x extent is
-// measured with the bitmap fonts.
+// The width of the first n characters, measured as the text draws them.
+static float prefix_width(const char* text, size_t n)
+{
+    char small[256];
+    char* copy = n < sizeof small ? small : (char*)xmalloc((uint32_t)n + 1);
+    memcpy(copy, text, n);
+    copy[n] = 0;
+    float width = text_width(copy);
+    if (copy != small)
+        checked_free(copy);
+    return width;
+}
+
 void draw_text_cursor(const menu_text_field* field, float r, float g, float b, int position)
 {
-    (void)field;
-    (void)r;
-    (void)g;
-    (void)b;
-    (void)position;
+    if (!field->text || position < 0)
+        return;
+    const size_t length = strlen(field->text);
+    if ((size_t)position > length)
+        return;
+    const float x0 = prefix_width(field->text, (size_t)position);
+    // At the end of the text the block is as wide as a space.
+    const char under[2] = {position < (int)length ? field->text[position] : ' ', 0};
+    const float x1 = x0 + text_width(under);
+    qzglBindTexture(GL_TEXTURE_2D, white_texture);
+    qzglDisable(GL_BLEND);
+    float* colour = immediate_batch.current_color;
+    colour[0] = r;
+    colour[1] = g;
+    colour[2] = b;
+    colour[3] = 1.0f;
+    qzglBegin(GL_QUADS);
+    qzglVertex2f(x0, 1.0f);
+    qzglVertex2f(x0, 0.0f);
+    qzglVertex2f(x1, 0.0f);
+    qzglVertex2f(x1, 1.0f);
+    qzglEnd();
 }
