@@ -428,6 +428,9 @@ TEST(MenuPicture, ItemsInAWideLayoutLandOnTheirHitRectangles)
     const float no_fog[3] = {0, 0, 0};
     qzglSetFogColor(no_fog);
     qzglSetFogDensity(0);
+    // The frame loop's view of the window, put back at the end.
+    const float saved_half_width = overlay_half_width, saved_half_height = overlay_half_height;
+    const int32_t saved_width = client_width, saved_height = client_height;
     overlay_half_width = 16.0f / 9.0f;
     overlay_half_height = 1;
     client_width = w;
@@ -511,6 +514,10 @@ TEST(MenuPicture, ItemsInAWideLayoutLandOnTheirHitRectangles)
 
     clear_font(&main_font);
     qzglDeleteTextures(1, &glyphs);
+    overlay_half_width = saved_half_width;
+    overlay_half_height = saved_half_height;
+    client_width = saved_width;
+    client_height = saved_height;
     qzglPlayQueue();
     delete_programs();
     end_frame(d);
