@@ -326,6 +326,18 @@ TEST_F(ItemDrawing, SliderLabelNumberAndBarMeetWithoutGaps)
     }
 }
 
+TEST_F(ItemDrawing, SliderDrawingWritesTheBarRange)
+{
+    menu_slider s = {"Laps", 5, 1, 0, 50, {}, 0, 0};
+    menu_pen at = {2, -4};
+    menu_scale s_scale = {10, -10};
+    draw_menu_slider(&s, 0, &at, &s_scale, 40, 0, 0.5f);
+    EXPECT_EQ(s.rect.x0, 20);
+    EXPECT_EQ(s.rect.x1, 420);
+    EXPECT_EQ(s.bar_left, 221); // (2 + 20 + 0.125) x 10
+    EXPECT_EQ(s.bar_right, 420);
+}
+
 TEST_F(ItemDrawing, TextFieldBoxKeepsItsWidthAndShowsTheCursorWhenSelected)
 {
     char text[41] = "abc";
