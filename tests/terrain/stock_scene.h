@@ -3,7 +3,7 @@
 // tile atlas and decal textures of plain generated colours standing in for
 // the track's texture files, the decals at the stock places, the patch
 // meshes, the pyramid and the error radii; and a camera looking over it.
-// Shared by the drawing tests and the benchmark.
+// The benchmark draws it; the drawing tests load the generated track files.
 #pragma once
 #include <cmath>
 #include <cstdio>
