@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "terrain/pending_steps.h"
+#include "render/texture_registry.h"
 #include "terrain/tile_info.h"
 
 decal make_decal(texture_id colour, texture_id normal, texture_id specular, float x, float z, float angle,
@@ -42,7 +42,7 @@ texture_id load_decal_map(const char* name, const char* kind)
         snprintf(ending, sizeof ending, "%s%s", kind, format);
         char* map_name = decal_map_name(name, ending);
         if (!map_name) return 0;
-        texture_id id = terrain_load_texture(map_name);
+        texture_id id = load_texture(map_name);
         checked_free(map_name);
         if (id) return id;
     }

@@ -9,9 +9,9 @@
 #include "core/digest.h"
 #include "core/vfs_scanf.h"
 #include "platform/log.h"
+#include "render/image_readers.h"
 #include "terrain/heightfield.h"
 #include "terrain/lod_nodes.h"
-#include "terrain/pending_steps.h"
 #include "terrain/terrain_inputs.h"
 
 namespace {
@@ -50,7 +50,7 @@ void read_image_samples(terrain* t, const char* folder, ripemd160_context* diges
     snprintf(name, sizeof name, "%s/terrain.png", folder ? folder : "");
     uint16_t* samples = NULL;
     int32_t w = 0, h = 0;
-    if (!folder || !read_height_image(name, &samples, &w, &h) || w < 1 || h < 1) {
+    if (!folder || !read_png_grey16(name, &samples, &w, &h) || w < 1 || h < 1) {
         checked_free(samples);
         for (size_t k = 0; k < (size_t)t->n * t->n; k++) t->heights[k] = t->min_height;
         return;

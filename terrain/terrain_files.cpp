@@ -2,7 +2,7 @@
 
 #include "core/alloc.h"
 #include "core/vfs_scanf.h"
-#include "terrain/pending_steps.h"
+#include "render/texture_registry.h"
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_shading.h"
 #include "terrain/tile_map.h"
@@ -46,7 +46,7 @@ int write_decals(vfs_file* stream, const terrain* t)
     for (int32_t k = 0; k < t->decals.decals.count; k++) {
         const decal& d = decals[k];
         if (d.colour == t->treadmark_atlas[0]) continue;
-        const char* name = terrain_texture_name(d.colour);
+        const char* name = get_texture_name(d.colour);
         if (!name) continue;
         if (vfs_printf(stream, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size, d.aspect, name) <= 0) ok = 0;
     }

@@ -7,10 +7,14 @@
 #include "core/console.h"
 #include "core/vfs.h"
 #include "platform/log.h"
+#include "render/texture_registry.h"
+#include "render/texture_upload.h"
 #include "terrain/decal_entries.h"
+#include "terrain/decals.h"
+#include "terrain/ground_pyramid.h"
 #include "terrain/heightfield.h"
 #include "terrain/heightfield_file.h"
-#include "terrain/pending_steps.h"
+#include "terrain/patch_mesh.h"
 #include "terrain/shadow_file.h"
 #include "terrain/terrain_files.h"
 #include "terrain/terrain_inputs.h"
@@ -18,6 +22,7 @@
 #include "terrain/tile_atlas.h"
 #include "terrain/terrain_textures.h"
 #include "terrain/track_files.h"
+#include "terrain/treadmarks.h"
 
 namespace {
 
@@ -97,7 +102,7 @@ void take_decal(const decal_entry* entry, void* context)
 {
     terrain* t = (terrain*)context;
     terrain_loading_progress("Loading decals");
-    texture_id colour = terrain_load_texture(entry->name);
+    texture_id colour = load_texture(entry->name);
     if (!colour) return;
     texture_id normal = load_decal_map(entry->name, "_tnorm");
     texture_id specular = load_decal_map(entry->name, "_tspec");
@@ -176,13 +181,13 @@ int load_terrain(terrain* t, const char* folder)
 
     if (render_options.verbose)
         log_printf("%lu bytes texture memory used before ground tiles loaded\n",
-                   (unsigned long)terrain_texture_memory_bytes());
+                   (unsigned long)texture_memory_bytes);
     terrain_loading_step("Loading tileinfo");
     if (!load_tile_kinds(t, folder)) return fail_freed(t);
     terrain_loading_done("Loading tileinfo");
     if (render_options.verbose)
         log_printf("%lu bytes texture memory used after ground tiles loaded\n",
-                   (unsigned long)terrain_texture_memory_bytes());
+                   (unsigned long)texture_memory_bytes);
 
     terrain_loading_step("Loading tilemap");
     if (!load_tile_map(t, folder)) return fail_freed(t);

@@ -5,7 +5,7 @@
 #include "core/alloc.h"
 #include "terrain/ground_pyramid.h"
 #include "terrain/patch_mesh.h"
-#include "terrain/pending_steps.h"
+#include "terrain/decals.h"
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_textures.h"
 

@@ -3,9 +3,9 @@
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/vfs.h"
+#include "render/image_readers.h"
 #include "terrain/heightfield.h"
 #include "terrain/heightfield_file.h"
-#include "terrain/pending_steps.h"
 #include "terrain/terrain_files.h"
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_load.h"
@@ -51,7 +51,7 @@ int save_heights(terrain* t, const char* folder)
     track_file_name(image, sizeof image, folder, "terrain.png", "");
     track_file_name(image_temporary, sizeof image_temporary, folder, "terrain.png", ".tmp");
     uint16_t* samples = heights_as_samples(t, min_height, max_height);
-    int image_written = write_height_image(image_temporary, samples, t->n, t->n);
+    int image_written = write_png_grey16(image_temporary, samples, t->n, t->n);
     checked_free(samples);
     if (!image_written) return report("Can't write '%s'", "terrain.png");
     if (!vfs_rename(image_temporary, image)) return report("Can't write '%s'", "terrain.png");

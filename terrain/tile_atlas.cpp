@@ -3,7 +3,30 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "terrain/pending_steps.h"
+#include "render/command_queue.h"
+#include "render/gl_direct.h"
+#include "render/image_pyramid.h"
+#include "render/image_readers.h"
+#include "render/texture_upload.h"
+
+namespace {
+
+// Box-filtered levels, clamped, and sampled nearest-mipmap-nearest no finer
+// than the level where a cell is one texel, so neighbouring cells never mix.
+texture_id upload_tile_atlas(uint8_t* atlas, int32_t kind_count)
+{
+    build_rgb_mips(atlas, tile_atlas_side, tile_atlas_side);
+    texture_id id = upload_texture_plain(atlas, tile_atlas_side, tile_atlas_side, 3);
+    int32_t top_level = 0;
+    for (int32_t d = tile_atlas_side / tile_atlas_columns(kind_count); d > 1; d /= 2) top_level++;
+    qzglBindTexture(GL_TEXTURE_2D, id);
+    qzglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, top_level);
+    qzglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    qzglBindTexture(GL_TEXTURE_2D, 0);
+    return id;
+}
+
+} // namespace
 
 int32_t tile_atlas_columns(int32_t kind_count)
 {
@@ -59,10 +82,10 @@ void build_tile_atlas(terrain* t, char* const* texture_names)
         if (!texture_names[kind]) continue;
         uint8_t* pixels;
         int32_t w, h;
-        if (!read_rgb_pyramid(texture_names[kind], &pixels, &w, &h)) continue;
+        if (!load_image_rgb(texture_names[kind], &pixels, &w, &h)) continue;
         paint_atlas_cell(atlas, t->tile_kind_count, kind, pixels, w, h);
         checked_free(pixels);
     }
-    upload_tile_atlas(t, atlas);
+    t->tile_atlas = upload_tile_atlas(atlas, t->tile_kind_count);
     checked_free(atlas);
 }

@@ -10,7 +10,7 @@
 
 #include "core/alloc.h"
 #include "core/console.h"
-#include "terrain/pending_steps.h"
+#include "render/texture_registry.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ roost_type default_roost()
     roost_type roost;
     memset(&roost, 0, sizeof roost);
     roost.mode = 0;
-    roost.texture = terrain_load_texture("@roost.png");
+    roost.texture = load_texture("@roost.png");
     roost.count = 10.0f;
     roost.dig = 1.0f;
     roost.slip_threshold = 4.0f;
@@ -177,7 +177,7 @@ void roost_token(roost_type* roost, const char* token)
     const char* cursor = token;
     char field[32];
     if (skip_prefix(&cursor, "texture=")) {
-        roost->texture = terrain_load_texture(cursor);
+        roost->texture = load_texture(cursor);
         return;
     }
     if (skip_prefix(&cursor, "splash=")) {

@@ -14,6 +14,7 @@
 #include "core/digest.h"
 #include "core/game_data.h"
 #include "tools/scrambler.h"
+#include "tools/stock_pictures.h"
 #include "tools/stock_track.h"
 
 #include <zlib.h>
@@ -83,6 +84,18 @@ const stock_file stock_files[] = {
     { "stock/compressed.txt", stored_gzip, true, compressed_text },
     { "stock/scrambled.txt", stored_scrambled, true, scrambled_text },
     { "stock/compressed_scrambled.txt", stored_gzip_scrambled, true, compressed_scrambled_text },
+    { "colors/white.png", stored_plain, true, stock_pictures::white_png },
+    { "tach.png", stored_plain, true, stock_pictures::tach_png },
+    { "shifter.png", stored_plain, true, stock_pictures::shifter_png },
+    { "pitboard.png", stored_plain, true, stock_pictures::pitboard_png },
+    { "title.png", stored_plain, true, stock_pictures::title_png },
+    { "roost.png", stored_plain, true, stock_pictures::roost_png },
+    { "sky-n.ppm", stored_gzip, true, stock_pictures::sky_n_ppm },
+    { "sky-e.ppm", stored_gzip, true, stock_pictures::sky_e_ppm },
+    { "sky-s.ppm", stored_gzip, true, stock_pictures::sky_s_ppm },
+    { "sky-w.ppm", stored_gzip, true, stock_pictures::sky_w_ppm },
+    { "sky-u.ppm", stored_gzip, true, stock_pictures::sky_u_ppm },
+    { "sky-env.ppm", stored_gzip, true, stock_pictures::sky_env_ppm },
 };
 
 // A gzip member with a fixed header (no name, time 0), so the bytes depend

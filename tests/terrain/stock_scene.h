@@ -3,7 +3,7 @@
 // tile atlas and decal textures of plain generated colours standing in for
 // the track's texture files, the decals at the stock places, the patch
 // meshes, the pyramid and the error radii; and a camera looking over it.
-// Shared by the drawing tests and the benchmark.
+// The benchmark draws it; the drawing tests load the generated track files.
 #pragma once
 #include <cmath>
 #include <cstdio>
@@ -25,6 +25,7 @@
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_load.h"
 #include "terrain/terrain_record.h"
+#include "terrain/terrain_view.h"
 #include "tools/stock_track.h"
 
 namespace stock_scene {
@@ -151,37 +152,10 @@ struct scene {
     }
 };
 
-// A camera at `eye` turned by yaw about y and pitched down: sets the
-// projection and modelview, the light in eye space and the terrain's viewer.
+// A camera at `eye` turned by yaw about y and pitched down.
 inline void look(terrain* t, const float eye[3], float yaw, float pitch, int width, int height)
 {
-    const float cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
-    // Rows of the world-to-eye rotation Rx(pitch) Ry(yaw).
-    const float r[3][3] = {{cy, 0, sy}, {sp * sy, cp, -sp * cy}, {-cp * sy, sp, cp * cy}};
-    float m[16] = {};
-    for (int row = 0; row < 3; row++) {
-        for (int col = 0; col < 3; col++) m[col * 4 + row] = r[row][col];
-        m[12 + row] = -(r[row][0] * eye[0] + r[row][1] * eye[1] + r[row][2] * eye[2]);
-    }
-    m[15] = 1;
-    const double near_plane = 1.0, aspect = (double)width / height;
-    qzglViewport(0, 0, width, height);
-    qzglMatrixMode(GL_PROJECTION);
-    qzglLoadIdentity();
-    qzglFrustum(-0.6 * aspect * near_plane, 0.6 * aspect * near_plane, -0.6 * near_plane, 0.6 * near_plane, near_plane,
-                4000.0);
-    qzglMatrixMode(GL_MODELVIEW);
-    qzglLoadMatrixf(m);
-    float light[3];
-    for (int row = 0; row < 3; row++)
-        light[row] = r[row][0] * lighting.sun[0] + r[row][1] * lighting.sun[1] + r[row][2] * lighting.sun[2];
-    qzglUseProgram(slot_terrain);
-    qzglSetLightPosition(light);
-    qzglUseProgram(slot_unlit);
-    for (int k = 0; k < 3; k++) {
-        t->viewer_position[k] = eye[k];
-        t->viewer_direction[k] = -r[2][k];  // the camera looks down its -z
-    }
+    look_from_camera(t, terrain_camera{{eye[0], eye[1], eye[2]}, yaw, pitch}, width, height);
 }
 
 // One frame: the pyramid's step, then the terrain.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "core/alloc.h"
 #include "core/vfs_stream.h"
+#include "render/image_readers.h"
 #include "terrain/heightfield.h"
 #include "terrain/heightfield_file.h"
 #include "terrain/shadow_file.h"
@@ -86,6 +88,26 @@ TEST(ReadHeightfield, NoInlineSamplesMeansTheImageAndWithoutItAFlatField)
     EXPECT_EQ(read.t->n, 9);
     for (int k = 0; k < 81; k++) ASSERT_EQ(read.t->heights[k], 3.25f);
     EXPECT_EQ(read.console_text, "");
+}
+
+TEST(ReadHeightfield, AnImageSmallerThanTheFieldRepeatsItsLastRowAndColumn)
+{
+    track_folder_fixture folder;
+    const uint16_t pixels[6] = {0, 1000, 2000, 30000, 40000, 65535};  // 3 x 2
+    ASSERT_EQ(write_png_grey16((folder.path + "/terrain.png").c_str(), pixels, 3, 2), 1);
+    folder.write("terrain.hf", "2 1.0 -10 55525\n");
+    terrain* t = new terrain();
+    reset_terrain_record(t);
+    opened file(folder, "terrain.hf");
+    ASSERT_EQ(read_heightfield(t, file.stream, folder.path.c_str()), 1);
+    ASSERT_EQ(t->n, 9);
+    for (int r = 0; r < 9; r++)
+        for (int c = 0; c < 9; c++) {
+            const uint16_t s = pixels[std::min(r, 1) * 3 + std::min(c, 2)];
+            ASSERT_EQ(t->heights[r * 9 + c], sample_to_height(s, -10, 55525)) << c << " " << r;
+        }
+    free_terrain(t);
+    delete t;
 }
 
 TEST(ReadHeightfield, BadHeadersAllocateNothing)

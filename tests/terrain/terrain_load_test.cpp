@@ -88,9 +88,11 @@ TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
     loaded load(track.path);
     ASSERT_EQ(load.result, 1);
     std::vector<gl_call> images = recorder().named("TexImage2D");
-    // The three of the record, then three for each pyramid level and the spare set.
+    // Heights, shadows, the tile atlas's nine levels and the tile map, then
+    // three for each pyramid level and the spare set.
     const size_t pyramid_textures = 3 * (size_t)(load.t->pyramid_level_count + 1);
-    ASSERT_EQ(images.size(), 3u + pyramid_textures);
+    const size_t atlas_levels = 9;
+    ASSERT_EQ(images.size(), 3u + atlas_levels + pyramid_textures);
     // Heights: 32-bit floats, one texel less than the elements a side.
     EXPECT_EQ(images[0].args[2], GL_R32F);
     EXPECT_EQ(images[0].args[3], 4);
@@ -98,7 +100,12 @@ TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
     EXPECT_EQ(images[0].args[7], GL_FLOAT);
     EXPECT_EQ(images[1].args[2], GL_R8);
     EXPECT_EQ(images[1].args[3], 4);
-    EXPECT_EQ(images[2].args[3], 2); // the 2 x 2 tile map
+    for (size_t level = 0; level < atlas_levels; level++) {
+        EXPECT_EQ(images[2 + level].args[1], (double)level);
+        EXPECT_EQ(images[2 + level].args[3], (double)(256 >> level));
+        EXPECT_EQ(images[2 + level].args[6], GL_RGB);
+    }
+    EXPECT_EQ(images[2 + atlas_levels].args[3], 2); // the 2 x 2 tile map
     // Rows are read N elements apart, and the setting is put back after each.
     std::vector<gl_call> rows = recorder().named("PixelStorei");
     ASSERT_EQ(rows.size(), 6u);
@@ -112,7 +119,7 @@ TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
     // Freeing deletes all of them.
     recorder().clear();
     free_terrain(load.t);
-    EXPECT_EQ(recorder().count("DeleteTextures"), 3u + pyramid_textures);
+    EXPECT_EQ(recorder().count("DeleteTextures"), 4u + pyramid_textures);
     EXPECT_EQ(load.t->height_texture, 0u);
 }
 
@@ -236,9 +243,10 @@ TEST(SaveTerrain, NeverLeavesAHeaderWithoutItsSamples)
     home_folder home;
     std::filesystem::create_directories(home.file(""));
     std::ofstream(home.file("terrain.hf")) << "1 2.0 0 1\n";
+    // A folder in the way of the image's temporary file: the save must fail
+    // at "terrain.png", say so, and keep the old header.
+    std::filesystem::create_directories(home.file("terrain.png.tmp"));
     console_capture capture;
-    // The 16-bit image writer is not there yet, so the save must fail at
-    // "terrain.png", say so, and keep the old header.
     EXPECT_EQ(save_terrain(load.t), 0);
     EXPECT_NE(capture.text().find("Can't write 'terrain.png'"), std::string::npos) << capture.text();
     EXPECT_EQ(read_whole_file(home.file("terrain.hf")), "1 2.0 0 1\n");

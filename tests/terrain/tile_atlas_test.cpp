@@ -3,9 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "core/alloc.h"
+#include "render/command_queue.h"
 #include "terrain/decal_entries.h"
 #include "terrain/tile_atlas.h"
-#include "core/alloc.h"
+#include "tests/render/gl_recorder.h"
+#include "tests/terrain/terrain_fixture.h"
+#include "tests/terrain/track_folder.h"
 
 namespace {
 
@@ -62,6 +66,40 @@ TEST(TileAtlas, CellsAreNearestSamplesOfTheChosenLevel)
     EXPECT_EQ(pixel(0, 0)[0], 1);
     EXPECT_EQ(pixel(200, 100)[1], 200);
     EXPECT_EQ(pixel(200, 100)[2], 100);
+}
+
+// Five kinds make a 4 x 4 grid of 64-pixel cells: nine box-filtered levels
+// are uploaded, and sampling stops at level 6 (a cell is one texel there),
+// nearest-mipmap-nearest, so no level mixes neighbouring cells.
+TEST(TileAtlas, UploadedLevelsStopWhereACellIsOneTexel)
+{
+    track_folder_fixture folder;
+    std::string ppm = "P6\n2 2\n255\n";
+    for (int k = 0; k < 4; k++) ppm += std::string("\x50\x30\x10", 3);
+    folder.write("brown.ppm", ppm);
+    test_terrain field(1, 1.0f, [](int32_t, int32_t) { return 0.0f; });
+    field.t->tile_kind_count = 5;
+    const std::string brown = folder.path + "/brown.ppm", missing = folder.path + "/missing.ppm";
+    char* names[5] = {(char*)brown.c_str(), nullptr, (char*)missing.c_str(), (char*)brown.c_str(), nullptr};
+    recorder().clear();
+    build_tile_atlas(field.t, names);
+    qzglPlayQueue();
+    EXPECT_NE(field.t->tile_atlas, 0u);
+    std::vector<gl_call> levels = recorder().named("TexImage2D");
+    ASSERT_EQ(levels.size(), 9u);
+    EXPECT_EQ(levels[8].args[3], 1);
+    EXPECT_EQ(levels[0].args[6], GL_RGB);
+    bool top_level = false, nearest = false;
+    for (const gl_call& c : recorder().named("TexParameteri")) {
+        top_level |= c.args[1] == GL_TEXTURE_MAX_LEVEL && c.args[2] == 6;
+        nearest |= c.args[1] == GL_TEXTURE_MIN_FILTER && c.args[2] == GL_NEAREST_MIPMAP_NEAREST;
+    }
+    EXPECT_TRUE(top_level);
+    EXPECT_TRUE(nearest);
+    // The texture is unbound again.
+    std::vector<gl_call> binds = recorder().named("BindTexture");
+    ASSERT_FALSE(binds.empty());
+    EXPECT_EQ(binds.back().args[1], 0);
 }
 
 TEST(DecalEntries, RecordAndMapNames)
