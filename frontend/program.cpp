@@ -1,12 +1,34 @@
 #include "frontend/program.h"
 
+#include "bike/collision_shape.h"
+#include "bike/knockout_table.h"
+#include "bike/race_state.h"
+#include "bike/bike_assembly.h"
 #include "core/alloc.h"
+#include "core/console.h"
 #include "core/file_index.h"
 #include "core/game_data.h"
 #include "core/intern.h"
+#include "core/search_roots.h"
+#include "core/text.h"
 #include "core/vfs.h"
+#include "frontend/bindings.h"
+#include "frontend/command_line.h"
+#include "frontend/debug_track_view.h"
+#include "frontend/frame_timing.h"
+#include "frontend/later_steps.h"
 #include "frontend/loading_screen.h"
+#include "frontend/main_loop.h"
+#include "frontend/menu_items.h"
+#include "frontend/presets.h"
+#include "frontend/render_shutdown.h"
+#include "frontend/program_options.h"
 #include "frontend/settings.h"
+#include "frontend/start_lists.h"
+#include "frontend/stock_shape_check.h"
+#include "frontend/title_screen.h"
+#include "frontend/widgets.h"
+#include "platform/axis_handle.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input_events.h"
@@ -14,92 +36,143 @@
 #include "platform/main_handles.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
+#include "render/command_queue.h"
 #include "render/font.h"
 #include "render/gl_direct.h"
-#include "render/hud_textures.h"
-#include "render/model.h"
-#include "render/texture_registry.h"
 #include "render/gl_init.h"
+#include "render/hud_textures.h"
 #include "render/shader_programs.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_inputs.h"
 
 #include "stock_data_digest.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <xmmintrin.h>
+
+command_line start_options;
+int32_t start_grid[RIDER_SLOTS];
+
+namespace {
+
+// Audio is recorded at 88320 frames per second: 690 stereo frames per tic.
+const int32_t record_audio_rate = 88320;
+const int32_t record_audio_frames_per_tic = 690;
 
 // Denormals would make the simulation slow and machine-dependent: flush them
 // to zero (and treat denormal inputs as zero) for the whole run.
-static void flush_denormals_to_zero()
+void flush_denormals_to_zero()
 {
     _mm_setcsr(_mm_getcsr() | 0x8040);
 }
 
-// The window size and buffers until the settings and the command line choose
-// them.
-const int32_t default_window_width = 640;
-const int32_t default_window_height = 480;
-const int32_t default_colour_depth = 16;
-const int32_t default_depth_bits = 16;
-
-static void close_main_display()
+void close_main_display()
 {
     close_gl_display(main_display);
     main_display = nullptr;
 }
 
-static void close_main_sound()
+void close_main_sound()
 {
     if (main_sound)
         sound_close(main_sound);
     main_sound = nullptr;
 }
 
-static void show_fatal_message(const char* caption, const char* text)
+void show_fatal_message(const char* caption, const char* text)
 {
     show_message_box(caption, "%s", text);
 }
 
-// Takes every pending input event; 1 when one of them asked to close.
-static int drain_input_events()
+void drop_pending_input()
 {
-    int close_asked = 0;
     uint32_t code;
     int32_t pressed;
-    while (poll_input_event(main_display, &code, &pressed))
-        if (code == input_code_close)
-            close_asked = 1;
-    return close_asked;
-}
-
-// Clears the window every frame until it is closed. The scene, the menus and
-// the fixed tics take this loop over.
-static void run_window_loop()
-{
-    const int64_t frame_ms = 16;
-    for (;;) {
-        int64_t start = platform_timer_ms();
-        if (drain_input_events())
-            return;
-        frame_rect* frame = begin_frame(main_display);
-        if (!frame) {
-            sleep_for(0, 62500);
-            continue;
-        }
-        qzglClearColor(0.25f, 0.4f, 0.6f, 1.0f);
-        qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        qzglFlush();
-        end_frame(main_display);
-        int64_t left = frame_ms - (platform_timer_ms() - start);
-        if (left > 0)
-            sleep_for(0, (int32_t)left * 1000);
+    while (poll_input_event(main_display, &code, &pressed)) {
     }
 }
 
-// Sets the GL layer up on the new context. Returns 1 to go on; 0 when the GL
-// is too old, which goes straight to shutdown; exits on broken shaders.
-static int start_gl()
+// The terrain's loading steps show on the loading screen.
+void connect_terrain_loading_hooks()
+{
+    loading_screen.begin_step = begin_loading_step;
+    loading_screen.progress = show_loading_progress;
+    loading_screen.done = show_loading_done;
+}
+
+// Steps 11 and 12: the settings derived for the lower layers, then the
+// command line over them. -1 to go on, else the exit code.
+int32_t read_options(int argc, char** argv)
+{
+    program_options = default_program_options();
+    program_options.window_width = screen_xres;
+    program_options.window_height = screen_yres;
+    derive_program_options(current_graphics_settings(), &program_options);
+
+    command_line_defaults(&start_options, draw_fps, draw_time, draw_ping, draw_speed);
+    // The password is best not typed where other users can list it.
+    start_options.password = getenv("VELMOOR_PASSWORD");
+    const int32_t exit_code = read_command_line(argc, argv, &start_options, &program_options);
+    if (start_options.messages[0])
+        fputs(start_options.messages, stderr);
+    if (exit_code >= 0)
+        return exit_code;
+
+    const command_line& o = start_options;
+    draw_fps = o.draw_fps;
+    draw_time = o.draw_time;
+    draw_ping = o.draw_ping;
+    draw_speed = o.draw_speed;
+    loop.lock_fps = o.lock_fps;
+    loop.warp = o.warp;
+    loop.record_video = o.record_video;
+    loop.hud_shown = o.hud_shown;
+    loop.pause_shown = o.pause_shown;
+    loop.glfinish = o.glfinish;
+    for (int k = 0; k < 3; k++) loop.chase_centre[k] = o.chase_centre[k];
+    loop.editor_enabled = o.editor;
+    loop.connect_target = o.connect != nullptr;
+    if (o.connect) {
+        snprintf(server_field.text, (size_t)server_field.capacity + 1, "%s", o.connect);
+        server_field.cursor = (int32_t)strlen(server_field.text);
+        remember_server_name();
+    }
+    if (o.record_video) {
+        // A reader that goes away must not kill the program: the write fails
+        // and recording stops.
+        signal(SIGPIPE, SIG_IGN);
+    }
+    return -1;
+}
+
+// Step 14. 0 when the display cannot be opened.
+int open_window()
+{
+    int32_t mode = video_mode_choice.index;
+    if (mode < 0 || mode >= video_mode_count)
+        mode = video_mode_windowed;
+    int32_t width = program_options.window_width, height = program_options.window_height;
+    uint32_t mode_word = (uint32_t)start_options.colour_depth;
+    if (mode != video_mode_windowed && video_modes) {
+        width = video_modes[mode].width;
+        height = video_modes[mode].height;
+        mode_word |= mode_word_fullscreen;
+    }
+    current_video_mode = mode;
+    main_display = open_gl_display("Velmoor", width, height, mode_word, 0, start_options.depth_bits, 0, 0);
+    if (!main_display)
+        return 0;
+    fatal_hooks.close_display = close_main_display;
+    fatal_hooks.show_message_box = show_fatal_message;
+    return 1;
+}
+
+// Step 15. 0 when the GL is too old.
+int start_gl()
 {
     if (!qzglInit(main_display))
         return 0;
@@ -111,65 +184,286 @@ static int start_gl()
         log_printf("OpenGL version too old\n");
         return 0;
     }
-    if (!qzglCreatePrograms()) {
-        fprintf(stderr, "Can't initialize shaders\n");
-        exit(1);
-    }
     return 1;
 }
 
+// Steps 21 and 22.
+void build_menu_lists(const char* const* names)
+{
+    build_demo_list(names, program_options.debug_level > 0);
+    fill_demo_page(0);
+    int32_t series_read = 0;
+    const int32_t series_files = count_names_ending(names, ".series");
+    for (int32_t i = 0; series_files > 0 && names && names[i]; i++)
+        if (string_ends_with(names[i], ".series"))
+            series_read += read_points_series(names[i]);
+    if (series_read)
+        fill_series_page(0);
+}
+
+// Step 24. 0 when the audio record file cannot be created.
+int open_sound()
+{
+    if (start_options.record_audio) {
+        loop.audio_file = fopen(start_options.record_audio, "wb");
+        if (!loop.audio_file) {
+            fprintf(stderr, "Can't create audio record file '%.900s'\n", start_options.record_audio);
+            log_printf("Can't create audio record file '%.900s'\n", start_options.record_audio);
+            return 0;
+        }
+        loop.audio_bytes_per_tic = 2 * record_audio_frames_per_tic;
+        main_sound = sound_open_readback(main_display, record_audio_rate, record_audio_frames_per_tic);
+    } else if (!start_options.no_sound) {
+        main_sound = sound_open(main_display);
+    }
+    fatal_hooks.close_sound = close_main_sound;
+    return 1;
+}
+
+// Steps 25 to 27. 0 when the first buffer swap failed.
+int draw_first_frame()
+{
+    frame_rect* frame;
+    while (!(frame = begin_frame(main_display))) {
+        drop_pending_input();
+        sleep_for(0, 62500);
+    }
+    if (ground_mipmaps_choice.index == option_no) {
+        program_options.ground_mipmaps = 0;
+        apply_program_options(program_options, start_options.terrain_wireframe);
+    }
+    qzglClearColor(0.196078f, 0.6f, 0.8f, 0.0f);
+    qzglClear(GL_COLOR_BUFFER_BIT);
+    qzglEnable(GL_CULL_FACE);
+    qzglPixelStorei(GL_PACK_ALIGNMENT, 1);
+    qzglPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    load_fonts();
+    load_hud_textures();
+    qzglFlush();
+    return end_frame(main_display);
+}
+
+// Step 28.
+void resolve_controls()
+{
+    cursor_axes[0] = open_axis(main_display, "cursor-x");
+    cursor_axes[1] = open_axis(main_display, "cursor-y");
+    for (control_binding& binding : control_bindings) resolve_binding(&binding);
+    resolve_menu_keys();
+}
+
+// Steps 30 to 33.
+void start_race_world()
+{
+    dInitODE2(0);
+    race.world = dWorldCreate();
+    dWorldSetGravity(race.world, 0, -32, 0);
+    race.contact_group = dJointGroupCreate(0);
+    race.tic_length = tic_seconds;
+    race.ground = &track_terrain;
+
+    const char* demo = start_options.demo;
+    if (demo && open_demo_playback(demo)) {
+        // A demo names its own track: only a listed one is taken.
+        if (!track_list_has_folder(track_folder)) {
+            log_printf("Demo \"%.900s\" names a track that is not installed\n", demo);
+            track_folder[0] = 0;
+        }
+        close_demo_playback();
+    }
+    for (int32_t slot = 0; slot < RIDER_SLOTS; slot++) {
+        race.riders[slot] = nullptr;
+        race.slot_kinds[slot] = SLOT_FROM_HISTORY;
+        start_grid[slot] = 0;
+    }
+    clear_running_standings();
+    if (!demo)
+        start_grid[0] = SLOT_ROBOT;
+
+    if (start_options.track && !start_options.connect)
+        snprintf(track_folder, sizeof track_folder, "%s", start_options.track);
+    if (track_folder[0]) {
+        char folder[track_folder_bytes];
+        snprintf(folder, sizeof folder, "%s", track_folder);
+        track_folder[0] = 0;
+        reset_and_load_track(start_grid, demo != nullptr, 0, 0, 1000, robot_skill_choice.index);
+        if (!track_folder[0] && !load_debug_track(folder))
+            log_printf("Can't load track \"%.900s\"\n", folder);
+    }
+}
+
+// Shutdown steps 1 to 8.
+void stop_race_world()
+{
+    if (net_connected())
+        send_disconnect();
+    net_reset();
+    store_series_race();
+    write_robot_lines_and_free();
+
+    if (race.contact_group)
+        dJointGroupDestroy(race.contact_group);
+    race.contact_group = nullptr;
+    log_printf("Deallocating bikes\n");
+    for (int32_t slot = 0; slot < RIDER_SLOTS; slot++) {
+        if (race.riders[slot])
+            free_rider(race.riders[slot]);
+        race.riders[slot] = nullptr;
+    }
+    clear_running_standings();
+    log_printf("Finished deallocating bikes\n");
+
+    script_unload();
+    close_demo_playback();
+
+    finish_demo_recording();
+    free_track();
+    free_debug_track();
+    if (race.world)
+        dWorldDestroy(race.world);
+    race.world = nullptr;
+    dCloseODE();
+
+    show_loading_message("Freeing memory (1)");
+    free_object_arrays();
+
+    show_loading_message("Closing input devices");
+    for (axis_handle*& axis : cursor_axes) {
+        if (axis)
+            close_axis(axis);
+        axis = nullptr;
+    }
+    for (control_binding& binding : control_bindings) {
+        if (binding.axis)
+            close_axis(binding.axis);
+        binding.axis = nullptr;
+    }
+}
+
+// Shutdown from step 9 on: also the tail that early failures enter.
+void shut_down_from_audio()
+{
+    show_loading_message("Closing audio");
+    close_main_sound();
+    if (loop.audio_file)
+        fclose(loop.audio_file);
+    loop.audio_file = nullptr;
+    free_engine_sound_tables();
+
+    show_loading_message("Writing config files");
+    screen_xres = program_options.window_width;
+    screen_yres = program_options.window_height;
+    save_settings();
+    net_cleanup();
+
+    show_loading_message("Freeing memory (2)");
+    free_track_list();
+    show_loading_message("Freeing memory (3)");
+    free_demo_list();
+    free_video_modes();
+    free_engine_sound_descriptions();
+
+    show_loading_message("Freeing file list");
+    vfs_shutdown();
+    show_loading_message("Freeing memory (4)");
+    free_shapes();
+    delete_textures_models_and_fonts();
+    close_main_display();
+    // Texture and model names are interned: the table goes after them.
+    free_interned_strings();
+    log_printf(nullptr);
+    dump_allocations();
+    sleep_for(1, 0);
+}
+
+} // namespace
+
 int program_main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
+    if (argc == 2 && strcmp(argv[1], "--open-home") == 0) {
+        open_home_folder();
+        return 0;
+    }
     setlocale(LC_ALL, "C");
     flush_denormals_to_zero();
+    catch_termination_signals();
+    memset(console.lines, 0, sizeof console.lines);
+
     // The program accepts the game data its own build generated.
     expected_game_data_digest = VELMOOR_STOCK_DATA_DIGEST;
     if (!startup_log_and_find_data()) {
         show_message_box("Problem starting Velmoor", "Can't find game data\n");
+        fprintf(stderr, "Can't find game data\n");
         log_printf(nullptr);
         return 1;
     }
-    log_printf("Velmoor starting\n");
+    log_printf("Velmoor version %s\n", build_string);
+    memset(knockout_table, 0, sizeof knockout_table);
+    set_default_lighting();
     load_settings();
+    clear_rider_slot_descriptions();
+    track_folder[0] = 0;
 
-    request_gl_version(3, 1, gl_profile_core);
-    main_display = open_gl_display("Velmoor", default_window_width, default_window_height,
-                                   default_colour_depth, 0, default_depth_bits, 0, 0);
-    if (!main_display) {
+    const int32_t option_exit = read_options(argc, argv);
+    if (option_exit >= 0) {
+        log_printf(nullptr);
+        return option_exit;
+    }
+    apply_program_options(program_options, start_options.terrain_wireframe);
+    if (start_options.connect)
+        start_options.track = nullptr;
+    request_gl_version(start_options.gl_major, start_options.gl_minor, start_options.gl_profile);
+
+    if (!open_window()) {
         fprintf(stderr, "Can't open the game window (the log says why)\n");
         log_printf(nullptr);
         return 1;
     }
-    fatal_hooks.close_display = close_main_display;
-    fatal_hooks.show_message_box = show_fatal_message;
-
-    // Without a sound device the game runs silent: every sound call takes a
-    // NULL driver.
-    main_sound = sound_open(main_display);
-    fatal_hooks.close_sound = close_main_sound;
-
-    if (start_gl()) {
-        file_index_busy_tick = busy_tick;
-        begin_loading_step("");
-        file_index_build();
-        load_fonts();
-        load_hud_textures();
-        run_window_loop();
+    if (!start_gl()) {
+        shut_down_from_audio();
+        return 1;
     }
+    if (!qzglCreatePrograms()) {
+        fprintf(stderr, "Can't initialize shaders\n");
+        close_main_display();
+        log_printf(nullptr);
+        return 1;
+    }
+    connect_terrain_loading_hooks();
+    busy_tick();
+    file_index_busy_tick = busy_tick;
+    const char* const* names = file_index_build();
+    check_stock_shapes();
+    log_printf("Stock collision shapes: %s\n", stock_shapes_match ? "yes" : "no");
+    // The four texture variant lists and their choices.
+    build_texture_variant_lists();
+    if (scan_tracks() == 0) {
+        fprintf(stderr, "No tracks found\n");
+        close_main_display();
+        log_printf(nullptr);
+        return 1;
+    }
+    build_menu_lists(names);
+    select_start_track(start_options.track, configured_track_name);
+    if (!open_sound()) {
+        shut_down_from_audio();
+        return 1;
+    }
+    if (!draw_first_frame()) {
+        log_printf("The first buffer swap failed\n");
+        shut_down_from_audio();
+        return 1;
+    }
+    resolve_controls();
+    create_object_arrays();
+    start_race_world();
 
-    log_printf("Shutting down\n");
-    close_main_sound();
-    save_settings();
-    // GL objects go while the context still exists; fonts after the models.
-    release_models(1);
-    free_fonts();
-    purge_textures(1);
-    vfs_shutdown();
-    close_main_display();
-    free_interned_strings();
-    log_printf(nullptr);
-    dump_allocations();
+    client_width = program_options.window_width;
+    client_height = program_options.window_height;
+    menu_screen = start_options.connect ? -1 : 0;
+    run_frame_loop();
+
+    stop_race_world();
+    shut_down_from_audio();
     return 0;
 }

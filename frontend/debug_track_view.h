@@ -1,0 +1,16 @@
+// A debug view of a track's terrain until the scene drawing and the trackside
+// cameras exist: `--track <folder>` loads the folder's terrain through the
+// terrain loader, and the trackside view (view state 4) draws it from a
+// fixed camera high over the middle of the field.
+#pragma once
+#include <cstdint>
+
+// Loads the terrain of the track folder (its name without '@') into the one
+// terrain record and names the folder in track_folder. 1 when loaded.
+int load_debug_track(const char* folder);
+// Draws the loaded terrain from the fixed camera into the current frame.
+void draw_debug_track_view(int32_t width, int32_t height, float fov);
+// Frees the terrain and forgets the folder.
+void free_debug_track();
+// 1 while a terrain is loaded.
+int debug_track_loaded();

@@ -1,0 +1,233 @@
+#include "frontend/later_steps.h"
+
+// Each step does nothing until its subsystem takes it over (see the header).
+
+void set_default_lighting()
+{
+}
+
+void clear_rider_slot_descriptions()
+{
+}
+
+void build_texture_variant_lists()
+{
+}
+
+int32_t scan_tracks()
+{
+    return 1;
+}
+
+void fill_demo_page(int32_t page)
+{
+    (void)page;
+}
+
+int read_points_series(const char* name)
+{
+    (void)name;
+    return 0;
+}
+
+void fill_series_page(int32_t page)
+{
+    (void)page;
+}
+
+int track_list_has_folder(const char* folder)
+{
+    (void)folder;
+    return 0;
+}
+
+void select_start_track(const char* folder, const char* configured_title)
+{
+    (void)folder;
+    (void)configured_title;
+}
+
+void create_object_arrays()
+{
+}
+
+int open_demo_playback(const char* name)
+{
+    (void)name;
+    return 0;
+}
+
+void close_demo_playback()
+{
+}
+
+void clear_running_standings()
+{
+}
+
+void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_t race_tics, int32_t laps, int32_t skill)
+{
+    (void)grid;
+    (void)play_demo;
+    (void)record;
+    (void)race_tics;
+    (void)laps;
+    (void)skill;
+}
+
+void render_first_person_view(int32_t slot)
+{
+    (void)slot;
+}
+
+void render_scene(const float* position, const float* orientation, float fov, int32_t first_person_slot)
+{
+    (void)position;
+    (void)orientation;
+    (void)fov;
+    (void)first_person_slot;
+}
+
+void draw_rider_instruments(int32_t slot)
+{
+    (void)slot;
+}
+
+void draw_race_hud(int32_t slot)
+{
+    (void)slot;
+}
+
+void draw_rider_caption(int32_t slot)
+{
+    (void)slot;
+}
+
+void editor_draw()
+{
+}
+
+void draw_menus()
+{
+}
+
+void update_engine_sounds(float factor)
+{
+    (void)factor;
+}
+
+void menu_mouse_motion(int32_t x, int32_t y, int32_t previous_x, int32_t previous_y)
+{
+    (void)x;
+    (void)y;
+    (void)previous_x;
+    (void)previous_y;
+}
+
+int32_t running_standings_leader_gates()
+{
+    return -1;
+}
+
+int race_is_finished()
+{
+    return 0;
+}
+
+void rotate_start_grid(int32_t* grid)
+{
+    (void)grid;
+}
+
+void report_setup_changes()
+{
+}
+
+void clear_control_inputs()
+{
+}
+
+void dispatch_input_event(uint32_t code, int32_t pressed)
+{
+    (void)code;
+    (void)pressed;
+}
+
+int per_tic_input_work()
+{
+    return 0;
+}
+
+void net_tic()
+{
+}
+
+void simulate_tic()
+{
+}
+
+int net_connected()
+{
+    return 0;
+}
+
+int32_t net_estimated_server_tic()
+{
+    return 0;
+}
+
+int32_t net_grid_position()
+{
+    return 0;
+}
+
+void send_disconnect()
+{
+}
+
+void net_reset()
+{
+}
+
+void net_cleanup()
+{
+}
+
+void store_series_race()
+{
+}
+
+void write_robot_lines_and_free()
+{
+}
+
+void script_unload()
+{
+}
+
+void finish_demo_recording()
+{
+}
+
+void free_track()
+{
+}
+
+void free_object_arrays()
+{
+}
+
+void free_engine_sound_tables()
+{
+}
+
+void free_track_list()
+{
+}
+
+void free_engine_sound_descriptions()
+{
+}
+
+int32_t race_erosion;
+int32_t race_laps;

@@ -1,0 +1,129 @@
+// Steps of start-up, the frame, the tic and shutdown whose subsystems are not
+// in the program yet: the track list and track loading, the race tic, demos,
+// points series, robots' lines, the network client, the track script, the
+// editor, input dispatch, the scene, the HUD and the menus. Each keeps its
+// place in the fixed order and does nothing until its subsystem takes it over.
+#pragma once
+#include <cstdint>
+
+#include "frontend/widgets.h"
+
+// ---- Start-up ----
+// Gives the track lighting its default values.
+void set_default_lighting();
+// No rider slot has an engine voice or a demo rider description.
+void clear_rider_slot_descriptions();
+// Builds the four texture variant lists of Riding Gear, Helmet, Bike Graphics
+// and Wheel Graphics and selects in each the option the configuration named.
+void build_texture_variant_lists();
+// Builds the track list from the file index; the number of tracks found.
+// Until the list exists the stock track is the one installed track.
+int32_t scan_tracks();
+// Shows page 0 of the demo list on the Playback Race screen.
+void fill_demo_page(int32_t page);
+// Reads one points series file into the next series record; 1 when read.
+int read_points_series(const char* name);
+// With the series read: selects series 0, no series entered, and shows page
+// 0 of the Points Series screen.
+void fill_series_page(int32_t page);
+// 1 when the folder is one of the track list's.
+int track_list_has_folder(const char* folder);
+// Selects the Track choice's title for the folder, or the configuration's
+// track without one.
+void select_start_track(const char* folder, const char* configured_title);
+// Creates the statue grid, camera keyframe, track camera and position log
+// arrays, each with room for 16 entries.
+void create_object_arrays();
+// Opens a demo for playback; 1 when it opened (its track folder is then in
+// track_folder).
+int open_demo_playback(const char* name);
+// Closes the demo stream opened for playback.
+void close_demo_playback();
+// Empties the running standings.
+void clear_running_standings();
+// Resets the race and loads the track in track_folder with the grid.
+void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_t race_tics, int32_t laps,
+                          int32_t skill);
+
+// ---- The frame ----
+// The first-person view from the viewed rider.
+void render_first_person_view(int32_t slot);
+// One 3D view of the track from the camera (orientation row by row).
+void render_scene(const float* position, const float* orientation, float fov, int32_t first_person_slot);
+// The rider instruments of the viewed slot.
+void draw_rider_instruments(int32_t slot);
+// The race HUD of the viewed slot.
+void draw_race_hud(int32_t slot);
+// The rider's name label under the trackside cameras.
+void draw_rider_caption(int32_t slot);
+// The track editor's view.
+void editor_draw();
+// The open menu screen.
+void draw_menus();
+// Engine sound for every rider at the factor.
+void update_engine_sounds(float factor);
+// Hover and drag over the menus with the mouse.
+void menu_mouse_motion(int32_t x, int32_t y, int32_t previous_x, int32_t previous_y);
+// The leader of the running standings: gates passed, or -1 with no leader.
+int32_t running_standings_leader_gates();
+// The race's officially finished flag.
+int race_is_finished();
+// Moves the start grid round by one place.
+void rotate_start_grid(int32_t* grid);
+// The setup-change report to the race server.
+void report_setup_changes();
+
+// ---- The tic ----
+// Clears the nine control inputs.
+void clear_control_inputs();
+// Dispatches one input event to the binding capture, the menus, the editor
+// and the game keys.
+void dispatch_input_event(uint32_t code, int32_t pressed);
+// The tic's input work: binding capture, axes, control sums, then the rider
+// controls, the editor tic or the camera. 1 when the tic ends here.
+int per_tic_input_work();
+// The network client's per-tic step.
+void net_tic();
+// One race tic.
+void simulate_tic();
+
+// ---- The network client ----
+// 1 while connected to a race server.
+int net_connected();
+// The client's estimated server tic.
+int32_t net_estimated_server_tic();
+// The own grid position the server gave (160 in warm-up).
+int32_t net_grid_position();
+// Sends the disconnect when connected.
+void send_disconnect();
+// Resets the client's state.
+void net_reset();
+// Releases the socket layer.
+void net_cleanup();
+
+// ---- Shutdown ----
+// Stores the points-series bookkeeping of the race just run.
+void store_series_race();
+// Writes the learned robot lines when a skill's lines are loaded, then frees
+// the line library.
+void write_robot_lines_and_free();
+// Unloads the track script and frees the script sounds.
+void script_unload();
+// Finishes the demo being recorded.
+void finish_demo_recording();
+// Frees the loaded track.
+void free_track();
+// Frees the object arrays created at start-up.
+void free_object_arrays();
+// Frees the loaded engine-sound tables.
+void free_engine_sound_tables();
+// Frees the track list, and the engine-sound description cache.
+void free_track_list();
+void free_engine_sound_descriptions();
+
+// ---- Values the race takes over ----
+// The race's erosion strength (1024 = full), copied from the command line's
+// offline amount by the track load.
+extern int32_t race_erosion;
+// The race's lap count and the demo-recording choice of a warp restart.
+extern int32_t race_laps;

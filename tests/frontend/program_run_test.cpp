@@ -1,0 +1,225 @@
+// The real program in a child process under the offscreen driver: start-up
+// and shutdown in order, the exit codes, "@config" written, and the video
+// frames of --record-video.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/subprocess.h"
+
+namespace {
+
+std::string program_path()
+{
+    // The tests sit in tests/ under the build folder, the program in it.
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "velmoor").string();
+}
+
+struct program_run {
+    std::string home = make_temp_folder();
+    std::string out_path = home + "/stdout.bin", err_path = home + "/stderr.txt";
+    pid_t pid = -1;
+    int exit_code = -100;
+
+    std::string log_path() const { return home + "/Velmoor/lastlog.txt"; }
+    std::string log() const { return read_whole_file(log_path()); }
+    std::string out() const { return read_whole_file(out_path); }
+    std::string err() const { return read_whole_file(err_path); }
+
+    // Starts the program; `game_data` replaces its own folder's data.
+    void start(const std::vector<std::string>& args, const std::string& game_data = "")
+    {
+        // In a window of the size the command line asks for.
+        std::filesystem::create_directories(home + "/Velmoor");
+        std::ofstream(home + "/Velmoor/config") << "video_mode=Windowed\n";
+        pid = fork();
+        if (pid == 0) {
+            setenv("XDG_DATA_HOME", home.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            if (!game_data.empty())
+                setenv("QZ_HOME", game_data.c_str(), 1);
+            else
+                unsetenv("QZ_HOME");
+            int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<std::string> storage = args;
+            storage.insert(storage.begin(), program_path());
+            std::vector<char*> argv;
+            for (std::string& s : storage) argv.push_back(s.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+
+    // Waits until `ready` holds (or the program ended), up to the limit.
+    template <class Ready>
+    bool wait_for(Ready ready, double seconds = 120.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (ready())
+                return true;
+            if (exited(false))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    bool exited(bool block)
+    {
+        if (exit_code != -100)
+            return true;
+        int status = 0;
+        if (waitpid(pid, &status, block ? 0 : WNOHANG) != pid)
+            return false;
+        exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+
+    // Asks the program to end as a terminal would and waits for it.
+    int finish()
+    {
+        if (!exited(false))
+            kill(pid, SIGTERM);
+        wait_for([] { return false; }, 120.0);
+        if (!exited(false)) {
+            kill(pid, SIGKILL);
+            exited(true);
+        }
+        return exit_code;
+    }
+
+    ~program_run()
+    {
+        if (pid > 0 && !exited(false)) {
+            kill(pid, SIGKILL);
+            exited(true);
+        }
+        std::error_code e;
+        std::filesystem::remove_all(home, e);
+    }
+};
+
+// The position of each line in the text, in order; -1 from the first missing.
+void expect_in_order(const std::string& text, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << text;
+        at = found + line.size();
+    }
+}
+
+TEST(ProgramRun, StartsOnTheTitleScreenAndShutsDownInOrder)
+{
+    program_run run;
+    run.start({"--width", "320", "--height", "240"});
+    ASSERT_TRUE(run.wait_for([&] { return run.log().find("Stock collision shapes") != std::string::npos; }))
+        << run.log() << run.err();
+    EXPECT_EQ(run.finish(), 0) << run.err();
+    expect_in_order(run.log(), {
+        "Velmoor version 2026-12-15-0001 snapshot",
+        "GL_VENDOR: ",
+        "GL_RENDERER: ",
+        "GL_VERSION: ",
+        "GL_EXTENSIONS: ",
+        "Stock collision shapes: ",
+        "Deallocating bikes",
+        "Finished deallocating bikes",
+        "Freeing memory (1)",
+        "Closing input devices",
+        "Closing audio",
+        "Writing config files",
+        "Freeing memory (2)",
+        "Freeing memory (3)",
+        "Freeing file list",
+        "Freeing memory (4)",
+        "Deleting textures",
+        "Deleting models",
+    });
+    const std::string config = read_whole_file(run.home + "/Velmoor/config");
+    EXPECT_NE(config.find("xres=320"), std::string::npos) << config;
+    EXPECT_NE(config.find("yres=240"), std::string::npos) << config;
+    // Progress goes to the log and the screen, never to standard output.
+    EXPECT_EQ(run.out(), "");
+}
+
+TEST(ProgramRun, RecordVideoWritesWholeFramesOfTheWindowSize)
+{
+    program_run run;
+    const int w = 160, h = 120;
+    const std::string header = "P6\n160 120\n255\n";
+    const size_t frame_bytes = header.size() + (size_t)w * h * 3;
+    run.start({"--record-video", "--nosound", "--width", std::to_string(w), "--height", std::to_string(h), "--track",
+               "tracks/stock"});
+    ASSERT_TRUE(run.wait_for([&] { return run.out().size() >= 3 * frame_bytes; })) << run.log() << run.err();
+    EXPECT_EQ(run.finish(), 0) << run.err();
+    const std::string video = run.out();
+    ASSERT_GE(video.size(), 3 * frame_bytes);
+    EXPECT_EQ(video.size() % frame_bytes, 0u);
+    for (size_t at = 0; at + frame_bytes <= video.size(); at += frame_bytes)
+        ASSERT_EQ(video.compare(at, header.size(), header), 0) << "frame at " << at;
+    // The last frame shows the terrain under the sky: the bottom rows differ
+    // from the top rows.
+    const size_t last = video.size() - frame_bytes + header.size();
+    const uint8_t* top = (const uint8_t*)video.data() + last;
+    const uint8_t* bottom = top + (size_t)(h - 1) * w * 3;
+    int differ = 0;
+    for (int x = 0; x < w; x++) differ += std::abs(top[x * 3 + 2] - bottom[x * 3 + 2]) > 20;
+    EXPECT_GT(differ, w / 2);
+    std::ofstream(std::string(VELMOOR_TEST_DATA) + "/../../build/program_video_frame.ppm", std::ios::binary)
+        << video.substr(video.size() - frame_bytes);
+    expect_in_order(run.log(), {"Loading terrain", "Creating terrain texture pyramid", "Deallocating bikes"});
+}
+
+TEST(ProgramRun, CommandLineErrorsEndWithTheirMessage)
+{
+    program_run run;
+    run.start({"--frobnicate"});
+    ASSERT_TRUE(run.exited(true));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err(), "bad option '--frobnicate'\n");
+    // Nothing started, so nothing was written back.
+    EXPECT_EQ(read_whole_file(run.home + "/Velmoor/config"), "video_mode=Windowed\n");
+}
+
+TEST(ProgramRun, MissingGameDataIsAFailure)
+{
+    program_run run;
+    const std::string empty = make_temp_folder();
+    run.start({}, empty);
+    ASSERT_TRUE(run.exited(true));
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.err().find("Can't find game data"), std::string::npos) << run.err();
+    std::filesystem::remove_all(empty);
+}
+
+TEST(ProgramRun, AFailedAudioRecordOpenIsReported)
+{
+    program_run run;
+    run.start({"--record-audio", run.home + "/no/such/folder/sound.raw"});
+    ASSERT_TRUE(run.wait_for([&] { return run.exited(false); }));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err().find("Can't create audio record file"), std::string::npos) << run.err();
+    // The shutdown still wrote the configuration.
+    EXPECT_NE(read_whole_file(run.home + "/Velmoor/config").find("xres="), std::string::npos);
+}
+
+} // namespace
