@@ -10,10 +10,6 @@ void clear_rider_slot_descriptions()
 {
 }
 
-void build_texture_variant_lists()
-{
-}
-
 int32_t scan_tracks()
 {
     return 1;

@@ -13,9 +13,6 @@
 void set_default_lighting();
 // No rider slot has an engine voice or a demo rider description.
 void clear_rider_slot_descriptions();
-// Builds the four texture variant lists of Riding Gear, Helmet, Bike Graphics
-// and Wheel Graphics and selects in each the option the configuration named.
-void build_texture_variant_lists();
 // Builds the track list from the file index; the number of tracks found.
 // Until the list exists the stock track is the one installed track.
 int32_t scan_tracks();

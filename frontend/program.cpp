@@ -17,6 +17,7 @@
 #include "frontend/debug_track_view.h"
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
+#include "frontend/variants.h"
 #include "frontend/loading_screen.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
@@ -354,6 +355,8 @@ void shut_down_from_audio()
     screen_xres = program_options.window_width;
     screen_yres = program_options.window_height;
     save_settings();
+    // After the configuration is written: freeing resets the choices.
+    free_appearance_variant_lists();
     net_cleanup();
 
     show_loading_message("Freeing memory (2)");
@@ -436,7 +439,7 @@ int program_main(int argc, char** argv)
     check_stock_shapes();
     log_printf("Stock collision shapes: %s\n", stock_shapes_match ? "yes" : "no");
     // The four texture variant lists and their choices.
-    build_texture_variant_lists();
+    build_appearance_variant_lists();
     if (scan_tracks() == 0) {
         fprintf(stderr, "No tracks found\n");
         close_main_display();
