@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-sound_listener listener = {{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
+sound_listener listener_view = {{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
 float menu_volume = 10;
 float menu_competitor_volume = 8;
 
@@ -13,7 +13,7 @@ static const float near_squared = 1.0f / 1024;
 
 static void toward_listener(const float position[3], float d[3])
 {
-    for (int i = 0; i < 3; i++) d[i] = listener.position[i] - position[i];
+    for (int i = 0; i < 3; i++) d[i] = listener_view.position[i] - position[i];
 }
 
 static float dot(const float a[3], const float b[3])
@@ -29,7 +29,7 @@ float doppler_factor(const float position[3], const float velocity[3])
     if (squared < near_squared) return 1;
     float length = std::sqrt(squared);
     float n[3] = {d[0] / length, d[1] / length, d[2] / length};
-    float f = 1 - sound_slowness * dot(listener.velocity, n);
+    float f = 1 - sound_slowness * dot(listener_view.velocity, n);
     float c = 1 - sound_slowness * dot(velocity, n);
     // This also covers a source at or past the speed of sound (c <= 0).
     if (f > 8 * c) return 0.125f;
@@ -50,7 +50,7 @@ int32_t listener_pan(const float position[3])
     toward_listener(position, d);
     float squared = dot(d, d);
     if (squared < near_squared) return 0;
-    const float* o = listener.orientation;
+    const float* o = listener_view.orientation;
     float right[3] = {o[0], o[3], o[6]};
     float pan = -dot(right, d) / std::sqrt(squared) * 32767;
     // A listener orientation that is not a rotation must not overflow.

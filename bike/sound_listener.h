@@ -14,7 +14,7 @@ struct sound_listener {
 };
 
 // At the origin, unrotated and still until the front end sets it.
-extern sound_listener listener;
+extern sound_listener listener_view;
 
 // The menu's "Volume" and "Competitor Volume" sliders, 0..10 (defaults 10
 // and 8); the front end copies them here when they change.

@@ -120,7 +120,7 @@ TEST_F(EngineStream, EveryFrameSetsRateVolumeAndPanOfEachRider)
 {
     test_world world;
     race = race_state{};
-    listener = sound_listener{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
+    listener_view = sound_listener{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
     menu_volume = 10;
     menu_competitor_volume = 8;
     const float still[3] = {0, 0, 0};
@@ -203,17 +203,17 @@ TEST(Listener, DopplerDistanceAndPan)
         {{-3, 0, 4}, {0, 0, 0}, {0, 0, 0}, 1, 1 + 4.0f / 48, (int32_t)(-0.6f * 32767)},
     };
     for (const heard_case& c : cases) {
-        listener = sound_listener{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
-        for (int i = 0; i < 3; i++) listener.velocity[i] = c.listener_velocity[i];
+        listener_view = sound_listener{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
+        for (int i = 0; i < 3; i++) listener_view.velocity[i] = c.listener_velocity[i];
         EXPECT_FLOAT_EQ(doppler_factor(c.source, c.velocity), c.doppler) << c.source[0] << " " << c.source[2];
         EXPECT_FLOAT_EQ(distance_factor(c.source), c.distance) << c.source[0];
         EXPECT_EQ(listener_pan(c.source), c.pan) << c.source[0];
     }
     // A turned listener: its right is the world's -z.
-    listener = sound_listener{{0, 0, 0}, {0, 0, 1, 0, 1, 0, -1, 0, 0}, {0, 0, 0}};
+    listener_view = sound_listener{{0, 0, 0}, {0, 0, 1, 0, 1, 0, -1, 0, 0}, {0, 0, 0}};
     const float behind_world[3] = {0, 0, -5};
     EXPECT_EQ(listener_pan(behind_world), 32767);
-    listener = sound_listener{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
+    listener_view = sound_listener{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
 }
 
 TEST(Listener, GainToVolume)

@@ -24,7 +24,7 @@ protected:
         layer.files["@beep.raw"] = raw_samples({0x1234, -0x0100, 0x7fff, -0x8000});
         layer.files["@five.raw"] = std::string("\x00\x10\x00\xf0\x55", 5);
         layer.files["@empty.raw"] = "";
-        listener = sound_listener{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
+        listener_view = sound_listener{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
     }
     void TearDown() override { free_script_sounds(); }
 };
