@@ -93,9 +93,10 @@ extern engine_sound engine_sounds[RIDER_SLOTS];
 void setup_engine_sound(engine_sound* sound, rider_slot* slot, const char* name);
 
 // Once per drawn frame while a sound driver is open, with the front end's
-// volume factor (0..1): streams every audible rider's engine and sets each
-// voice's rate, volume and pan from the listener, then does the same for the
-// script sounds.
+// volume factor (0..1): streams the engine of every rider the race holds
+// that has a voice (hidden ones too, silently) and sets each voice's rate,
+// volume and pan from the listener, then does the same for the script
+// sounds.
 void update_engine_sounds(float volume_factor);
 
 // Sets taps first..last of the pipe comb: lengths from `length` down to
@@ -114,8 +115,9 @@ int32_t stream_engine_sound(engine_sound* sound, float rpm, float torque);
 // Synthesises `count` samples into the ring (no voice involved).
 void synthesise_engine_sound(engine_sound* sound, float rpm, float torque, int32_t count);
 
-// The console's "pipe" command: rebuilds the viewed rider's pipe taps from
-// up to three numbers and two tap indexes (defaults 1.75, 0.3, -0.75, 0, 15)
+// The console's "pipe" command, given the text after the command word:
+// rebuilds the viewed rider's pipe taps from up to three numbers and two tap
+// indexes (defaults 1.75, 0.3, -0.75, 0, 15)
 // and prints "Pipe updated". 0, with nothing changed, without a rider in the
 // viewed slot.
 int pipe_console_command(const char* arguments);
