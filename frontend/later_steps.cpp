@@ -107,11 +107,6 @@ void draw_menus()
 {
 }
 
-void update_engine_sounds(float factor)
-{
-    (void)factor;
-}
-
 void menu_mouse_motion(int32_t x, int32_t y, int32_t previous_x, int32_t previous_y)
 {
     (void)x;
@@ -213,15 +208,7 @@ void free_object_arrays()
 {
 }
 
-void free_engine_sound_tables()
-{
-}
-
 void free_track_list()
-{
-}
-
-void free_engine_sound_descriptions()
 {
 }
 

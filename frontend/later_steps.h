@@ -57,8 +57,6 @@ void draw_rider_caption(int32_t slot);
 void editor_draw();
 // The open menu screen.
 void draw_menus();
-// Engine sound for every rider at the factor.
-void update_engine_sounds(float factor);
 // Hover and drag over the menus with the mouse.
 void menu_mouse_motion(int32_t x, int32_t y, int32_t previous_x, int32_t previous_y);
 // The leader of the running standings: gates passed, or -1 with no leader.
@@ -112,11 +110,8 @@ void finish_demo_recording();
 void free_track();
 // Frees the object arrays created at start-up.
 void free_object_arrays();
-// Frees the loaded engine-sound tables.
-void free_engine_sound_tables();
-// Frees the track list, and the engine-sound description cache.
+// Frees the track list.
 void free_track_list();
-void free_engine_sound_descriptions();
 
 // ---- Values the race takes over ----
 // The race's erosion strength (1024 = full), copied from the command line's

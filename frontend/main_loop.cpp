@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "bike/engine_sound.h"
 #include "bike/race_state.h"
+#include "bike/sound_listener.h"
 #include "bike/rider_accessors.h"
 #include "core/alloc.h"
 #include "core/console.h"
@@ -205,6 +207,8 @@ void play_sound()
     if (!main_sound)
         return;
     const float factor = engine_volume_factor(paused, view_state == view_editor, menu_screen != -1, local_flag);
+    menu_volume = static_cast<float>(volume_slider.value);
+    menu_competitor_volume = static_cast<float>(comp_volume_slider.value);
     update_engine_sounds(factor);
     sound_update(main_sound);
     report_stutter("sound");

@@ -18,6 +18,8 @@
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
 #include "frontend/variants.h"
+#include "bike/engine_sound.h"
+#include "bike/script_sound.h"
 #include "frontend/loading_screen.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
@@ -345,11 +347,13 @@ void stop_race_world()
 void shut_down_from_audio()
 {
     show_loading_message("Closing audio");
+    // The voices and samples go back to the driver before it closes.
+    free_script_sounds();
+    free_engine_sound_data();
     close_main_sound();
     if (loop.audio_file)
         fclose(loop.audio_file);
     loop.audio_file = nullptr;
-    free_engine_sound_tables();
 
     show_loading_message("Writing config files");
     screen_xres = program_options.window_width;
@@ -364,7 +368,6 @@ void shut_down_from_audio()
     show_loading_message("Freeing memory (3)");
     free_demo_list();
     free_video_modes();
-    free_engine_sound_descriptions();
 
     show_loading_message("Freeing file list");
     vfs_shutdown();

@@ -15,6 +15,7 @@
 #include "core/game_data.h"
 #include "tools/scrambler.h"
 #include "tools/stock_pictures.h"
+#include "tools/stock_sounds.h"
 #include "tools/stock_track.h"
 
 #include <zlib.h>
@@ -96,6 +97,27 @@ const stock_file stock_files[] = {
     { "sky-w.ppm", stored_gzip, true, stock_pictures::sky_w_ppm },
     { "sky-u.ppm", stored_gzip, true, stock_pictures::sky_u_ppm },
     { "sky-env.ppm", stored_gzip, true, stock_pictures::sky_env_ppm },
+    // Engine sounds: a description per bike class, two waveform tables and
+    // their waveforms.
+    { "default50.braap", stored_plain, true, stock_sounds::description_50 },
+    { "default125.braap", stored_plain, true, stock_sounds::description_125 },
+    { "default250.braap", stored_plain, true, stock_sounds::description_250 },
+    { "default250f.braap", stored_plain, true, stock_sounds::description_250f },
+    { "default450f.braap", stored_plain, true, stock_sounds::description_450f },
+    { "sounds/four_stroke.soundtable", stored_plain, true, stock_sounds::table<stock_sounds::four_stroke> },
+    { "sounds/two_stroke.soundtable", stored_plain, true, stock_sounds::table<stock_sounds::two_stroke> },
+    { "sounds/four_stroke_0_0.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::four_stroke, 0, 0> },
+    { "sounds/four_stroke_0_1.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::four_stroke, 0, 1> },
+    { "sounds/four_stroke_1_0.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::four_stroke, 1, 0> },
+    { "sounds/four_stroke_1_1.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::four_stroke, 1, 1> },
+    { "sounds/four_stroke_2_0.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::four_stroke, 2, 0> },
+    { "sounds/four_stroke_2_1.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::four_stroke, 2, 1> },
+    { "sounds/two_stroke_0_0.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::two_stroke, 0, 0> },
+    { "sounds/two_stroke_0_1.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::two_stroke, 0, 1> },
+    { "sounds/two_stroke_1_0.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::two_stroke, 1, 0> },
+    { "sounds/two_stroke_1_1.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::two_stroke, 1, 1> },
+    { "sounds/two_stroke_2_0.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::two_stroke, 2, 0> },
+    { "sounds/two_stroke_2_1.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::two_stroke, 2, 1> },
 };
 
 // A gzip member with a fixed header (no name, time 0), so the bytes depend
