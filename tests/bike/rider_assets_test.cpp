@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -286,6 +287,61 @@ TEST_F(RiderAssetFiles, AVariantWithoutModelsFallsBackToTheRowForTheWholeGroup)
         free_rider(slot);
         return f;
     });
+}
+
+} // namespace
+
+namespace {
+
+// The build writes the stock game data into its own top folder, one above
+// this test program.
+std::string stock_data_folder()
+{
+    char exe[4096];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) return "";
+    std::string path(exe, (size_t)length);
+    path = path.substr(0, path.rfind('/')); // tests
+    return path.substr(0, path.rfind('/'));
+}
+
+TEST(StockRiderAssets, EveryRowFindsAllItsGeneratedModels)
+{
+    std::string data = stock_data_folder(), home = make_temp_folder();
+    subprocess_result result = run_in_subprocess([&] {
+        setenv("QZ_HOME", data.c_str(), 1);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        free_search_roots();
+        display* d = nullptr;
+        open_real_context(&d, "Velmoor stock rider test", 64, gl_profile_core);
+        if (!d) return 3;
+        race_world world;
+        console_capture console;
+        int failures = 0;
+        for (const bike_info& row : bike_table) {
+            rider_slot* slot = create_rider(row.name, 1, 1, "1", nullptr, nullptr, nullptr, nullptr);
+            const model* parts[] = {slot->frame_model,       slot->side_plates_model, slot->fork_upper_model,
+                                    slot->front_plate_model, slot->fork_lower_model,  slot->swingarm_model,
+                                    slot->front_wheel_model, slot->rear_wheel_model,  slot->head_model,
+                                    slot->rider_body_model,  slot->rider_body_fp_model, slot->rider_plate_model};
+            for (const model* m : parts)
+                if (!m) {
+                    printf("%s: a part model is missing\n", row.name);
+                    failures++;
+                }
+            free_rider(slot);
+        }
+        if (console.text().find("Can't load") != std::string::npos) {
+            printf("%s\n", console.text().c_str());
+            failures++;
+        }
+        release_models(1);
+        purge_textures(1);
+        end_frame(d);
+        close_gl_display(d);
+        return failures ? 1 : 0;
+    });
+    EXPECT_EQ(result.exit_code, 0) << result.output;
 }
 
 } // namespace
