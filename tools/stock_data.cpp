@@ -16,6 +16,7 @@
 #include "tools/scrambler.h"
 #include "tools/stock_pictures.h"
 #include "tools/stock_sounds.h"
+#include "tools/stock_shape_files.h"
 #include "tools/stock_track.h"
 
 #include <zlib.h>
@@ -118,6 +119,14 @@ const stock_file stock_files[] = {
     { "sounds/two_stroke_1_1.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::two_stroke, 1, 1> },
     { "sounds/two_stroke_2_0.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::two_stroke, 2, 0> },
     { "sounds/two_stroke_2_1.raw", stored_gzip, true, stock_sounds::waveform<stock_sounds::two_stroke, 2, 1> },
+    { stock_shape_files::file_name(STOCK_FRAME), stored_plain, true, stock_shape_files::make<STOCK_FRAME> },
+    { stock_shape_files::file_name(STOCK_FORK_UPPER), stored_plain, true, stock_shape_files::make<STOCK_FORK_UPPER> },
+    { stock_shape_files::file_name(STOCK_FORK_LOWER), stored_plain, true, stock_shape_files::make<STOCK_FORK_LOWER> },
+    { stock_shape_files::file_name(STOCK_SWINGARM), stored_plain, true, stock_shape_files::make<STOCK_SWINGARM> },
+    { stock_shape_files::file_name(STOCK_FRONT_WHEEL), stored_plain, true, stock_shape_files::make<STOCK_FRONT_WHEEL> },
+    { stock_shape_files::file_name(STOCK_REAR_WHEEL), stored_plain, true, stock_shape_files::make<STOCK_REAR_WHEEL> },
+    { stock_shape_files::file_name(STOCK_RIDER), stored_plain, true, stock_shape_files::make<STOCK_RIDER> },
+    { stock_shape_files::file_name(STOCK_START_GATE), stored_plain, true, stock_shape_files::make<STOCK_START_GATE> },
 };
 
 // A gzip member with a fixed header (no name, time 0), so the bytes depend
@@ -255,9 +264,10 @@ int main(int argc, char** argv)
     std::string archive = pack_archive(members);
     std::string digest = digest_hex(archive.substr(0, game_data_digest_bytes));
     std::string header = "// Made by the build (tools/stock_data): the digest of the first bytes\n"
-                         "// of the zzzz.saf it generated.\n"
+                         "// of the zzzz.saf it generated, and of the stock bike collision shapes.\n"
                          "#pragma once\n"
-                         "#define VELMOOR_STOCK_DATA_DIGEST \"" + digest + "\"\n";
+                         "#define VELMOOR_STOCK_DATA_DIGEST \"" + digest + "\"\n" +
+                         stock_shape_files::digest_define();
     if (!write_file(folder + "/" + game_data_archive_name, archive) || !write_file(argv[4], manifest) ||
         !write_file(argv[3], header))
         return 1;
