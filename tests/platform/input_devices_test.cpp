@@ -236,16 +236,17 @@ TEST_F(input_devices, BufferedStampsAreNeverInTheFuture)
         uint32_t code;
         if (!device || !key_code_from_name(&found.input, &code, "Stick button 1"))
             return 1;
+        // Far enough ahead that no scheduling delay can bring it into the past.
         int64_t now = platform_timer_ms();
-        buffer_device_button(device, 1, 1, now + 40);
+        buffer_device_button(device, 1, 1, now + 60000);
         auto first = take_all(&found.input);
         int64_t after = platform_timer_ms();
         if (first.size() != 1 || first[0].pressed != 1)
             return 2;
-        // Queued at the time it was taken, not 40 ms from now.
+        // Queued at the time it was taken, not a minute from now.
         if (first[0].ms < now || first[0].ms > after)
             return 3;
-        int64_t adjustment = now + 40 - first[0].ms;
+        int64_t adjustment = now + 60000 - first[0].ms;
         int64_t stamp = platform_timer_ms();
         buffer_device_button(device, 1, 0, stamp);
         auto second = take_all(&found.input);
