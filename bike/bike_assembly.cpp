@@ -7,6 +7,7 @@
 #include "bike/bike_info.h"
 #include "bike/collision_shape.h"
 #include "bike/race_state.h"
+#include "bike/rider_assets.h"
 #include "bike/rider_body.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_slot.h"
@@ -215,41 +216,21 @@ static void load_rider_shapes(rider_slot* slot, const bike_info* row)
     slot->rear_wheel_shape = load_shape(row->rear_wheel_shape);
 }
 
-static void clear_rider_textures(rider_slot* slot)
+// Step 2 of the build clears all twelve textures; the models go too, so a
+// rider rebuilt without the GL layer keeps nothing of its last build.
+static void clear_rider_assets(rider_slot* slot)
 {
     memset(slot->bike_texture, 0, sizeof slot->bike_texture);
     memset(slot->wheel_texture, 0, sizeof slot->wheel_texture);
     memset(slot->head_texture, 0, sizeof slot->head_texture);
     memset(slot->rider_texture, 0, sizeof slot->rider_texture);
-}
-
-static void load_rider_textures(rider_slot*, const char*, const char*, const char*, const char*)
-{
-    // Loads each given texture name into its group and, after the models,
-    // the normal and specular maps of the four groups (texture registry).
-}
-
-static void load_rider_models(rider_slot*, const bike_info*)
-{
-    // Loads the bike, wheel, rider and head models as variants of their
-    // group's texture, falling back to the row's texture and models per group.
-}
-
-static void make_rider_plate(rider_slot*)
-{
-    // Takes the plate colours from the bike texture's info text and draws
-    // the number into the slot's 128 x 128 plate texture.
-}
-
-static void free_plate_texture(rider_slot*)
-{
-    // Deletes the plate texture and takes its upload off the texture memory
-    // total (never more than the upload added, never below 0).
-}
-
-static void reset_wheel_erosion(rider_slot*)
-{
-    // Clears both wheels' erosion accumulators.
+    model** models[] = {&slot->frame_model,       &slot->fork_upper_model,  &slot->fork_lower_model,
+                        &slot->swingarm_model,    &slot->front_wheel_model, &slot->rear_wheel_model,
+                        &slot->head_model,        &slot->rider_body_model,  &slot->rider_body_fp_model,
+                        &slot->side_plates_model, &slot->front_plate_model, &slot->rider_plate_model};
+    for (model** m : models) *m = nullptr;
+    slot->plate_texture = 0;
+    slot->plate_texture_bytes = 0;
 }
 
 static void set_setup_defaults(rider_slot* slot, const bike_info* row)
@@ -316,11 +297,10 @@ rider_slot* create_rider(const char* bike_name, int slot_index, int contacts_fla
     const bike_info* row = choose_row(bike_name);
 
     load_rider_shapes(slot, row);
-    clear_rider_textures(slot);
-    load_rider_textures(slot, rider_texture, head_texture, bike_texture, wheel_texture);
-    load_rider_models(slot, row);
+    clear_rider_assets(slot);
     snprintf(slot->number, sizeof slot->number, "%s", number ? number : "");
-    make_rider_plate(slot);
+    if (rider_assets_can_load())
+        load_rider_assets(slot, row, rider_texture, head_texture, bike_texture, wheel_texture);
     slot->bike = bike_info_index(row);
 
     slot->total_mass = assemble_rider_bodies(slot, row, race.world);
@@ -377,7 +357,8 @@ void reset_rider(rider_slot* slot)
 
     reseat_rider(slot);
     memset(slot->joint_feedback, 0, sizeof slot->joint_feedback);
-    reset_wheel_erosion(slot);
+    wheel_erosion_reset(&slot->erosion[0]);
+    wheel_erosion_reset(&slot->erosion[1]);
     for (auto& state : slot->treadmark_state) {
         state[0] = 0;
         state[1] = 1;
@@ -428,7 +409,7 @@ void free_rider(rider_slot* slot)
     array_free(&slot->learning_buffers[0]);
     array_free(&slot->learning_buffers[1]);
     array_free(&slot->line_points);
-    free_plate_texture(slot);
+    free_rider_plate(slot);
     free_shape(&slot->frame_shape);
     free_shape(&slot->fork_upper_shape);
     free_shape(&slot->fork_lower_shape);

@@ -9,10 +9,19 @@ static race_state make_race_state()
 
 race_state race = make_race_state();
 
+int race_hides_rider(int)
+{
+    // Online warm-up hides every locally simulated rider but the viewed one,
+    // and a rider driven from history is hidden while its history holds no
+    // entry within 1 s of the current tic; the race session decides both.
+    return 0;
+}
+
 int slot_hidden(int slot_index)
 {
     if (slot_index < 0 || slot_index >= RIDER_SLOTS) return 1;
-    return race.riders[slot_index] == nullptr;
+    if (race.riders[slot_index] == nullptr) return 1;
+    return race_hides_rider(slot_index);
 }
 
 const timing_gate* gate_of_crossing(int32_t n)

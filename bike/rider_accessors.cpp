@@ -5,6 +5,7 @@
 #include "bike/ground_contacts.h"
 #include "bike/race_state.h"
 #include "bike/rider_slot.h"
+#include "render/texture_registry.h"
 
 int rider_is_down(const rider_slot* slot)
 {
@@ -39,6 +40,26 @@ int rider_get_gear(const rider_slot* slot)
 const char* rider_get_number(const rider_slot* slot)
 {
     return slot->number;
+}
+
+const char* rider_get_rider_texture(const rider_slot* slot)
+{
+    return get_texture_name(slot->rider_texture[TEXTURE_MAP]);
+}
+
+const char* rider_get_head_texture(const rider_slot* slot)
+{
+    return get_texture_name(slot->head_texture[TEXTURE_MAP]);
+}
+
+const char* rider_get_bike_texture(const rider_slot* slot)
+{
+    return get_texture_name(slot->bike_texture[TEXTURE_MAP]);
+}
+
+const char* rider_get_wheel_texture(const rider_slot* slot)
+{
+    return get_texture_name(slot->wheel_texture[TEXTURE_MAP]);
 }
 
 static const wheel_contact* current_contact(rider_slot* slot, int front)

@@ -16,6 +16,12 @@ dBodyID rider_get_rider_body(const rider_slot* slot);
 dBodyID rider_get_bike_body(const rider_slot* slot); // the frame
 int rider_get_gear(const rider_slot* slot); // 0 = first
 const char* rider_get_number(const rider_slot* slot);
+// Names of the part textures in use; NULL when the texture is not one the
+// registry loaded (or the rider has none).
+const char* rider_get_rider_texture(const rider_slot* slot);
+const char* rider_get_head_texture(const rider_slot* slot);
+const char* rider_get_bike_texture(const rider_slot* slot);
+const char* rider_get_wheel_texture(const rider_slot* slot);
 
 // Penetration depth, 0 in the air.
 float rider_front_contact_depth(rider_slot* slot);

@@ -8,10 +8,11 @@
 
 #include "bike/wheel_contact.h"
 #include "platform/growable_array.h"
+#include "terrain/wheel_erosion.h"
 
-struct model;
+struct mesh_part;
+typedef mesh_part model; // render/model.h
 struct shape_set;
-struct wheel_erosion;
 
 enum { RIDER_SLOTS = 160 };
 
@@ -156,6 +157,7 @@ struct rider_slot {
     model* front_plate_model;
     model* rider_plate_model;
     unsigned int plate_texture; // owned by the slot
+    uint64_t plate_texture_bytes; // what its upload added to texture_memory_bytes
     char number[8];
 
     int slot; // this slot's index
@@ -173,7 +175,7 @@ struct rider_slot {
     float steering_load; // written by the steering step, read by the upright hold
     float presence; // 0..1; above 0.25 the bodies take part in the simulation
     float treadmark_state[2][3]; // front, rear
-    wheel_erosion* erosion[2]; // front, rear wheel erosion accumulators
+    wheel_erosion erosion[2]; // front, rear wheel erosion accumulators
     int arcade;
     int contact_tic; // tic of the last on-demand contact refresh, -1 after a reset
     uint8_t assists;

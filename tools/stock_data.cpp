@@ -14,6 +14,7 @@
 #include "core/digest.h"
 #include "core/game_data.h"
 #include "tools/scrambler.h"
+#include "tools/stock_shape_files.h"
 #include "tools/stock_track.h"
 
 #include <zlib.h>
@@ -83,6 +84,14 @@ const stock_file stock_files[] = {
     { "stock/compressed.txt", stored_gzip, true, compressed_text },
     { "stock/scrambled.txt", stored_scrambled, true, scrambled_text },
     { "stock/compressed_scrambled.txt", stored_gzip_scrambled, true, compressed_scrambled_text },
+    { stock_shape_files::file_name(STOCK_FRAME), stored_plain, true, stock_shape_files::make<STOCK_FRAME> },
+    { stock_shape_files::file_name(STOCK_FORK_UPPER), stored_plain, true, stock_shape_files::make<STOCK_FORK_UPPER> },
+    { stock_shape_files::file_name(STOCK_FORK_LOWER), stored_plain, true, stock_shape_files::make<STOCK_FORK_LOWER> },
+    { stock_shape_files::file_name(STOCK_SWINGARM), stored_plain, true, stock_shape_files::make<STOCK_SWINGARM> },
+    { stock_shape_files::file_name(STOCK_FRONT_WHEEL), stored_plain, true, stock_shape_files::make<STOCK_FRONT_WHEEL> },
+    { stock_shape_files::file_name(STOCK_REAR_WHEEL), stored_plain, true, stock_shape_files::make<STOCK_REAR_WHEEL> },
+    { stock_shape_files::file_name(STOCK_RIDER), stored_plain, true, stock_shape_files::make<STOCK_RIDER> },
+    { stock_shape_files::file_name(STOCK_START_GATE), stored_plain, true, stock_shape_files::make<STOCK_START_GATE> },
 };
 
 // A gzip member with a fixed header (no name, time 0), so the bytes depend
@@ -220,9 +229,10 @@ int main(int argc, char** argv)
     std::string archive = pack_archive(members);
     std::string digest = digest_hex(archive.substr(0, game_data_digest_bytes));
     std::string header = "// Made by the build (tools/stock_data): the digest of the first bytes\n"
-                         "// of the zzzz.saf it generated.\n"
+                         "// of the zzzz.saf it generated, and of the stock bike collision shapes.\n"
                          "#pragma once\n"
-                         "#define VELMOOR_STOCK_DATA_DIGEST \"" + digest + "\"\n";
+                         "#define VELMOOR_STOCK_DATA_DIGEST \"" + digest + "\"\n" +
+                         stock_shape_files::digest_define();
     if (!write_file(folder + "/" + game_data_archive_name, archive) || !write_file(argv[4], manifest) ||
         !write_file(argv[3], header))
         return 1;

@@ -282,8 +282,16 @@ TEST_F(Assembly, ResetClearsRidingStateAndKeepsTheSetup)
     rider_set_leveling(slot, 33);
     rider_set_auto_shift(slot, 1);
     dJointAttach(slot->joints[JOINT_RIDER], nullptr, nullptr);
+    // Wear collected before the reset must not be sent from the new place.
+    slot->erosion[0].point_count = 3;
+    slot->erosion[0].points[0].samples = 2;
+    slot->erosion[1].sample_count = 4;
+    slot->erosion[1].sum_x = 8;
 
     reset_rider(slot);
+    EXPECT_EQ(slot->erosion[0].point_count, 0);
+    EXPECT_EQ(slot->erosion[1].sample_count, 0);
+    EXPECT_EQ(slot->erosion[1].sum_x, 0);
     EXPECT_EQ(slot->controls.throttle, 0);
     EXPECT_EQ(slot->controls.steering, 0);
     EXPECT_EQ(slot->gear, 0);
