@@ -84,7 +84,7 @@ static float terrain_floor()
     return race.ground ? race.ground->min_height : 0;
 }
 
-static uint32_t encode_position(float v, float extent)
+static uint32_t encode_frame_position(float v, float extent)
 {
     // Without a terrain there is no range to store a position in.
     if (!(extent > 0)) return 0;
@@ -137,9 +137,9 @@ void encode_rider_frame(const rider_slot* slot, uint8_t out[RIDER_FRAME_BYTES])
     dBodyID frame = slot->bodies[BODY_FRAME], rider = slot->bodies[BODY_RIDER];
     const dReal* p = dBodyGetPosition(frame);
     float extent = terrain_extent(), floor_y = terrain_floor();
-    write_field24(out + 0, encode_position((float)p[0], extent));
-    write_field24(out + 3, encode_position((float)p[1] - floor_y, extent));
-    write_field24(out + 6, encode_position((float)p[2], extent));
+    write_field24(out + 0, encode_frame_position((float)p[0], extent));
+    write_field24(out + 3, encode_frame_position((float)p[1] - floor_y, extent));
+    write_field24(out + 6, encode_frame_position((float)p[2], extent));
     encode_quaternion(dBodyGetQuaternion(frame), out + FRAME_ORIENTATION);
 
     float steering = (float)dJointGetHingeAngle(slot->joints[JOINT_STEERING_HEAD]);

@@ -207,8 +207,8 @@ static wheel_erosion_input erosion_input(const wheel_contact* wc)
 static void sample_wheel(rider_slot* slot, int w)
 {
     const wheel_contact* wc = w == 0 ? &slot->front_contact : &slot->rear_contact;
-    if (!slot->erosion[w] || !wc->wheel) return;
-    wheel_erosion_sample(race.ground, slot->erosion[w], erosion_input(wc), w == 0);
+    if (!wc->wheel) return;
+    wheel_erosion_sample(race.ground, &slot->erosion[w], erosion_input(wc), w == 0);
 }
 
 // Appends as much of `text` as fits, keeping the NUL.
