@@ -164,6 +164,15 @@ void head_look_rotation(const drawn_pose* rider, const float velocity[3], float 
     set_axes(rotation, HX, HY, HZ);
 }
 
+// A bone's rotation as the skinned drawing takes it: X, Y and Z one after
+// the other (the columns of the matrix, in GL's column-major order).
+static void set_bone_axes(float axes[9], const float X[3], const float Y[3], const float Z[3])
+{
+    vec_copy(X, axes);
+    vec_copy(Y, axes + 3);
+    vec_copy(Z, axes + 6);
+}
+
 // Leg frame: Y from the end up to the pivot, Z across it from the
 // reference, X completing the frame.
 static void leg_axes(const float pivot[3], const float end[3], const float r[3], float axes[9])
@@ -174,7 +183,7 @@ static void leg_axes(const float pivot[3], const float end[3], const float r[3],
     vec_cross(r, Y, Z);
     vec_normalize(Z);
     vec_cross(Y, Z, X);
-    set_axes(axes, X, Y, Z);
+    set_bone_axes(axes, X, Y, Z);
 }
 
 // The shin's reference: the hip vector, swung toward the leg's own bend by
@@ -251,7 +260,7 @@ void pose_rider_skeleton(const bike_info* row, const drawn_pose* rider, const dr
     vec_cross(X, b, Y);
     vec_normalize(Y);
     vec_cross(X, Y, Z);
-    set_axes(out->axes[0], X, Y, Z);
+    set_bone_axes(out->axes[0], X, Y, Z);
     // 1 right forearm.
     vec_copy(ER, out->pivot[1]);
     vec_sub(RG, ER, X);
@@ -259,7 +268,7 @@ void pose_rider_skeleton(const bike_info* row, const drawn_pose* rider, const dr
     vec_cross(b, X, Y);
     vec_normalize(Y);
     vec_cross(X, Y, Z);
-    set_axes(out->axes[1], X, Y, Z);
+    set_bone_axes(out->axes[1], X, Y, Z);
     // 2 left upper arm.
     vec_copy(LS, out->pivot[2]);
     vec_sub(LS, EL, X);
@@ -267,7 +276,7 @@ void pose_rider_skeleton(const bike_info* row, const drawn_pose* rider, const dr
     vec_cross(X, s, Z);
     vec_normalize(Z);
     vec_cross(Z, X, Y);
-    set_axes(out->axes[2], X, Y, Z);
+    set_bone_axes(out->axes[2], X, Y, Z);
     // 3 right upper arm.
     vec_copy(RS, out->pivot[3]);
     vec_sub(ER, RS, X);
@@ -275,7 +284,7 @@ void pose_rider_skeleton(const bike_info* row, const drawn_pose* rider, const dr
     vec_cross(X, s, Z);
     vec_normalize(Z);
     vec_cross(Z, X, Y);
-    set_axes(out->axes[3], X, Y, Z);
+    set_bone_axes(out->axes[3], X, Y, Z);
     // 6 and 7 thighs.
     vec_copy(LH, out->pivot[6]);
     leg_axes(LH, KL, h, out->axes[6]);
@@ -300,5 +309,5 @@ void pose_rider_skeleton(const bike_info* row, const drawn_pose* rider, const dr
     vec_sub(SM, HM, Y);
     vec_normalize(Y);
     vec_cross(X, Y, Z);
-    set_axes(out->axes[8], X, Y, Z);
+    set_bone_axes(out->axes[8], X, Y, Z);
 }

@@ -38,7 +38,7 @@ void head_look_rotation(const drawn_pose* rider, const float velocity[3], float 
 enum { RIDER_BONES = BIKE_REST_PIVOTS };
 
 // What the skinned drawing takes: per bone its rest pivot, its posed pivot
-// (world) and its rotation as three columns X, Y, Z.
+// (world) and its rotation as its three axes X, Y, Z one after the other.
 struct rider_skeleton {
     float rest[RIDER_BONES][3];
     float pivot[RIDER_BONES][3];

@@ -147,14 +147,14 @@ TEST(RiderSkeleton, ASeatedRiderHoldsTheGripsAndStandsOnThePegs)
         // The forearm's tip: from the elbow along -X (left) or +X (right).
         float sign = side ? 1.0f : -1.0f;
         float hand[3];
-        for (int i = 0; i < 3; i++) hand[i] = s.pivot[side][i] + sign * row->forearm_length * s.axes[side][3 * i];
+        for (int i = 0; i < 3; i++) hand[i] = s.pivot[side][i] + sign * row->forearm_length * s.axes[side][i];
         float reach = distance(s.pivot[2 + side], grip[side]);
         // The stock rider sits within reach of its grips and pegs.
         ASSERT_LT(reach, 0.95f * (row->upper_arm_length + row->forearm_length));
         EXPECT_LT(distance(hand, grip[side]), 1e-3f) << "side " << side;
         const float* foot = side ? right : left;
         float shin_end[3];
-        for (int i = 0; i < 3; i++) shin_end[i] = s.pivot[4 + side][i] - row->shin_length * s.axes[4 + side][3 * i + 1];
+        for (int i = 0; i < 3; i++) shin_end[i] = s.pivot[4 + side][i] - row->shin_length * s.axes[4 + side][3 + i];
         float leg = distance(s.pivot[6 + side], foot);
         ASSERT_LT(leg, 0.95f * (row->thigh_length + row->shin_length));
         EXPECT_LT(distance(shin_end, foot), 1e-3f) << "side " << side;
@@ -165,7 +165,7 @@ TEST(RiderSkeleton, ASeatedRiderHoldsTheGripsAndStandsOnThePegs)
         const float* R = s.axes[b];
         for (int a = 0; a < 3; a++)
             for (int c = 0; c < 3; c++) {
-                float dot = R[a] * R[c] + R[3 + a] * R[3 + c] + R[6 + a] * R[6 + c];
+                float dot = R[3 * a] * R[3 * c] + R[3 * a + 1] * R[3 * c + 1] + R[3 * a + 2] * R[3 * c + 2];
                 EXPECT_NEAR(dot, a == c ? 1.0f : 0.0f, 1e-4f) << "bone " << b;
             }
     }
