@@ -19,6 +19,7 @@
 #include "bike/rider_frame.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_slot.h"
+#include "core/array.h"
 #include "core/search_roots.h"
 #include "render/image_readers.h"
 #include "render/model.h"
@@ -249,6 +250,35 @@ TEST(RiderDraw, APosedRiderOnItsBike)
             slot->crash_tics = 0;
             check(lit_near(crashed, rx, ry, 2) > 15, "the rear tyre again after a crash");
             check(qzglGetError() == GL_NO_ERROR, "no GL error");
+
+            // At verbose level 2 the racing line shows as markers: the
+            // current point white, a marked point blue, the others grey.
+            const float line[3][5] = {{20, 0, 0, 1, 0}, {24, 0, 0, -1, 0}, {28, 0, 0, 1, 0}};
+            for (const auto& point : line) array_append(&slot->line_points, point);
+            slot->autopilot_state[0] = 0;
+            render_options_record saved = render_options;
+            render_options.verbose = 2;
+            const float above[3] = {24, 30, 1}, below[3] = {24, 0, 0};
+            camera top(above, below);
+            std::vector<uint8_t> markers = draw_frame(slot, top, RIDER_VIEW_BIKE_ONLY);
+            render_options = saved;
+            png = pictures + "/line_markers.png";
+            write_png_rgb(png.c_str(), markers.data(), size, size);
+            printf("drew %s\n", png.c_str());
+            const uint8_t expected[3][3] = {{255, 255, 255}, {128, 128, 255}, {128, 128, 128}};
+            for (int i = 0; i < 3; i++) {
+                int mx, my;
+                top.project(line[i], &mx, &my);
+                const uint8_t* c = &markers[((size_t)my * size + mx) * 3];
+                bool near = true;
+                for (int k = 0; k < 3; k++) near = near && std::abs(c[k] - expected[i][k]) <= 2;
+                check(near, "a line marker in its colour");
+                // Just outside the coloured square, inside the black one.
+                float edge[3] = {line[i][0] + 1.25f, 0, line[i][2]};
+                top.project(edge, &mx, &my);
+                c = &markers[((size_t)my * size + mx) * 3];
+                check(c[0] + c[1] + c[2] == 0, "the black square around a marker");
+            }
 
             race.riders[0] = nullptr;
             free_rider(slot);
