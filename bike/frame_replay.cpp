@@ -74,7 +74,7 @@ void lerp_position24(uint8_t out[3], const uint8_t p[3], const uint8_t q[3], flo
     // In double, so that f = 0 and f = 1 give back the stored values exactly.
     double a = read_field24(p) / 16777215.0, b = read_field24(q) / 16777215.0;
     double x = a + f * (b - a);
-    x = x < 0 ? 0 : x > 1 ? 1 : x;
+    x = !(x > 0) ? 0 : x > 1 ? 1 : x;
     write_field24(out, (uint32_t)std::floor(x * 16777215 + 0.5));
 }
 
