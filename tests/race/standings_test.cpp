@@ -145,6 +145,24 @@ TEST(Standings, ThePenaltyIsTimeWhenTheBestLapIsLonger)
     EXPECT_EQ(final_results[1].tic, 20000 + 300 + 128 - 200);
 }
 
+TEST(Standings, ALapWithoutATimeNeverPaysAPenaltyInLaps)
+{
+    race_fixture fixture;
+    fixture.straight_course(4);
+    fixture.start_race(2);
+    rider_slot* slot = fixture.add_slot(0);
+    // The end of lap 1 is missing, so lap 2, the best lap, has no time.
+    race_fixture::crossings(slot, {100, 200, 300, -1, 500, 600, 700, 800});
+    slot->finished = 1;
+    ASSERT_EQ(rider_lap_tics(slot, rider_best_lap(slot)), 0);
+    const int32_t penalty = 61 * 128 - 200;
+    ASSERT_EQ(cut_course_penalty(slot), penalty);
+    update_standings();
+    ASSERT_TRUE(race_status.race_finished);
+    EXPECT_EQ(final_results[0].gates_passed, 8);
+    EXPECT_EQ(final_results[0].tic, 800 + penalty);
+}
+
 TEST(Results, TheFileByteForByte)
 {
     race_fixture fixture;
