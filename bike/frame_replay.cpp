@@ -270,16 +270,8 @@ static void apply_solid(rider_slot* slot, const uint8_t* current, const uint8_t*
         rider_set_throttle(slot, 0);
         rider_set_dab(slot, 0);
     } else {
-        if (slot->crash_tics != 0) {
-            dBodyID rider = slot->bodies[BODY_RIDER];
-            dVector3 keep;
-            dMatrix3 turn;
-            memcpy(keep, dBodyGetPosition(rider), sizeof keep);
-            memcpy(turn, dBodyGetRotation(rider), sizeof turn);
-            reseat_rider(slot);
-            dBodySetPosition(rider, keep[0], keep[1], keep[2]);
-            dBodySetRotation(rider, turn);
-        }
+        if (slot->crash_tics != 0)
+            reseat_rider_in_place(slot);
         slot->crash_tics = 0;
         slot->gear = state_byte_gear(slot, state & STATE_GEAR_MASK);
         rider_set_throttle(slot, std::fmin(1.0f, level / 15.0f));

@@ -1,6 +1,7 @@
 #include "bike/rider_body.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "bike/bike_info.h"
 #include "bike/body_pose.h"
@@ -60,6 +61,18 @@ void reseat_rider(rider_slot* slot)
     dBodySetRotation(rider, dBodyGetRotation(frame));
     // The joint keeps its anchor and axes on both bodies while detached.
     if (slot->joints[JOINT_RIDER]) dJointAttach(slot->joints[JOINT_RIDER], rider, frame);
+}
+
+void reseat_rider_in_place(rider_slot* slot)
+{
+    dBodyID rider = slot->bodies[BODY_RIDER];
+    dVector3 position;
+    dMatrix3 rotation;
+    memcpy(position, dBodyGetPosition(rider), sizeof position);
+    memcpy(rotation, dBodyGetRotation(rider), sizeof rotation);
+    reseat_rider(slot);
+    dBodySetPosition(rider, position[0], position[1], position[2]);
+    dBodySetRotation(rider, rotation);
 }
 
 void rider_bail(rider_slot* slot)

@@ -17,6 +17,9 @@ void rider_bail(rider_slot* slot);
 // Rider body back on the seat with the frame's rotation, rider joint
 // attached again.
 void reseat_rider(rider_slot* slot);
+// The joint goes back on with the rider body left where it is (a replayed
+// frame put it there), for a crash that a frame says is over.
+void reseat_rider_in_place(rider_slot* slot);
 
 // Where the feet want to be (world) and how much the ground target weighs in
 // each; either weight output may be NULL.

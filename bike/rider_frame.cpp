@@ -195,20 +195,6 @@ int state_byte_gear(const rider_slot* slot, int bits)
     return g;
 }
 
-// The re-seat of a rider whose crash the frame says is over: the joint goes
-// back on with the rider body where the frame put it.
-static void reseat_in_place(rider_slot* slot)
-{
-    dBodyID rider = slot->bodies[BODY_RIDER];
-    dVector3 position;
-    dMatrix3 rotation;
-    memcpy(position, dBodyGetPosition(rider), sizeof position);
-    memcpy(rotation, dBodyGetRotation(rider), sizeof rotation);
-    reseat_rider(slot);
-    dBodySetPosition(rider, position[0], position[1], position[2]);
-    dBodySetRotation(rider, rotation);
-}
-
 static void decode_state(rider_slot* slot, int state)
 {
     int level = state >> STATE_LEVEL_SHIFT;
@@ -218,7 +204,7 @@ static void decode_state(rider_slot* slot, int state)
         rider_set_throttle(slot, 0);
         return;
     }
-    if (slot->crash_tics != 0) reseat_in_place(slot);
+    if (slot->crash_tics != 0) reseat_rider_in_place(slot);
     slot->crash_tics = 0;
     slot->gear = state_byte_gear(slot, state & STATE_GEAR_MASK);
     rider_set_throttle(slot, std::fmin(1.0f, level / 15.0f));

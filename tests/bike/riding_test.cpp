@@ -15,6 +15,7 @@
 #include "tests/bike/driving_harness.h"
 #include "terrain/heightfield.h"
 #include "tests/bike/ground_world.h"
+#include "tests/terrain/stock_terrain.h"
 #include "tools/stock_track.h"
 
 namespace {
@@ -241,13 +242,8 @@ TEST(Riding, DownTheStockTracksStartStraightAndStopsStandingUp)
 {
     // The stock track's heights as its terrain file stores them.
     stock_track::terrain_data data = stock_track::make_terrain();
-    ground_world ground(
-        [&](int32_t c, int32_t r) {
-            float h = data.heights[(size_t)r * stock_track::n + c];
-            uint16_t s = stock_track::height_sample(h, data.min_height, data.max_height);
-            return sample_to_height(s, data.min_height, data.max_height);
-        },
-        stock_track::level, stock_track::spacing);
+    ground_world ground([&](int32_t c, int32_t r) { return stock_height_as_stored(data, c, r); }, stock_track::level,
+                        stock_track::spacing);
     driving_harness harness(ground.t);
     // From the start toward +X, 55 ft/s for five seconds, then both brakes.
     rider_slot* slot = harness.add_rider("kx250f(2007)", 0, 200, 160, -3.14159265f / 2, [](rider_slot* slot, int tic) {

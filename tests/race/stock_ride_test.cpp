@@ -20,6 +20,7 @@
 #include "terrain/terrain_inputs.h"
 #include "tests/bike/driving_harness.h"
 #include "tests/bike/ground_world.h"
+#include "tests/terrain/stock_terrain.h"
 #include "tests/support/subprocess.h"
 #include "tools/stock_track.h"
 
@@ -84,13 +85,8 @@ TEST(StockRide, ARiderPassesTheGatesCompletesTwoLapsAndFinishesWithResults)
     free_search_roots();
 
     stock_track::terrain_data data = stock_track::make_terrain();
-    ground_world ground(
-        [&](int32_t c, int32_t r) {
-            float h = data.heights[(size_t)r * stock_track::n + c];
-            uint16_t s = stock_track::height_sample(h, data.min_height, data.max_height);
-            return sample_to_height(s, data.min_height, data.max_height);
-        },
-        stock_track::level, stock_track::spacing);
+    ground_world ground([&](int32_t c, int32_t r) { return stock_height_as_stored(data, c, r); }, stock_track::level,
+                        stock_track::spacing);
     driving_harness harness(ground.t);
 
     std::string gates_path = home + "/timing_gates";

@@ -11,6 +11,15 @@
 #include "tests/terrain/terrain_fixture.h"
 #include "tools/stock_track.h"
 
+// The height the stock track's terrain file gives grid point (c, r): the
+// generator's height through its 16-bit sample.
+inline float stock_height_as_stored(const stock_track::terrain_data& data, int32_t c, int32_t r)
+{
+    uint16_t s = stock_track::height_sample(data.heights[(size_t)r * stock_track::n + c], data.min_height,
+                                            data.max_height);
+    return sample_to_height(s, data.min_height, data.max_height);
+}
+
 struct stock_terrain {
     stock_track::terrain_data data = stock_track::make_terrain();
     std::unique_ptr<test_terrain> field;
@@ -18,11 +27,8 @@ struct stock_terrain {
     stock_terrain()
     {
         const stock_track::terrain_data* d = &data;
-        field = std::make_unique<test_terrain>(stock_track::level, stock_track::spacing, [d](int32_t c, int32_t r) {
-            uint16_t s = stock_track::height_sample(d->heights[(size_t)r * stock_track::n + c], d->min_height,
-                                                    d->max_height);
-            return sample_to_height(s, d->min_height, d->max_height);
-        });
+        field = std::make_unique<test_terrain>(stock_track::level, stock_track::spacing,
+                                               [d](int32_t c, int32_t r) { return stock_height_as_stored(*d, c, r); });
         terrain* t = field->t;
         t->tile_map = (uint8_t*)xmalloc((uint32_t)data.tile_map.size());
         memcpy(t->tile_map, data.tile_map.data(), data.tile_map.size());
