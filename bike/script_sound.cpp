@@ -37,7 +37,9 @@ static voice* read_sound_file(const char* name)
             break;
         }
         if (count == capacity) {
-            capacity += 1024;
+            // Doubling keeps a long file's read linear; growing by a fixed
+            // step would copy it over and over.
+            capacity = capacity ? capacity * 2 : 4096;
             samples = (uint8_t*)checked_realloc(samples, (uint64_t)capacity);
             if (!samples) fatal_out_of_memory();
         }
