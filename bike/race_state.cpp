@@ -1,13 +1,13 @@
 #include "bike/race_state.h"
 
-static race_state make_race_state()
+static race_shared make_race_shared()
 {
-    race_state state = {};
+    race_shared state = {};
     state.tic_length = 1.0 / 128;
     return state;
 }
 
-race_state race = make_race_state();
+race_shared race = make_race_shared();
 
 int race_hides_rider(int)
 {

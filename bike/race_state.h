@@ -1,8 +1,10 @@
-// The race-session globals that the bike simulation reads: the physics world
-// and its one contact joint group, the tic clock, the kind of each slot and
-// the statues riders collide with. The race subsystem fills them (track
-// loading, the race tic) and will own this record; the bike code only reads
-// it, except the statues' last-contact tic.
+// The part of the race state that the bike simulation reads: the physics
+// world and its one contact joint group, the tic clock and the gate drop, the
+// slots and their kinds, the statues riders collide with and the course the
+// riding assists steer toward. The race (race/race_state.h) owns the rest of
+// the race state and drives these fields: the track load fills them and the
+// race tic advances the clock. The bike code only reads them, except the
+// statues' last-contact tic.
 #pragma once
 #include <cstdint>
 
@@ -40,7 +42,7 @@ struct timing_gate {
 // gate index is the entry less the mark.
 enum { UNTIMED_GATE_MARK = 100000 };
 
-struct race_state {
+struct race_shared {
     rider_slot* riders[RIDER_SLOTS]; // NULL for an empty slot
     int32_t slot_kinds[RIDER_SLOTS];
     int32_t viewed_slot;
@@ -61,7 +63,7 @@ struct race_state {
     int32_t normal_lap_length;
 };
 
-extern race_state race;
+extern race_shared race;
 
 // Nonzero when the slot must be neither drawn nor heard: no rider in it, or
 // the race hides the rider in it.

@@ -503,6 +503,9 @@ inline std::string decals_text(const centreline& line, const std::string& prefix
     return text;
 }
 
+// The course's gates and starting positions (tools/stock_timing_gates.h).
+std::string timing_gates_text(const centreline& line);
+
 // The terrain files of the track, name and bytes; the textures are named
 // "@" + track_name + "/" + file, the track folder as the game sees it.
 inline std::vector<std::pair<std::string, std::string>> track_files(const std::string& track_name)
@@ -528,6 +531,7 @@ inline std::vector<std::pair<std::string, std::string>> track_files(const std::s
     files.emplace_back("tilemap", std::string(data.tile_map.begin(), data.tile_map.end()));
     files.emplace_back("tileinfo", tileinfo_text(prefix));
     files.emplace_back("decals", decals_text(data.line, prefix));
+    files.emplace_back("timing_gates", timing_gates_text(data.line));
 
     auto ppm = [&](const char* name, const std::vector<uint8_t>& rgb, int side) {
         std::string header_text = "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n";
@@ -560,3 +564,5 @@ inline bool write_track(const std::filesystem::path& folder, const std::string& 
 }
 
 } // namespace stock_track
+
+#include "tools/stock_timing_gates.h"

@@ -37,7 +37,7 @@ struct driving_harness {
         (void)initialised;
         world = dWorldCreate();
         dWorldSetGravity(world, 0, -32, 0);
-        race = race_state{};
+        race = race_shared{};
         race.tic_length = 1.0 / 128;
         race.world = world;
         race.contact_group = dJointGroupCreate(0);
@@ -51,7 +51,7 @@ struct driving_harness {
         dJointGroupDestroy(race.contact_group);
         dWorldDestroy(world);
         free_shapes();
-        race = race_state{};
+        race = race_shared{};
     }
     driving_harness(const driving_harness&) = delete;
     driving_harness& operator=(const driving_harness&) = delete;

@@ -17,7 +17,7 @@ struct race_world : test_world {
 
     race_world()
     {
-        race = race_state{};
+        race = race_shared{};
         race.tic_length = 1.0 / 128;
         race.world = world;
         race.contact_group = dJointGroupCreate(0);
@@ -28,7 +28,7 @@ struct race_world : test_world {
     {
         dJointGroupDestroy(race.contact_group);
         for (shape_set* shape : shapes) checked_free(shape);
-        race = race_state{};
+        race = race_shared{};
     }
 
     // A private copy of a new one-sphere shape (centre in the shape frame).
