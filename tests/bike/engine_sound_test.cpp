@@ -548,7 +548,7 @@ TEST_F(EngineSound, DescriptionNamesLongerThanTheirBuffersAreSafe)
 
 TEST_F(EngineSound, PipeCommandChangesTheViewedRider)
 {
-    race = race_state{};
+    race = race_shared{};
     race.viewed_slot = 3;
     EXPECT_EQ(pipe_console_command("2 0.5 -0.6 3 3"), 0); // nobody there
     race.riders[3] = slot_of_row(row_250f);
@@ -562,7 +562,7 @@ TEST_F(EngineSound, PipeCommandChangesTheViewedRider)
     EXPECT_EQ(memcmp(engine_sounds[3].description.tap_words, builtin_engine_description(TWO_STROKE_ENGINE)->tap_words,
                      sizeof(int32_t) * 16),
               0);
-    race = race_state{};
+    race = race_shared{};
 }
 
 } // namespace

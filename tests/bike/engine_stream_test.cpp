@@ -119,7 +119,7 @@ struct placed_rider {
 TEST_F(EngineStream, EveryFrameSetsRateVolumeAndPanOfEachRider)
 {
     test_world world;
-    race = race_state{};
+    race = race_shared{};
     listener_view = sound_listener{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
     menu_volume = 10;
     menu_competitor_volume = 8;
@@ -161,14 +161,14 @@ TEST_F(EngineStream, EveryFrameSetsRateVolumeAndPanOfEachRider)
         sound_free(engine_sounds[i].engine_voice);
         engine_sounds[i].engine_voice = nullptr;
     }
-    race = race_state{};
+    race = race_shared{};
     menu_volume = 10;
 }
 
 TEST_F(EngineStream, RidersWithoutVoiceAreSkipped)
 {
     test_world world;
-    race = race_state{};
+    race = race_shared{};
     const float p[3] = {0, 0, 0};
     placed_rider rider(world, 1, p, p);
     race.riders[0] = &rider.slot;
@@ -178,7 +178,7 @@ TEST_F(EngineStream, RidersWithoutVoiceAreSkipped)
     EXPECT_EQ(engine_sounds[0].engine_voice, nullptr);
     update_engine_sounds(1);
     EXPECT_EQ(engine_sounds[0].write_position, 11025);
-    race = race_state{};
+    race = race_shared{};
 }
 
 struct heard_case {
