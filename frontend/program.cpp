@@ -41,6 +41,7 @@
 #include "platform/message_box.h"
 #include "platform/sound.h"
 #include "race/later_steps.h"
+#include "race/race_state.h"
 #include "render/command_queue.h"
 #include "render/font.h"
 #include "render/gl_direct.h"
@@ -293,8 +294,11 @@ void start_race_world()
         track_folder[0] = 0;
         reset_and_load_track(start_grid, demo != nullptr, 0, 0, 1000, robot_skill_choice.index);
         if (!track_folder[0]) {
-            if (load_debug_track(folder))
+            if (load_debug_track(folder)) {
+                // The wheels wear the ground by the command line's amount.
+                race_erosion = start_options.erode_amount;
                 start_driving_harness(folder);
+            }
             else
                 log_printf("Can't load track \"%.900s\"\n", folder);
         }

@@ -37,8 +37,9 @@ TEST(DrivingHarness, RidersLeaveTheGatePassAGateAndAreDrawnAndHeard)
     const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     const size_t frame_bytes = header.size() + (size_t)width * height * 3;
     const std::string audio = run.home + "/engines.raw";
-    // Warp runs many tics per frame, so the first gate comes within seconds.
-    run.start({"--record-video", "--warp", "--record-audio", audio, "--width", std::to_string(width), "--height",
+    // Warp runs many tics per frame, so the first gate comes within seconds;
+    // the wheels wear the ground at full strength.
+    run.start({"--record-video", "--warp", "--erode", "1", "--record-audio", audio, "--width", std::to_string(width), "--height",
                std::to_string(height), "--track", "tracks/stock"});
     ASSERT_TRUE(run.wait_for([&] { return run.log().find("leads through crossing 1 ") != std::string::npos; }))
         << run.log() << run.err();
