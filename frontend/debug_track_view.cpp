@@ -41,16 +41,10 @@ int debug_track_loaded()
     return loaded;
 }
 
-// The fixed camera: over the middle of the field, turned by `yaw` about the
-// vertical and pitched down by `pitch`. Sets the modelview, the light in eye
-// space and the terrain's viewer.
-static void look_from_fixed_camera(terrain* t)
+// Sets the modelview of the camera, the light in eye space and the
+// terrain's viewer.
+static void look_from(terrain* t, const float eye[3], const float r[3][3])
 {
-    const float yaw = 0.6f, pitch = 0.35f;
-    const float eye[3] = {t->extent * 0.5f, t->max_height + 40.0f, t->extent * 0.5f};
-    const float cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
-    // Rows of the world-to-eye rotation Rx(pitch) Ry(yaw).
-    const float r[3][3] = {{cy, 0, sy}, {sp * sy, cp, -sp * cy}, {-cp * sy, sp, cp * cy}};
     float m[16] = {};
     for (int row = 0; row < 3; row++) {
         for (int col = 0; col < 3; col++) m[col * 4 + row] = r[row][col];
@@ -62,6 +56,13 @@ static void look_from_fixed_camera(terrain* t)
     float light[3];
     for (int row = 0; row < 3; row++)
         light[row] = r[row][0] * lighting.sun[0] + r[row][1] * lighting.sun[1] + r[row][2] * lighting.sun[2];
+    const float none[3] = {0, 0, 0};
+    for (int32_t slot : {slot_norm_spec_lit, slot_norm_env}) {
+        qzglUseProgram(slot);
+        qzglSetLightPosition(light);
+        qzglSetFogColor(none);
+        qzglSetFogDensity(0);
+    }
     qzglUseProgram(slot_terrain);
     qzglSetLightPosition(light);
     qzglUseProgram(slot_unlit);
@@ -71,22 +72,37 @@ static void look_from_fixed_camera(terrain* t)
     }
 }
 
-void draw_debug_track_view(int32_t width, int32_t height, float fov)
+void draw_track_from_camera(int32_t width, int32_t height, float fov, const float eye[3], const float rows[3][3])
 {
     if (!loaded)
         return;
     terrain* t = &track_terrain;
     set_perspective(width, height, fov);
-    look_from_fixed_camera(t);
+    look_from(t, eye, rows);
     terrain_update_textures(t);
     // The texture update draws into its own targets: set the view again.
     set_perspective(width, height, fov);
-    look_from_fixed_camera(t);
+    look_from(t, eye, rows);
     qzglClearColor(0.55f, 0.7f, 0.9f, 1.0f);
     qzglEnable(GL_DEPTH_TEST);
     qzglDepthMask(GL_TRUE);
     qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     terrain_draw(t);
+}
+
+// The fixed camera: over the middle of the field, turned by `yaw` about the
+// vertical and pitched down by `pitch`.
+void draw_debug_track_view(int32_t width, int32_t height, float fov)
+{
+    if (!loaded)
+        return;
+    const terrain* t = &track_terrain;
+    const float yaw = 0.6f, pitch = 0.35f;
+    const float eye[3] = {t->extent * 0.5f, t->max_height + 40.0f, t->extent * 0.5f};
+    const float cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
+    // Rows of the world-to-eye rotation Rx(pitch) Ry(yaw).
+    const float r[3][3] = {{cy, 0, sy}, {sp * sy, cp, -sp * cy}, {-cp * sy, sp, cp * cy}};
+    draw_track_from_camera(width, height, fov, eye, r);
     qzglDisable(GL_DEPTH_TEST);
     qzglMatrixMode(GL_MODELVIEW);
     qzglLoadIdentity();

@@ -10,6 +10,11 @@
 int load_debug_track(const char* folder);
 // Draws the loaded terrain from the fixed camera into the current frame.
 void draw_debug_track_view(int32_t width, int32_t height, float fov);
+// Draws the loaded terrain from a camera at `eye` whose world-to-eye
+// rotation has the rows `rows` (right, up, back), and leaves that view set
+// (the modelview, the eye-space light of the lit programs, no fog) for
+// drawing more into the scene.
+void draw_track_from_camera(int32_t width, int32_t height, float fov, const float eye[3], const float rows[3][3]);
 // Frees the terrain and forgets the folder.
 void free_debug_track();
 // 1 while a terrain is loaded.

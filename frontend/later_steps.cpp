@@ -153,10 +153,6 @@ void net_tic()
 {
 }
 
-void simulate_tic()
-{
-}
-
 int net_connected()
 {
     return 0;
@@ -184,10 +180,6 @@ void net_cleanup()
 {
 }
 
-void store_series_race()
-{
-}
-
 void write_robot_lines_and_free()
 {
 }
@@ -212,5 +204,4 @@ void free_track_list()
 {
 }
 
-int32_t race_erosion;
 int32_t race_laps;

@@ -79,8 +79,6 @@ void dispatch_input_event(uint32_t code, int32_t pressed);
 int per_tic_input_work();
 // The network client's per-tic step.
 void net_tic();
-// One race tic.
-void simulate_tic();
 
 // ---- The network client ----
 // 1 while connected to a race server.
@@ -97,8 +95,6 @@ void net_reset();
 void net_cleanup();
 
 // ---- Shutdown ----
-// Stores the points-series bookkeeping of the race just run.
-void store_series_race();
 // Writes the learned robot lines when a skill's lines are loaded, then frees
 // the line library.
 void write_robot_lines_and_free();
@@ -114,8 +110,5 @@ void free_object_arrays();
 void free_track_list();
 
 // ---- Values the race takes over ----
-// The race's erosion strength (1024 = full), copied from the command line's
-// offline amount by the track load.
-extern int32_t race_erosion;
 // The race's lap count and the demo-recording choice of a warp restart.
 extern int32_t race_laps;

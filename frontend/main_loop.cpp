@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "core/sleep.h"
 #include "frontend/debug_track_view.h"
+#include "frontend/driving_harness.h"
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
 #include "frontend/menu_items.h"
@@ -25,6 +26,8 @@
 #include "platform/input_events.h"
 #include "platform/main_handles.h"
 #include "platform/sound.h"
+#include "race/race_state.h"
+#include "race/race_tic.h"
 #include "render/command_queue.h"
 #include "render/font_text.h"
 #include "render/gl_direct.h"
@@ -137,9 +140,13 @@ void draw_view(int32_t width, int32_t height)
         break;
     }
     case view_trackside:
-        // The trackside cameras are not there yet: the loaded terrain from a
-        // fixed camera stands in for them.
-        draw_debug_track_view(width, height, fov);
+        // The trackside cameras are not there yet: the driving harness's
+        // chase camera (or, without riders, a fixed camera over the loaded
+        // terrain) stands in for them.
+        if (driving_harness_running())
+            draw_driving_harness(width, height, fov);
+        else
+            draw_debug_track_view(width, height, fov);
         set_perspective(width, height, fov);
         if (loop.hud_shown) {
             draw_rider_caption(slot);
@@ -247,6 +254,7 @@ void run_one_tic(double moment, double now)
             report_stutter("net");
         const int waiting_for_server = net_connected() && net_estimated_server_tic() <= 0;
         if (!paused && view_state != view_title && !waiting_for_server) {
+            drive_harness_riders();
             simulate_tic();
             report_stutter("tic");
         }

@@ -15,6 +15,7 @@
 #include "frontend/bindings.h"
 #include "frontend/command_line.h"
 #include "frontend/debug_track_view.h"
+#include "frontend/driving_harness.h"
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
 #include "frontend/variants.h"
@@ -39,6 +40,8 @@
 #include "platform/main_handles.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
+#include "race/later_steps.h"
+#include "race/race_state.h"
 #include "render/command_queue.h"
 #include "render/font.h"
 #include "render/gl_direct.h"
@@ -290,8 +293,15 @@ void start_race_world()
         snprintf(folder, sizeof folder, "%s", track_folder);
         track_folder[0] = 0;
         reset_and_load_track(start_grid, demo != nullptr, 0, 0, 1000, robot_skill_choice.index);
-        if (!track_folder[0] && !load_debug_track(folder))
-            log_printf("Can't load track \"%.900s\"\n", folder);
+        if (!track_folder[0]) {
+            if (load_debug_track(folder)) {
+                // The wheels wear the ground by the command line's amount.
+                race_erosion = start_options.erode_amount;
+                start_driving_harness(folder);
+            }
+            else
+                log_printf("Can't load track \"%.900s\"\n", folder);
+        }
     }
 }
 
@@ -309,6 +319,10 @@ void stop_race_world()
     race.contact_group = nullptr;
     log_printf("Deallocating bikes\n");
     for (int32_t slot = 0; slot < RIDER_SLOTS; slot++) {
+        // The engine voices go back to the driver while it is still open.
+        if (engine_sounds[slot].engine_voice)
+            sound_free(engine_sounds[slot].engine_voice);
+        engine_sounds[slot].engine_voice = nullptr;
         if (race.riders[slot])
             free_rider(race.riders[slot]);
         race.riders[slot] = nullptr;
@@ -321,6 +335,7 @@ void stop_race_world()
 
     finish_demo_recording();
     free_track();
+    stop_driving_harness();
     free_debug_track();
     if (race.world)
         dWorldDestroy(race.world);

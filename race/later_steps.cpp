@@ -48,16 +48,6 @@ void prepare_line_library(int32_t, int32_t)
     // Gives every segment its empty block of line slots and line plans.
 }
 
-void wheel_effects_tic(rider_slot*)
-{
-    // Throws roost from both wheels and lays their treadmarks.
-}
-
-void erosion_feed_tic(rider_slot*)
-{
-    // Feeds the wheels' contact samples into the ground wear.
-}
-
 void write_demo_tic(int)
 {
     // Appends this tic to the demo being recorded.

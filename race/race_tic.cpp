@@ -7,6 +7,7 @@
 #include "bike/object_contacts.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_slot.h"
+#include "bike/wheel_effects.h"
 #include "core/console.h"
 #include "race/dirt_particles.h"
 #include "race/gate_test.h"
@@ -151,14 +152,18 @@ static void wheel_effects()
     int32_t count = 0;
     for (int32_t s = 0; s < RIDER_SLOTS; s++)
         if (race.riders[s]) list[count++] = race.riders[s];
-    for (int32_t e = 0; e < count; e++) wheel_effects_tic(list[(race.current_tic + e) % count]);
+    for (int32_t e = 0; e < count; e++) {
+        rider_slot* slot = list[(race.current_tic + e) % count];
+        spawn_roost(slot);
+        update_treadmarks(slot);
+    }
 }
 
 static void erosion_feed()
 {
     if (race_erosion <= 0 || race_in_warm_up()) return;
     for (int32_t s = 0; s < RIDER_SLOTS; s++)
-        if (race.riders[s] && race.slot_kinds[s] != SLOT_FROM_HISTORY) erosion_feed_tic(race.riders[s]);
+        if (race.riders[s] && race.slot_kinds[s] != SLOT_FROM_HISTORY) rider_feed_erosion(race.riders[s]);
 }
 
 static void rider_steps()
