@@ -17,6 +17,7 @@
 #include "race/race_state.h"
 #include "race/rider_timing.h"
 #include "race/standings.h"
+#include "race/statues.h"
 #include "race/timing_gates.h"
 #include "tests/support/subprocess.h"
 
@@ -42,6 +43,7 @@ struct race_fixture {
         race_status.grid_position = WARM_UP_POSITION;
         race_erosion = 0;
         init_rider_slots();
+        free_statues();
         clear_timing_gates();
         standings_count = 0;
     }
@@ -51,6 +53,7 @@ struct race_fixture {
         dJointGroupDestroy(race.contact_group);
         dWorldDestroy(world);
         clear_timing_gates();
+        free_statues();
         race = race_shared{};
         race_status = race_state{};
         free_search_roots();
