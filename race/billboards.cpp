@@ -77,9 +77,11 @@ int32_t create_billboard(float x, float height_above_terrain, float z, float siz
     return append_billboard(b);
 }
 
-int read_billboards(const char* path)
+int read_billboards(const char* folder)
 {
     billboard_file_end = billboard_list.count;
+    char path[1100];
+    snprintf(path, sizeof path, "@%.1000s/billboards", folder);
     vfs_file* stream = vfs_open(path, "rb");
     if (!stream) return 0;
     static const char text[] = "Loading billboards";

@@ -47,8 +47,8 @@ int parse_colour_prefix(const char* word, uint8_t rgb[3], const char** name);
 int32_t create_billboard(float x, float height_above_terrain, float z, float size, float aspect,
                          const char* texture_name);
 
-// Reads the track's "billboards" file; 0 when it does not open.
-int read_billboards(const char* path);
+// Reads "@" + folder + "/billboards"; 0 when it does not open.
+int read_billboards(const char* folder);
 // Writes "@" + track_folder + "/billboards" from billboard_script_base on;
 // 0 when it cannot be created.
 int write_billboards();

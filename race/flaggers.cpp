@@ -1,5 +1,6 @@
 #include "race/flaggers.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/array.h"
@@ -89,8 +90,10 @@ static void read_flagger_rows(vfs_file* stream)
     }
 }
 
-int read_flaggers(const char* path)
+int read_flaggers(const char* folder)
 {
+    char path[1100];
+    snprintf(path, sizeof path, "@%.1000s/flaggers", folder);
     if (flagger_list.element_size == 0) array_init(&flagger_list, sizeof(flagger), 16);
     // A track without the file has no header flaggers either.
     reset_header_flaggers();

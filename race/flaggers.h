@@ -37,9 +37,9 @@ extern finish_flagger_record finish_flagger;
 
 // Both headers back to none (as at every load).
 void reset_header_flaggers();
-// Reads the track's "flaggers" file, creating the flaggers' billboards; the
+// Reads "@" + folder + "/flaggers", creating the flaggers' billboards; the
 // flaggers read before a field that does not read stay. Gate indexes are
 // clamped to the timing gates read before. 0 when the file does not open.
-int read_flaggers(const char* path);
+int read_flaggers(const char* folder);
 // Frees the flagger list and resets the headers.
 void free_flaggers();

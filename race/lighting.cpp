@@ -202,9 +202,11 @@ static void settle_values()
     for (int k = 0; k < 3; k++) l.sun[k] /= length;
 }
 
-void read_lighting(const char* path)
+void read_lighting(const char* folder)
 {
     reset_read_state();
+    char path[1100];
+    snprintf(path, sizeof path, "@%.1000s/lighting", folder);
     vfs_file* stream = vfs_open(path, "rb");
     if (!stream) {
         publish_lighting();

@@ -36,9 +36,8 @@ extern growable_array flare_list;
 // The program-start state: the record's defaults, no skies, no fog, white
 // fog colour, no flares.
 void reset_lighting();
-// Reads the track's "lighting" file (the track load passes "@" + folder +
-// "/lighting"). Without the file everything keeps the defaults and the
-// shader programs' fog is left alone.
-void read_lighting(const char* path);
+// Reads "@" + folder + "/lighting". Without the file everything keeps the
+// defaults and the shader programs' fog is left alone.
+void read_lighting(const char* folder);
 // Frees the flare list (at track free).
 void free_lighting();

@@ -228,8 +228,10 @@ static const char* null_word(const char* word)
     return strcmp(word, "null") == 0 ? nullptr : word;
 }
 
-int read_statues(const char* path)
+int read_statues(const char* folder)
 {
+    char path[1100];
+    snprintf(path, sizeof path, "@%.1000s/statues", folder);
     vfs_file* stream = vfs_open(path, "rb");
     statue_file_end = statue_list.count;
     if (!stream) return 0;

@@ -80,8 +80,8 @@ const growable_array* statue_candidates(float x, float z);
 // tic.
 void collide_rider_statues(rider_slot* slot);
 
-// Reads the track's "statues" file; 0 when it does not open.
-int read_statues(const char* path);
+// Reads "@" + folder + "/statues"; 0 when it does not open.
+int read_statues(const char* folder);
 // Drops the statues after the file's (those a script or the editor added),
 // with their shapes, and rebuilds the grid.
 void cut_back_statues_to_file();

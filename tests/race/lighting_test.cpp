@@ -30,12 +30,16 @@ protected:
         free_lighting();
         reset_lighting();
     }
-    void read(const std::string& text) { read_lighting(fixture.write("lighting", text).c_str()); }
+    void read(const std::string& text)
+    {
+        fixture.track_file("lighting", text);
+        read_lighting("t");
+    }
 };
 
 TEST_F(Lighting, NoFileKeepsTheDefaultsUnnormalised)
 {
-    read_lighting((fixture.folder + "/none").c_str());
+    read_lighting("none");
     for (int k = 0; k < 3; k++) {
         EXPECT_FLOAT_EQ(lighting.sun[k], 1);
         EXPECT_FLOAT_EQ(lighting.ambient[k], 0.5f);

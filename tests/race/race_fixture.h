@@ -5,6 +5,7 @@
 #include <ode/ode.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -77,6 +78,16 @@ struct race_fixture {
         fwrite(text.data(), 1, text.size(), file);
         fclose(file);
         return path;
+    }
+
+    // A file of the track folder "t" in the home folder, where "@t/" names
+    // reach it.
+    void track_file(const char* name, const std::string& text)
+    {
+        std::filesystem::create_directories(folder + "/Velmoor/t");
+        FILE* file = fopen((folder + "/Velmoor/t/" + name).c_str(), "wb");
+        fwrite(text.data(), 1, text.size(), file);
+        fclose(file);
     }
 
     void course(const std::string& text) { read_timing_gates(write("timing_gates", text).c_str()); }

@@ -123,8 +123,8 @@ TEST(Statues, CutBackKeepsTheFileStatues)
     race_fixture fixture;
     sloped_ground ground;
     create_statue(50, 0, 50, 0, nullptr, nullptr, nullptr);
-    std::string path = fixture.write("statues", "[ 10 0 10 ] 0 null null null\n[20 0 20] 4\n null x.png\tnull\n");
-    ASSERT_EQ(read_statues(path.c_str()), 1);
+    fixture.track_file("statues", "[ 10 0 10 ] 0 null null null\n[20 0 20] 4\n null x.png\tnull\n");
+    ASSERT_EQ(read_statues("t"), 1);
     EXPECT_EQ(statue_file_end, 3);
     EXPECT_FLOAT_EQ(statue_art_at(2)->heading, 4);
     create_statue(30, 0, 30, 0, nullptr, nullptr, nullptr);
@@ -183,7 +183,7 @@ TEST(Billboards, WriteAndReadBack)
                     "[30.000000 0.500000 40.000000] 5.000000 2.000000 #ff0000#@t/sign.png\n");
 
     clear_billboards();
-    ASSERT_EQ(read_billboards("@t/billboards"), 1);
+    ASSERT_EQ(read_billboards("t"), 1);
     ASSERT_EQ(billboard_list.count, 2);
     EXPECT_EQ(depth_sort_scratch.count, 4);
     const billboard* b = billboard_at(1);
@@ -205,8 +205,8 @@ TEST(Flaggers, HeadersRowsAndGateClamps)
     laps.gate_count = 40;
     std::string headers = "[1 0 2] [3 0 4] 6 0.5 2.5 s1 s2 s3 s4 s5\n"
                           "[5 0 6] 6 0.5 f1 f2 f3 f4\n";
-    std::string path = fixture.write("flaggers", headers + "[7 1 8] 6 0.5 5000 -7 3 -1 p1 p2\n[9 0 9] 6 0.5 1 2\n");
-    ASSERT_EQ(read_flaggers(path.c_str()), 1);
+    fixture.track_file("flaggers", headers + "[7 1 8] 6 0.5 5000 -7 3 -1 p1 p2\n[9 0 9] 6 0.5 1 2\n");
+    ASSERT_EQ(read_flaggers("t"), 1);
     EXPECT_EQ(start_flagger.billboard, 0);
     EXPECT_FLOAT_EQ(start_flagger.walk_duration, 2.5f);
     EXPECT_FLOAT_EQ(start_flagger.to[2], 4);
@@ -222,13 +222,15 @@ TEST(Flaggers, HeadersRowsAndGateClamps)
     // Only the headers: both header flaggers, no rows.
     free_flaggers();
     clear_billboards();
-    ASSERT_EQ(read_flaggers(fixture.write("flaggers", headers).c_str()), 1);
+    fixture.track_file("flaggers", headers);
+    ASSERT_EQ(read_flaggers("t"), 1);
     EXPECT_EQ(finish_flagger.billboard, 1);
     EXPECT_EQ(flagger_list.count, 0);
     // Ending inside the start header makes nothing.
     free_flaggers();
     clear_billboards();
-    ASSERT_EQ(read_flaggers(fixture.write("flaggers", "[1 0 2] [3 0 4] 6 0.5").c_str()), 1);
+    fixture.track_file("flaggers", "[1 0 2] [3 0 4] 6 0.5");
+    ASSERT_EQ(read_flaggers("t"), 1);
     EXPECT_EQ(start_flagger.billboard, -1);
     EXPECT_EQ(billboard_list.count, 0);
     free_flaggers();
