@@ -9,6 +9,7 @@
 #include "bike/collision_shape.h"
 #include "race/billboards.h"
 #include "race/flaggers.h"
+#include "race/lighting.h"
 #include "race/statues.h"
 #include "render/texture_registry.h"
 #include "terrain/heightfield.h"
@@ -17,6 +18,7 @@
 #include "terrain/terrain_record.h"
 #include "tests/race/gl_context.h"
 #include "tests/race/race_fixture.h"
+#include "tests/terrain/stock_data_root.h"
 
 namespace {
 
@@ -235,6 +237,49 @@ TEST(Flaggers, HeadersRowsAndGateClamps)
     EXPECT_EQ(billboard_list.count, 0);
     free_flaggers();
     free_billboards();
+}
+
+} // namespace
+
+namespace {
+
+// The stock track's files as the generator writes them read as the game
+// reads them.
+TEST(StockTrackObjects, LightingStatuesBillboardsAndFlaggersRead)
+{
+    race_fixture fixture;
+    stock_data_root root;
+    ASSERT_TRUE(root.written);
+    gl_context gl;
+    ASSERT_NO_FATAL_FAILURE(gl.open());
+    const char* folder = stock_track::folder_name;
+
+    read_lighting(folder);
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(lighting.sun[k], stock_track::sun[k], 1e-5) << k;
+    EXPECT_GT(fog_density, 0);
+    EXPECT_EQ(flare_list.count, 1);
+
+    read_timing_gates((std::string("@") + folder + "/timing_gates").c_str());
+    ASSERT_TRUE(track_has_timing());
+    const int32_t gate_statues = statue_count();
+    ASSERT_EQ(read_statues(folder), 1);
+    EXPECT_EQ(statue_count() - gate_statues, 4);
+    EXPECT_FLOAT_EQ(statue_at(statue_count() - 1)->upright, 128);
+
+    clear_billboards();
+    ASSERT_EQ(read_flaggers(folder), 1);
+    EXPECT_EQ(start_flagger.billboard, 0);
+    EXPECT_EQ(finish_flagger.billboard, 1);
+    ASSERT_EQ(flagger_list.count, 1);
+    EXPECT_EQ(array_items<flagger>(&flagger_list)[0].gates[1], 2);
+    ASSERT_EQ(read_billboards(folder), 1);
+    EXPECT_EQ(billboard_list.count, 3 + 4);
+    EXPECT_EQ(billboard_at(3)->colour[0], 0xd0);
+
+    free_flaggers();
+    free_billboards();
+    free_lighting();
+    reset_lighting();
 }
 
 } // namespace
