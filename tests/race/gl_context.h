@@ -1,6 +1,7 @@
 // A small real GL context with the shader programs, for tests whose code
 // loads textures or sets uniforms.
 #pragma once
+#include "render/model.h"
 #include "render/texture_registry.h"
 #include "tests/render/real_context.h"
 
@@ -18,6 +19,7 @@ struct gl_context {
         if (!d) return;
         qzglPlayQueue();
         purge_textures(1);
+        release_models(1);
         delete_programs();
         end_frame(d);
         close_gl_display(d);
