@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bike/collision_shape.h"
+#include "core/alloc.h"
 #include "race/billboards.h"
 #include "race/flaggers.h"
 #include "race/lighting.h"
@@ -16,6 +17,8 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_record.h"
+#include "tests/bike/driving_harness.h"
+#include "tests/bike/ground_world.h"
 #include "tests/race/gl_context.h"
 #include "tests/race/race_fixture.h"
 #include "tests/terrain/stock_data_root.h"
@@ -280,6 +283,37 @@ TEST(StockTrackObjects, LightingStatuesBillboardsAndFlaggersRead)
     free_billboards();
     free_lighting();
     reset_lighting();
+}
+
+} // namespace
+
+namespace {
+
+// A rider standing inside a statue's sphere touches it; one across the
+// terrain does not, and a statue without a shape is never tested.
+TEST(StatueCollision, TheRiderTouchesTheStatueBesideIt)
+{
+    free_statues();
+    ground_world ground([](int32_t, int32_t) { return 0.0f; }, 5, 4); // 256 ft a side
+    driving_harness harness(ground.t);
+    rider_slot* slot = harness.add_rider("kx250f(2007)", 0, 128, 128, 0);
+    const dReal* p = dBodyGetPosition(slot->bodies[BODY_FRAME]);
+    const collision_sphere sphere = {{0, 0, 0}, 2, 1, 1, 1};
+    int32_t near = create_statue((float)p[0] + 1, (float)p[1], (float)p[2], 0, nullptr, nullptr, nullptr);
+    int32_t far = create_statue(20, (float)p[1], 20, 0, nullptr, nullptr, nullptr);
+    // The statues own copies of a master, as loaded shapes are.
+    shape_set* master = make_shape("ball", &sphere, 1);
+    statue_at(near)->shape = copy_shape(master);
+    statue_at(far)->shape = copy_shape(master);
+    build_statue_grid();
+    race.current_tic = 77;
+    collide_rider_statues(slot);
+    EXPECT_EQ(statue_at(near)->contact_tic, 77);
+    EXPECT_EQ(statue_at(far)->contact_tic, 0);
+    dJointGroupEmpty(race.contact_group);
+    free_statues();
+    checked_free(master);
+    race.current_tic = 0;
 }
 
 } // namespace
