@@ -317,3 +317,33 @@ TEST(StatueCollision, TheRiderTouchesTheStatueBesideIt)
 }
 
 } // namespace
+
+namespace {
+
+// A list that cannot grow gives -1 and leaves both lists as they were.
+TEST(TrackObjects, CreationReportsAListThatCannotGrow)
+{
+    race_fixture fixture;
+    create_statue(1, 0, 1, 0, nullptr, nullptr, nullptr);
+    const int32_t real = statue_list.capacity;
+    // Doubling this many would pass the storage limit, so the append fails
+    // before it touches the (small) storage.
+    statue_list.count = statue_list.capacity = 20000000;
+    EXPECT_EQ(create_statue(2, 0, 2, 0, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(statue_art_list.count, 1);
+    statue_list.count = 1;
+    statue_list.capacity = real;
+
+    clear_billboards();
+    append_billboard({});
+    const int32_t real_billboards = billboard_list.capacity;
+    billboard_list.count = billboard_list.capacity = 40000000;
+    EXPECT_EQ(create_billboard(1, 0, 1, 1, 1, nullptr), -1);
+    EXPECT_EQ(depth_sort_scratch.count, 2);
+    billboard_list.count = 1;
+    billboard_list.capacity = real_billboards;
+    EXPECT_EQ(create_billboard(1, 0, 1, 1, 1, nullptr), 1);
+    free_billboards();
+}
+
+} // namespace
