@@ -1,18 +1,138 @@
 #include "race/billboards.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
 #include "core/array.h"
+#include "core/console.h"
+#include "core/vfs.h"
+#include "core/vfs_scanf.h"
+#include "race/race_state.h"
+#include "render/texture_registry.h"
+#include "terrain/height_queries.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_inputs.h"
 
 growable_array billboard_list;
+growable_array depth_sort_scratch;
+int32_t billboard_script_base;
+int32_t billboard_file_end;
+
+static void ensure_lists()
+{
+    if (billboard_list.element_size == 0) array_init(&billboard_list, sizeof(billboard), 16);
+    if (depth_sort_scratch.element_size == 0) array_init(&depth_sort_scratch, sizeof(int32_t), 32);
+}
 
 void clear_billboards()
 {
-    if (billboard_list.element_size == 0) array_init(&billboard_list, sizeof(billboard), 16);
+    ensure_lists();
     billboard_list.count = 0;
+    depth_sort_scratch.count = 0;
 }
 
 int32_t append_billboard(const billboard& b)
 {
-    if (billboard_list.element_size == 0) array_init(&billboard_list, sizeof(billboard), 16);
-    array_append(&billboard_list, &b);
+    ensure_lists();
+    const int32_t scratch_count = depth_sort_scratch.count;
+    if (!array_append(&depth_sort_scratch, nullptr) || !array_append(&depth_sort_scratch, nullptr) ||
+        !array_append(&billboard_list, &b)) {
+        depth_sort_scratch.count = scratch_count;
+        return -1;
+    }
     return billboard_list.count - 1;
+}
+
+int parse_colour_prefix(const char* word, uint8_t rgb[3], const char** name)
+{
+    *name = word;
+    if (strlen(word) < 8 || word[0] != '#' || word[7] != '#') return 0;
+    for (int k = 1; k < 7; k++)
+        if (!isxdigit((unsigned char)word[k])) return 0;
+    unsigned int v = 0;
+    if (sscanf(word, "#%x#", &v) != 1) return 0;
+    rgb[0] = (v >> 16) & 255;
+    rgb[1] = (v >> 8) & 255;
+    rgb[2] = v & 255;
+    *name = word + 8;
+    return 1;
+}
+
+int32_t create_billboard(float x, float height_above_terrain, float z, float size, float aspect,
+                         const char* texture_name)
+{
+    billboard b = {};
+    b.colour[0] = b.colour[1] = b.colour[2] = b.colour[3] = 255;
+    if (texture_name) {
+        parse_colour_prefix(texture_name, b.colour, &texture_name);
+        b.texture = load_texture(texture_name);
+    }
+    b.x = x;
+    b.z = z;
+    b.height_above_terrain = height_above_terrain;
+    b.y = height_above_terrain + (race.ground ? terrain_height(race.ground, x, z) : 0.0f);
+    b.size = size;
+    b.aspect = aspect;
+    return append_billboard(b);
+}
+
+int read_billboards(const char* folder)
+{
+    billboard_file_end = billboard_list.count;
+    char path[1100];
+    snprintf(path, sizeof path, "@%.1000s/billboards", folder);
+    vfs_file* stream = vfs_open(path, "rb");
+    if (!stream) return 0;
+    static const char text[] = "Loading billboards";
+    terrain_loading_step(text);
+    static char name[1024];
+    float x, h, z, size, aspect;
+    while (vfs_scanf(stream, "[ %f %f %f ] %f %f %1023s ", &x, &h, &z, &size, &aspect, name) == 6) {
+        terrain_loading_progress(text);
+        create_billboard(x, h, z, size, aspect, name);
+    }
+    terrain_loading_done(text);
+    vfs_close(stream);
+    billboard_file_end = billboard_list.count;
+    return 1;
+}
+
+int write_billboards()
+{
+    char path[track_folder_bytes + 16];
+    snprintf(path, sizeof path, "@%s/billboards", track_folder);
+    vfs_file* stream = vfs_open(path, "wb");
+    if (!stream) {
+        console_print("Can't open 'billboards'\n");
+        return 0;
+    }
+    for (int32_t i = billboard_script_base < 0 ? 0 : billboard_script_base; i < billboard_list.count; i++) {
+        const billboard* b = billboard_at(i);
+        const char* name = b->texture ? get_texture_name(b->texture) : nullptr;
+        if (!name) continue;
+        vfs_printf(stream, "[%f %f %f] %f %f ", b->x, b->height_above_terrain, b->z, b->size, b->aspect);
+        if (b->colour[0] == 255 && b->colour[1] == 255 && b->colour[2] == 255)
+            vfs_printf(stream, "%s\n", name);
+        else
+            vfs_printf(stream, "#%02x%02x%02x#%s\n", b->colour[0], b->colour[1], b->colour[2], name);
+    }
+    vfs_close(stream);
+    return 1;
+}
+
+void cut_back_billboards_to_file()
+{
+    int32_t keep = billboard_file_end < 0 ? 0 : billboard_file_end;
+    if (billboard_list.count > keep) {
+        billboard_list.count = keep;
+        depth_sort_scratch.count = 2 * keep;
+    }
+}
+
+void free_billboards()
+{
+    array_free(&billboard_list);
+    array_free(&depth_sort_scratch);
+    billboard_script_base = billboard_file_end = 0;
 }

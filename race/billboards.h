@@ -1,6 +1,7 @@
-// The billboard list: camera-facing sprites, the first 2000 of which are the
-// dirt particles' (the track load makes them). The scene drawing draws them
-// and writes their depth keys.
+// The billboard list: camera-facing sprites. It holds the 2000 dirt
+// particles' billboards, the flaggers', the track's "billboards" file's
+// (from `billboard_script_base` on), then those the track script and the
+// editor add. The scene drawing draws them and writes their depth keys.
 #pragma once
 #include <cstdint>
 
@@ -19,14 +20,40 @@ struct billboard {
 static_assert(sizeof(billboard) == 36);
 
 extern growable_array billboard_list;
+// The scene drawing's sort buffers: two zeroed int32_t per billboard.
+extern growable_array depth_sort_scratch;
+// The first billboard of the "billboards" file (the track load sets it),
+// and the end of that file's billboards (the reader sets it).
+extern int32_t billboard_script_base;
+extern int32_t billboard_file_end;
 
 inline billboard* billboard_at(int32_t index)
 {
     return (billboard*)billboard_list.items + index;
 }
 
-// Empties the list (its storage is set up on first use).
+// Empties the list and its sort buffers (their storage is set up on first use).
 void clear_billboards();
-// Appends a copy; the index of the new billboard, or of the last one when
-// the list could not grow.
+// Appends a copy with its two sort entries; the index of the new billboard,
+// or -1 when the lists could not grow.
 int32_t append_billboard(const billboard& b);
+
+// Splits a "#rrggbb#" colour prefix off a texture word: 1 with the colour
+// and the name after it, 0 (the whole word is the name) without one.
+int parse_colour_prefix(const char* word, uint8_t rgb[3], const char** name);
+// A white (or prefix-coloured) billboard of the named texture (NULL: none)
+// standing on the terrain at (x, z) raised by height_above_terrain; its
+// index, or -1 when the list could not grow.
+int32_t create_billboard(float x, float height_above_terrain, float z, float size, float aspect,
+                         const char* texture_name);
+
+// Reads "@" + folder + "/billboards"; 0 when it does not open.
+int read_billboards(const char* folder);
+// Writes "@" + track_folder + "/billboards" from billboard_script_base on;
+// 0 when it cannot be created.
+int write_billboards();
+// Drops the billboards after the file's (those a script or the editor
+// added) with their sort entries.
+void cut_back_billboards_to_file();
+// Frees the list and the sort buffers.
+void free_billboards();

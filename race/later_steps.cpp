@@ -67,9 +67,3 @@ void store_series_race()
 {
     // Stores the finishing order in the running points series.
 }
-
-int32_t create_statue(float, float, float, float, const char*, const char*, const char*)
-{
-    // Appends a statue with its model, textures and collision shape.
-    return -1;
-}

@@ -35,7 +35,3 @@ void read_demo_tic();
 void time_trial_lap_checks(int32_t laps_before_0, int32_t laps_before_1);
 // The points series takes the finishing order of the race just closed.
 void store_series_race();
-// A statue of the track placed at (x, y + terrain height, z); the index of
-// the new statue, negative while statues are not built.
-int32_t create_statue(float x, float height_offset, float z, float heading, const char* model_name,
-                      const char* texture_name, const char* shape_name);

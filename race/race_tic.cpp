@@ -15,6 +15,7 @@
 #include "race/race_state.h"
 #include "race/rider_timing.h"
 #include "race/standings.h"
+#include "race/statues.h"
 #include "race/start_gate_motion.h"
 #include "race/suspension_telemetry.h"
 #include "terrain/erode_queue.h"
@@ -58,18 +59,6 @@ void sort_riders_by_speed(rider_slot** riders, int32_t count)
         sift_down_slowest(heap, 0, end);
     }
     for (int32_t i = 0; i < count; i++) riders[i] = heap[i].rider;
-}
-
-void collide_rider_statues(rider_slot* slot)
-{
-    rider_ground_contacts(slot);
-    static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    for (int32_t i = 0; i < race.statue_count; i++) {
-        statue* s = &race.statues[i];
-        if (!s->shape) continue;
-        const float* rotation = s->upright != 0 ? identity : s->orientation;
-        if (rider_contacts_vs_shape(slot, s->shape, nullptr, s->position, rotation)) s->contact_tic = race.current_tic;
-    }
 }
 
 void false_start_rule(rider_slot* slot)

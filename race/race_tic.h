@@ -17,6 +17,3 @@ void sort_riders_by_speed(rider_slot** riders, int32_t count);
 // The false-start rule for the local rider online, before its dynamics.
 void false_start_rule(rider_slot* slot);
 
-// The rider's ground contacts for this tic, then its contacts with every
-// statue it touches.
-void collide_rider_statues(rider_slot* slot);

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "race/later_steps.h"
 #include "race/race_state.h"
+#include "race/statues.h"
 #include "render/render_options.h"
 
 timing_gate timing_gates[MAX_TIMING_GATES];

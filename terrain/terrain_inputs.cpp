@@ -2,7 +2,8 @@
 
 #include "platform/log.h"
 
-track_lighting lighting = {{0.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}};
+const track_lighting default_lighting = {{1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {0.5f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.2f}};
+track_lighting lighting = default_lighting;
 
 char track_folder[track_folder_bytes];
 

@@ -9,12 +9,19 @@
 
 // The render settings (render_options) are the rendering layer's record.
 
+// The track's "lighting" file fills it (race/lighting.h reads it); these are
+// also the values of a track without one.
 struct track_lighting {
-    float sun[3];                  // toward the sun, unit length
+    float sun[3];                  // toward the sun, unit length once a file set it
     float sun_colour[3];           // diffuse and specular colour of the terrain
     float ambient[3];
     float global_ambient[3];
+    float near_plane = 0.25f;      // feet
+    float far_plane = 5000.0f;     // feet
+    int32_t dynamic_lighting = 0;
 };
+static_assert(sizeof(track_lighting) == 15 * 4);
+extern const track_lighting default_lighting;
 extern track_lighting lighting;
 
 // The loaded track's folder name, without '@'; saving writes into it.

@@ -505,6 +505,11 @@ inline std::string decals_text(const centreline& line, const std::string& prefix
 
 // The course's gates and starting positions (tools/stock_timing_gates.h).
 std::string timing_gates_text(const centreline& line);
+// The light and the objects (tools/stock_track_objects.h).
+std::string lighting_text();
+std::string statues_text();
+std::string billboards_text(const centreline& line);
+std::string flaggers_text(const centreline& line);
 
 // The terrain files of the track, name and bytes; the textures are named
 // "@" + track_name + "/" + file, the track folder as the game sees it.
@@ -532,6 +537,10 @@ inline std::vector<std::pair<std::string, std::string>> track_files(const std::s
     files.emplace_back("tileinfo", tileinfo_text(prefix));
     files.emplace_back("decals", decals_text(data.line, prefix));
     files.emplace_back("timing_gates", timing_gates_text(data.line));
+    files.emplace_back("lighting", lighting_text());
+    files.emplace_back("statues", statues_text());
+    files.emplace_back("billboards", billboards_text(data.line));
+    files.emplace_back("flaggers", flaggers_text(data.line));
 
     auto ppm = [&](const char* name, const std::vector<uint8_t>& rgb, int side) {
         std::string header_text = "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n";
@@ -566,3 +575,4 @@ inline bool write_track(const std::filesystem::path& folder, const std::string& 
 } // namespace stock_track
 
 #include "tools/stock_timing_gates.h"
+#include "tools/stock_track_objects.h"

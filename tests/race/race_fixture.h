@@ -5,6 +5,7 @@
 #include <ode/ode.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "race/race_state.h"
 #include "race/rider_timing.h"
 #include "race/standings.h"
+#include "race/statues.h"
 #include "race/timing_gates.h"
 #include "tests/support/subprocess.h"
 
@@ -42,6 +44,7 @@ struct race_fixture {
         race_status.grid_position = WARM_UP_POSITION;
         race_erosion = 0;
         init_rider_slots();
+        free_statues();
         clear_timing_gates();
         standings_count = 0;
     }
@@ -51,6 +54,7 @@ struct race_fixture {
         dJointGroupDestroy(race.contact_group);
         dWorldDestroy(world);
         clear_timing_gates();
+        free_statues();
         race = race_shared{};
         race_status = race_state{};
         free_search_roots();
@@ -74,6 +78,16 @@ struct race_fixture {
         fwrite(text.data(), 1, text.size(), file);
         fclose(file);
         return path;
+    }
+
+    // A file of the track folder "t" in the home folder, where "@t/" names
+    // reach it.
+    void track_file(const char* name, const std::string& text)
+    {
+        std::filesystem::create_directories(folder + "/Velmoor/t");
+        FILE* file = fopen((folder + "/Velmoor/t/" + name).c_str(), "wb");
+        fwrite(text.data(), 1, text.size(), file);
+        fclose(file);
     }
 
     void course(const std::string& text) { read_timing_gates(write("timing_gates", text).c_str()); }

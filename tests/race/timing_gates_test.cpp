@@ -96,9 +96,11 @@ TEST(TimingGates, StartingPositions)
     // Headings outside -pi..pi come back into it.
     EXPECT_NEAR(start_gates[1].heading, 4 - 2 * M_PI, 1e-5);
     EXPECT_NEAR(start_gates[2].heading, -7 + 2 * M_PI, 1e-5);
-    // Until statues exist no gate has one.
-    EXPECT_LT(start_gates[0].statue, 0);
-    EXPECT_EQ(race.gate_statue_count, 0);
+    // Every position has its gate statue, in file order, even when its
+    // model and shape are missing.
+    for (int i = 0; i < 3; i++) EXPECT_EQ(start_gates[i].statue, i);
+    EXPECT_EQ(race.gate_statue_count, 3);
+    EXPECT_EQ(statue_count(), 3);
 }
 
 TEST(TimingGates, APositionOnTheSectionWordsOwnLineCounts)

@@ -1,0 +1,232 @@
+#include "race/lighting.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bike/rider_services.h"
+#include "core/array.h"
+#include "core/console.h"
+#include "core/vfs.h"
+#include "render/model_draw.h"
+#include "render/shader_programs.h"
+#include "render/texture_registry.h"
+
+texture_id sky_n, sky_e, sky_s, sky_w, sky_u, sky_env;
+float fog_density;
+float fog_colour[3] = {1, 1, 1};
+growable_array flare_list;
+
+static const char loading_text[] = "Loading lighting";
+
+static void clear_flare(lens_flare* f)
+{
+    memset(f, 0, sizeof *f);
+    for (int e = 0; e < FLARE_ELEMENTS; e++) {
+        for (int k = 0; k < 3; k++) f->colours[e][k] = 1;
+        f->half_sizes[e] = 1;
+    }
+}
+
+static void new_flare_list()
+{
+    array_free(&flare_list);
+    array_init(&flare_list, sizeof(lens_flare), 16);
+}
+
+// The track's values as the models and the riders' reflections take them.
+static void publish_lighting()
+{
+    for (int k = 0; k < 3; k++) {
+        model_lighting.sun[k] = lighting.sun_colour[k];
+        model_lighting.ambient[k] = lighting.ambient[k];
+        model_lighting.global_ambient[k] = lighting.global_ambient[k];
+    }
+    rider_environment_texture = sky_env;
+}
+
+static void reset_read_state()
+{
+    lighting = default_lighting;
+    sky_n = sky_e = sky_s = sky_w = sky_u = sky_env = 0;
+    fog_density = 0;
+    new_flare_list();
+}
+
+void reset_lighting()
+{
+    reset_read_state();
+    for (int k = 0; k < 3; k++) fog_colour[k] = 1;
+    publish_lighting();
+}
+
+void free_lighting()
+{
+    array_free(&flare_list);
+}
+
+// " [ %f %f %f ] ": whatever numbers read are stored, the rest are kept.
+static void read_triple(const char* value, float* out)
+{
+    sscanf(value, " [ %f %f %f ] ", &out[0], &out[1], &out[2]);
+}
+
+static void add_flare_element(lens_flare* pending, const char* value)
+{
+    float a, b, r, g, bl, half;
+    static char name[1024];
+    if (pending->element_count >= FLARE_ELEMENTS) return;
+    if (sscanf(value, " [ %f %f ] [ %f %f %f ] %f %1023s", &a, &b, &r, &g, &bl, &half, name) != 7) return;
+    int e = pending->element_count++;
+    pending->factors[e][0] = a;
+    pending->factors[e][1] = b;
+    pending->colours[e][0] = r;
+    pending->colours[e][1] = g;
+    pending->colours[e][2] = bl;
+    pending->half_sizes[e] = half;
+    pending->textures[e] = load_texture(name);
+}
+
+static void close_flare(lens_flare* pending, const char* value, int direction)
+{
+    read_triple(value, pending->position);
+    pending->direction = direction;
+    array_append(&flare_list, pending);
+    clear_flare(pending);
+}
+
+struct sky_setting {
+    const char* identifier;
+    texture_id* texture;
+    const char* default_name;
+};
+
+static const sky_setting skies[6] = {
+    {"sky_n", &sky_n, "@sky-n.ppm"}, {"sky_e", &sky_e, "@sky-e.ppm"}, {"sky_s", &sky_s, "@sky-s.ppm"},
+    {"sky_w", &sky_w, "@sky-w.ppm"}, {"sky_u", &sky_u, "@sky-u.ppm"}, {"sky_env", &sky_env, "@sky-env.ppm"},
+};
+
+// One setting; 0 when the identifier is unknown.
+static int apply_setting(const char* identifier, const char* value, lens_flare* pending)
+{
+    for (const sky_setting& sky : skies) {
+        if (strcmp(identifier, sky.identifier) == 0) {
+            *sky.texture = load_texture(value);
+            return 1;
+        }
+    }
+    if (strcmp(identifier, "sun_vector") == 0) {
+        read_triple(value, lighting.sun);
+    } else if (strcmp(identifier, "sun_color") == 0) {
+        read_triple(value, lighting.sun_colour);
+    } else if (strcmp(identifier, "ambient") == 0) {
+        read_triple(value, lighting.ambient);
+    } else if (strcmp(identifier, "global_ambient") == 0) {
+        read_triple(value, lighting.global_ambient);
+    } else if (strcmp(identifier, "flare_element") == 0) {
+        add_flare_element(pending, value);
+    } else if (strcmp(identifier, "flare_point") == 0) {
+        close_flare(pending, value, 0);
+    } else if (strcmp(identifier, "flare_vector") == 0) {
+        close_flare(pending, value, 1);
+    } else if (strcmp(identifier, "fog") == 0) {
+        float r, g, b, density;
+        if (sscanf(value, " [ %f %f %f ] %f ", &r, &g, &b, &density) == 4) {
+            fog_colour[0] = r;
+            fog_colour[1] = g;
+            fog_colour[2] = b;
+            fog_density = density;
+        }
+    } else if (strcmp(identifier, "dynamic_lighting") == 0) {
+        lighting.dynamic_lighting = atoi(value) > 0 ? 1 : 0;
+    } else if (strcmp(identifier, "near_plane") == 0) {
+        sscanf(value, "%f", &lighting.near_plane);
+    } else if (strcmp(identifier, "far_plane") == 0) {
+        sscanf(value, "%f", &lighting.far_plane);
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+// Reads settings until the end or an unknown identifier.
+static void read_settings(vfs_file* stream)
+{
+    static char line[1024];
+    lens_flare pending;
+    clear_flare(&pending);
+    while (vfs_gets(stream, line, sizeof line)) {
+        terrain_loading_progress(loading_text);
+        char* start = line;
+        while (*start == ' ' || *start == '\t') start++;
+        if (*start == 0 || *start == '\n' || (start[0] == '\r' && start[1] == '\n') ||
+            (start[0] == '\r' && start[1] == 0))
+            continue;
+        // A word alone on its line keeps its line end and so names nothing.
+        char* end = start;
+        while (*end && *end != ' ' && *end != '\t') end++;
+        char* value = end;
+        if (*value) *value++ = 0;
+        while (*value == ' ' || *value == '\t') value++;
+        size_t length = strlen(value);
+        while (length > 0 && (value[length - 1] == ' ' || value[length - 1] == '\t' || value[length - 1] == '\r' ||
+                              value[length - 1] == '\n'))
+            value[--length] = 0;
+        if (!apply_setting(start, value, &pending)) {
+            char message[1024];
+            snprintf(message, sizeof message, "Error reading lighting: Unknown identifier '%.950s'\n", start);
+            console_print(message);
+            return;
+        }
+    }
+}
+
+static void settle_values()
+{
+    track_lighting& l = lighting;
+    if (!(l.near_plane >= 1.0f / 1024)) l.near_plane = 1.0f / 1024;
+    if (l.near_plane > 0.875f) l.near_plane = 0.875f;
+    if (l.near_plane > l.far_plane) {
+        l.far_plane = l.near_plane;
+    } else if (!(l.far_plane <= 1048576.0f)) {
+        l.far_plane = 1048576.0f;
+    }
+    float length = std::sqrt(l.sun[0] * l.sun[0] + l.sun[1] * l.sun[1] + l.sun[2] * l.sun[2]);
+    // A sun of no length (or of no number) has no direction: it keeps the
+    // default one, made unit length like any other.
+    if (!(length > 0) || !std::isfinite(length)) {
+        for (int k = 0; k < 3; k++) l.sun[k] = default_lighting.sun[k];
+        length = std::sqrt(l.sun[0] * l.sun[0] + l.sun[1] * l.sun[1] + l.sun[2] * l.sun[2]);
+    }
+    for (int k = 0; k < 3; k++) l.sun[k] /= length;
+}
+
+void read_lighting(const char* folder)
+{
+    reset_read_state();
+    char path[1100];
+    snprintf(path, sizeof path, "@%.1000s/lighting", folder);
+    vfs_file* stream = vfs_open(path, "rb");
+    if (!stream) {
+        publish_lighting();
+        return;
+    }
+    terrain_loading_step(loading_text);
+    read_settings(stream);
+    settle_values();
+    vfs_close(stream);
+    for (int i = 0; i < 6; i++) {
+        if (*skies[i].texture) continue;
+        if (i < 5) terrain_loading_progress(loading_text);
+        *skies[i].texture = load_texture(skies[i].default_name);
+    }
+    terrain_loading_done(loading_text);
+    const int32_t programs[3] = {slot_norm_spec_lit, slot_terrain, slot_unlit};
+    for (int32_t slot : programs) {
+        qzglUseProgram(slot);
+        qzglSetFogDensity(fog_density);
+        qzglSetFogColor(fog_colour);
+    }
+    publish_lighting();
+}

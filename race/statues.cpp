@@ -1,0 +1,281 @@
+#include "race/statues.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "bike/collision_shape.h"
+#include "bike/ground_contacts.h"
+#include "bike/object_contacts.h"
+#include "bike/rider_slot.h"
+#include "core/alloc.h"
+#include "core/array.h"
+#include "core/console.h"
+#include "core/vfs.h"
+#include "core/vfs_scanf.h"
+#include "race/start_gate_motion.h"
+#include "render/model.h"
+#include "render/texture_registry.h"
+#include "terrain/height_queries.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_inputs.h"
+
+growable_array statue_list;
+growable_array statue_art_list;
+int32_t statue_script_base;
+int32_t statue_file_end;
+int32_t statue_model_detail = 50;
+growable_array statue_grid[STATUE_GRID_SIDE * STATUE_GRID_SIDE];
+
+static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+static void ensure_lists()
+{
+    if (statue_list.element_size == 0) array_init(&statue_list, sizeof(statue), 16);
+    if (statue_art_list.element_size == 0) array_init(&statue_art_list, sizeof(statue_art), 16);
+}
+
+// The bike code reads the list through the shared race record.
+static void publish_statues()
+{
+    race.statues = (statue*)statue_list.items;
+    race.statue_count = statue_list.count;
+}
+
+static float ground_height(float x, float z)
+{
+    return race.ground ? terrain_height(race.ground, x, z) : 0.0f;
+}
+
+static void place(statue* s, const statue_art* art)
+{
+    s->position[1] = ground_height(s->position[0], s->position[2]) + art->height_offset;
+    if (art->heading >= facing_heading)
+        memcpy(s->orientation, identity, sizeof identity);
+    else
+        terrain_aligned_orientation(s->orientation, s->position[0], s->position[2], art->heading);
+}
+
+void place_statue_on_terrain(int32_t index)
+{
+    if (index < 0 || index >= statue_list.count) return;
+    place(statue_at(index), statue_art_at(index));
+}
+
+// The name with everything from `cut` on replaced by `suffix`, loaded.
+static texture_id load_with_suffix(const char* name, const char* cut, const char* suffix)
+{
+    char variant[2048];
+    snprintf(variant, sizeof variant, "%.*s%s", (int)(cut - name), name, suffix);
+    return load_texture(variant);
+}
+
+static int ends_with(const char* text, const char* end)
+{
+    size_t a = strlen(text), b = strlen(end);
+    return a >= b && strcmp(text + a - b, end) == 0;
+}
+
+// The first of the texture's variants (then the model's) that loads: kind is
+// "_norm" or "_spec". A texture name without a separator has none.
+static texture_id texture_variant(const char* texture, const char* model_name, const char* kind)
+{
+    static const char* const kinds[3] = {".seq", ".png", ".ppm"};
+    char suffix[64];
+    int repeat = ends_with(texture, "-repeat.png") || ends_with(texture, "-repeat.ppm") ||
+                 ends_with(texture, "-repeat.seq");
+    const char* cut = strrchr(texture, repeat ? '-' : '.');
+    if (!cut) return 0;
+    for (const char* k : kinds) {
+        snprintf(suffix, sizeof suffix, "%s%s%s", kind, repeat ? "-repeat" : "", k);
+        if (texture_id t = load_with_suffix(texture, cut, suffix)) return t;
+    }
+    const char* dot = strrchr(model_name, '.');
+    if (!dot) return 0;
+    for (const char* k : kinds) {
+        snprintf(suffix, sizeof suffix, "%s%s", kind, k);
+        if (texture_id t = load_with_suffix(model_name, dot, suffix)) return t;
+    }
+    return 0;
+}
+
+int32_t create_statue(float x, float height_offset, float z, float heading, const char* model_name,
+                      const char* texture_name, const char* shape_name)
+{
+    ensure_lists();
+    statue s = {};
+    statue_art art = {};
+    s.upright = heading >= facing_heading ? std::exp2(heading) : 0.0f;
+    art.height_offset = height_offset;
+    art.heading = heading;
+    if (model_name) art.shown = get_model(model_name);
+    if (art.shown && texture_name) {
+        art.diffuse = load_texture(texture_name);
+        art.normal_map = texture_variant(texture_name, model_name, "_norm");
+        art.specular = texture_variant(texture_name, model_name, "_spec");
+    }
+    if (shape_name) {
+        s.shape = load_shape(shape_name);
+        if (!s.shape) {
+            char message[1024];
+            snprintf(message, sizeof message, "Warning: missing shape file %.900s", shape_name);
+            console_print(message);
+        }
+    }
+    s.position[0] = x;
+    s.position[2] = z;
+    place(&s, &art);
+    if (!array_append(&statue_art_list, &art)) {
+        checked_free(s.shape);
+        return -1;
+    }
+    if (!array_append(&statue_list, &s)) {
+        statue_art_list.count--;
+        checked_free(s.shape);
+        return -1;
+    }
+    publish_statues();
+    return statue_list.count - 1;
+}
+
+int32_t statue_grid_cell(float v)
+{
+    float extent = race.ground ? race.ground->extent : 0;
+    if (!(extent > 0)) return 0;
+    double cell = std::floor(((v / extent - 0.125) * 4 / 3) * 8.0);
+    if (!(cell > 0)) return 0;
+    return cell > STATUE_GRID_SIDE - 1 ? STATUE_GRID_SIDE - 1 : (int32_t)cell;
+}
+
+void build_statue_grid()
+{
+    for (growable_array& cell : statue_grid) {
+        if (cell.element_size == 0) array_init(&cell, sizeof(int32_t), 16);
+        cell.count = 0;
+    }
+    for (int32_t i = 0; i < statue_list.count; i++) {
+        const statue* s = statue_at(i);
+        if (!s->shape) continue;
+        float r = shape_radius(s->shape);
+        int32_t x0 = statue_grid_cell(s->position[0] - r), x1 = statue_grid_cell(s->position[0] + r);
+        int32_t z0 = statue_grid_cell(s->position[2] - r), z1 = statue_grid_cell(s->position[2] + r);
+        for (int32_t cz = z0; cz <= z1; cz++)
+            for (int32_t cx = x0; cx <= x1; cx++) array_append(&statue_grid[cz * STATUE_GRID_SIDE + cx], &i);
+    }
+}
+
+// Two scratch lists used in turn: the running result merged with one cell
+// goes into the other.
+static growable_array merge_scratch[2];
+
+static void merge_into(growable_array* out, const growable_array* a, const growable_array* b)
+{
+    out->count = 0;
+    const int32_t* pa = array_items<int32_t>(a);
+    const int32_t* pb = array_items<int32_t>(b);
+    int32_t i = 0, j = 0;
+    while (i < a->count || j < b->count) {
+        int32_t next;
+        if (j >= b->count || (i < a->count && pa[i] < pb[j]))
+            next = pa[i++];
+        else if (i >= a->count || pb[j] < pa[i])
+            next = pb[j++];
+        else
+            next = pa[i++], j++;
+        array_append(out, &next);
+    }
+}
+
+const growable_array* statue_candidates(float x, float z)
+{
+    static const growable_array empty = {};
+    if (statue_grid[0].element_size == 0) return &empty;
+    int32_t x0 = statue_grid_cell(x - 6), x1 = statue_grid_cell(x + 6);
+    int32_t z0 = statue_grid_cell(z - 6), z1 = statue_grid_cell(z + 6);
+    if (x0 == x1 && z0 == z1) return &statue_grid[z0 * STATUE_GRID_SIDE + x0];
+    for (growable_array& scratch : merge_scratch) {
+        if (scratch.element_size == 0) array_init(&scratch, sizeof(int32_t), 16);
+        scratch.count = 0;
+    }
+    int current = 0;
+    for (int32_t cz = z0; cz <= z1; cz++) {
+        for (int32_t cx = x0; cx <= x1; cx++) {
+            merge_into(&merge_scratch[1 - current], &merge_scratch[current], &statue_grid[cz * STATUE_GRID_SIDE + cx]);
+            current = 1 - current;
+        }
+    }
+    return &merge_scratch[current];
+}
+
+void collide_rider_statues(rider_slot* slot)
+{
+    rider_ground_contacts(slot);
+    const dReal* p = dBodyGetPosition(slot->bodies[BODY_FRAME]);
+    const growable_array* list = statue_candidates((float)p[0], (float)p[2]);
+    const int32_t* indexes = array_items<int32_t>(list);
+    for (int32_t k = 0; k < list->count; k++) {
+        int32_t i = indexes[k];
+        if (i < 0 || i >= statue_list.count) continue;
+        statue* s = statue_at(i);
+        if (!s->shape) continue;
+        const float* rotation = s->upright != 0 ? identity : s->orientation;
+        if (rider_contacts_vs_shape(slot, s->shape, nullptr, s->position, rotation)) s->contact_tic = race.current_tic;
+    }
+}
+
+static const char* null_word(const char* word)
+{
+    return strcmp(word, "null") == 0 ? nullptr : word;
+}
+
+int read_statues(const char* folder)
+{
+    char path[1100];
+    snprintf(path, sizeof path, "@%.1000s/statues", folder);
+    vfs_file* stream = vfs_open(path, "rb");
+    statue_file_end = statue_list.count;
+    if (!stream) return 0;
+    static const char text[] = "Loading statues";
+    terrain_loading_step(text);
+    static char names[3][1024];
+    float x, y, z, heading;
+    while (vfs_scanf(stream, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &y, &z, &heading, names[0], names[1],
+                     names[2]) == 7) {
+        terrain_loading_progress(text);
+        create_statue(x, y, z, heading, null_word(names[0]), null_word(names[1]), null_word(names[2]));
+    }
+    terrain_loading_done(text);
+    vfs_close(stream);
+    statue_file_end = statue_list.count;
+    return 1;
+}
+
+// The pose buffers belong to the track script that set them.
+static void free_statue_shape(statue* s)
+{
+    checked_free(s->shape);
+    s->shape = nullptr;
+}
+
+void cut_back_statues_to_file()
+{
+    int32_t keep = statue_file_end < 0 ? 0 : statue_file_end;
+    for (int32_t i = keep; i < statue_list.count; i++) free_statue_shape(statue_at(i));
+    if (statue_list.count > keep) {
+        statue_list.count = keep;
+        statue_art_list.count = keep;
+    }
+    publish_statues();
+    build_statue_grid();
+}
+
+void free_statues()
+{
+    for (int32_t i = 0; i < statue_list.count; i++) free_statue_shape(statue_at(i));
+    array_free(&statue_list);
+    array_free(&statue_art_list);
+    for (growable_array& cell : statue_grid) array_free(&cell);
+    for (growable_array& scratch : merge_scratch) array_free(&scratch);
+    statue_script_base = statue_file_end = 0;
+    publish_statues();
+}
