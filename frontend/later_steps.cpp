@@ -2,10 +2,6 @@
 
 // Each step does nothing until its subsystem takes it over (see the header).
 
-void set_default_lighting()
-{
-}
-
 void clear_rider_slot_descriptions()
 {
 }

@@ -9,8 +9,6 @@
 #include "frontend/widgets.h"
 
 // ---- Start-up ----
-// Gives the track lighting its default values.
-void set_default_lighting();
 // No rider slot has an engine voice or a demo rider description.
 void clear_rider_slot_descriptions();
 // Builds the track list from the file index; the number of tracks found.

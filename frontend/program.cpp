@@ -20,6 +20,7 @@
 #include "frontend/later_steps.h"
 #include "frontend/variants.h"
 #include "bike/engine_sound.h"
+#include "race/lighting.h"
 #include "bike/script_sound.h"
 #include "frontend/loading_screen.h"
 #include "frontend/main_loop.h"
@@ -420,7 +421,7 @@ int program_main(int argc, char** argv)
     }
     log_printf("Velmoor version %s\n", build_string);
     memset(knockout_table, 0, sizeof knockout_table);
-    set_default_lighting();
+    reset_lighting();
     load_settings();
     clear_rider_slot_descriptions();
     track_folder[0] = 0;
