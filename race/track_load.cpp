@@ -48,6 +48,8 @@ int32_t offline_erosion = 0;
 int32_t script_is_nofrills = 0;
 int32_t statue_script_base = 0;
 int32_t billboard_script_base = 0;
+int32_t statue_files_end = 0;
+int32_t billboard_files_end = 0;
 time_t (*reset_seed_clock)(time_t*) = time;
 
 namespace {
@@ -151,6 +153,8 @@ int load_track(const char* folder, int online)
 
     hash_track_file(&load_digest, track_folder, "statues");
     load_track_statues(track_folder);
+    statue_files_end = track_statue_count();
+    billboard_files_end = billboard_list.count;
 
     loading_begin_step("Loading map");
     if (render_options.verbose)
@@ -277,6 +281,8 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
     } else {
         load = 0;
         erosion_queue_reset();
+        if (billboard_list.count > billboard_files_end) billboard_list.count = billboard_files_end;
+        cut_track_statues_back(statue_files_end);
     }
     if (load) {
         if (!load_track(folder, online)) return;

@@ -27,6 +27,11 @@ extern int32_t script_is_nofrills;
 // before is made by the load itself, what comes after by the script.
 extern int32_t statue_script_base;
 extern int32_t billboard_script_base;
+// Where the objects of the track's files end in each list; a reset that
+// keeps the track cuts both lists back to these before the script runs
+// again, so its additions do not pile up race after race.
+extern int32_t statue_files_end;
+extern int32_t billboard_files_end;
 
 // The clock that seeds the random generator at every reset (calendar
 // seconds); tests put their own in.

@@ -41,6 +41,11 @@ void free_track_objects()
     // Frees the statues' shapes and pose buffers, the grid and the lists.
 }
 
+void cut_track_statues_back(int32_t)
+{
+    // Frees the statues past the count and shortens the list.
+}
+
 int32_t track_statue_count()
 {
     return race.statue_count;

@@ -22,6 +22,10 @@ void build_statue_grid();
 // and the flare, statue, billboard, depth scratch and flagger lists.
 void free_track_objects();
 
+// Cuts the statue list back to its first `count` statues, freeing the
+// shapes and pose buffers of those dropped (what a track script added).
+void cut_track_statues_back(int32_t count);
+
 // The statues in list order (the starting gates' first) and the file name of
 // each one's collision shape, NULL for a statue without one.
 int32_t track_statue_count();

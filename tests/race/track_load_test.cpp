@@ -6,6 +6,7 @@
 
 #include "bike/collision_shape.h"
 #include "core/random.h"
+#include "race/billboards.h"
 #include "race/track_cameras.h"
 #include "race/track_digest.h"
 #include "race/track_load.h"
@@ -74,6 +75,21 @@ TEST(TrackLoad, LoadsTheChosenTrackAndAKeptTrackOpensNoFile)
     EXPECT_EQ(track_reload_pending, 0);
     EXPECT_EQ(track_cameras.count, 2);
     EXPECT_FLOAT_EQ(track_terrain.heights[3], track_terrain.loaded_heights[3]);
+}
+
+TEST(TrackLoad, AKeptTrackDropsWhatTheLastScriptAdded)
+{
+    track_home h;
+    h.small_track("tracks/one");
+    ASSERT_EQ(h.scan(), 1);
+    h.reset();
+    const int32_t from_files = billboard_list.count;
+    EXPECT_EQ(from_files, billboard_files_end);
+    EXPECT_GE(from_files, 2000); // the dirt particles' billboards
+    billboard added = {};
+    for (int k = 0; k < 3; k++) append_billboard(added);
+    h.reset();
+    EXPECT_EQ(billboard_list.count, from_files);
 }
 
 TEST(TrackLoad, AnotherFolderIsLoadedAndATerrainThatFailsLeavesNoTrack)
