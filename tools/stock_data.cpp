@@ -18,6 +18,7 @@
 #include "tools/stock_sounds.h"
 #include "tools/stock_shape_files.h"
 #include "tools/stock_track.h"
+#include "tools/stock_track_extras.h"
 
 #include <zlib.h>
 
@@ -127,6 +128,14 @@ const stock_file stock_files[] = {
     { stock_shape_files::file_name(STOCK_REAR_WHEEL), stored_plain, true, stock_shape_files::make<STOCK_REAR_WHEEL> },
     { stock_shape_files::file_name(STOCK_RIDER), stored_plain, true, stock_shape_files::make<STOCK_RIDER> },
     { stock_shape_files::file_name(STOCK_START_GATE), stored_plain, true, stock_shape_files::make<STOCK_START_GATE> },
+    // The stock track's title and trackside cameras, and the small second track.
+    { "tracks/stock/desc", stored_plain, true, stock_track::desc_text },
+    { "tracks/stock/cameras", stored_plain, true, stock_track::cameras_text },
+    { "tracks/field/desc", stored_plain, true, stock_track::field::desc_text },
+    { "tracks/field/terrain.hf", stored_gzip, true, stock_track::field::heightfield_text },
+    { "tracks/field/tileinfo", stored_plain, true, stock_track::field::tileinfo },
+    { "tracks/field/tilemap", stored_gzip, true, stock_track::field::tilemap_text },
+    { "tracks/field/timing_gates", stored_plain, true, stock_track::field::timing_gates_text },
 };
 
 // A gzip member with a fixed header (no name, time 0), so the bytes depend

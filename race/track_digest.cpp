@@ -1,0 +1,50 @@
+#include "race/track_digest.h"
+
+#include <cstring>
+
+#include "core/array.h"
+#include "core/vfs.h"
+#include "race/track_folder_files.h"
+#include "race/track_objects.h"
+
+uint8_t track_digest[20];
+
+const char* const digest_ground_files[6] = {"terrain.hf", "terrain.png", "texturelist",
+                                            "tilemap",    "tileinfo",    "nofrills.js"};
+
+void hash_file_content(ripemd160_context* context, const char* name)
+{
+    vfs_file* stream = vfs_open(name, "rb");
+    if (!stream) return;
+    uint8_t chunk[1024];
+    int32_t got;
+    while ((got = vfs_read(stream, chunk, (int32_t)sizeof chunk)) > 0) ripemd160_update(context, chunk, (uint32_t)got);
+    vfs_close(stream);
+}
+
+void hash_track_file(ripemd160_context* context, const char* folder, const char* name)
+{
+    vfs_file* stream = open_in_track_folder(folder, name, "rb");
+    if (!stream) return;
+    uint8_t chunk[1024];
+    int32_t got;
+    while ((got = vfs_read(stream, chunk, (int32_t)sizeof chunk)) > 0) ripemd160_update(context, chunk, (uint32_t)got);
+    vfs_close(stream);
+}
+
+void hash_statue_shapes(ripemd160_context* context)
+{
+    growable_array hashed;
+    array_init(&hashed, (int32_t)sizeof(const char*), 16);
+    const int32_t count = track_statue_count();
+    for (int32_t i = 0; i < count; i++) {
+        const char* name = track_statue_shape_name(i);
+        if (!name) continue;
+        bool seen = false;
+        for (int32_t k = 0; k < hashed.count && !seen; k++) seen = strcmp(array_items<const char*>(&hashed)[k], name) == 0;
+        if (seen) continue;
+        array_append(&hashed, &name);
+        hash_file_content(context, name);
+    }
+    array_free(&hashed);
+}

@@ -1,0 +1,53 @@
+// Resetting the race and loading its track: the one entry through which
+// every race begins (new race, restart, points-series event, time trial,
+// demo playback, race on a server). A reset ends the running race and frees
+// the riders; it reads the track's files again only when the track changed,
+// the race is on a server, or the track was marked for reloading; then it
+// sets up the grid and starts the clock. Main thread only.
+#pragma once
+#include <cstdint>
+#include <ctime>
+
+#include "render/gl_init.h"
+
+// The loaded track's folder is `track_folder` (terrain/terrain_inputs.h), a
+// copy, empty when no track is loaded. Its title: the track list's, or the
+// folder name itself for a folder the list does not hold.
+extern const char* track_title;
+// Set by the server's erode command and the forcereload command: the next
+// reset reads the track again even when it is the same one.
+extern int32_t track_reload_pending;
+extern texture_id map_texture;
+// The skill whose robot line file the last reset asked for, -1 before any.
+extern int32_t lines_skill;
+// The erosion amount the command line gives offline races (0 when none).
+extern int32_t offline_erosion;
+extern int32_t script_is_nofrills;
+// Where the objects of the track's own files begin in each list: what comes
+// before is made by the load itself, what comes after by the script.
+extern int32_t statue_script_base;
+extern int32_t billboard_script_base;
+// Where the objects of the track's files end in each list; a reset that
+// keeps the track cuts both lists back to these before the script runs
+// again, so its additions do not pile up race after race.
+extern int32_t statue_files_end;
+extern int32_t billboard_files_end;
+
+// The clock that seeds the random generator at every reset (calendar
+// seconds); tests put their own in.
+extern time_t (*reset_seed_clock)(time_t*);
+
+// grid: 160 start codes, the network client's 161-entry grid for a race on
+// a server, or NULL for a time trial. race_tics 0: a race over `laps` laps.
+// skill 0..2 picks the robot line file. Afterwards either the race is set up
+// on the loaded track, or (the terrain or the folder was refused) no track is
+// loaded and no rider exists.
+void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_t race_tics, int32_t laps,
+                          int32_t skill);
+
+// Frees everything a track load builds; no track is loaded afterwards.
+void free_track();
+
+// The offline gate drop for the generator value r (its top bit ignored): a
+// time in [13 s, 15 s), in tics.
+int32_t offline_gate_drop_tic(uint32_t r, double tic_length);

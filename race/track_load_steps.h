@@ -1,0 +1,78 @@
+// Steps of a track reset whose work belongs to parts of the game built after
+// the track loader: the robot roster and racing lines, demo recording and
+// playback, the state histories, the race server, the track script, the
+// editor, time trials, the bike setup and the free camera. Each is a named
+// call in its place in the reset's order and does nothing (or answers
+// "none") until its part fills it in.
+#pragma once
+#include <cstdint>
+
+// ---- Robots ----
+// Sets the roster order to 0..79 and shuffles it with the seeded generator.
+void shuffle_robot_roster();
+// Writes the learned line library to the line file of the skill.
+void write_robot_lines(int32_t skill);
+// Empties every slot of the line library.
+void empty_line_library();
+// Frees the line library and the lap plans.
+void free_line_library();
+// Every line slot's last-picked tic back to -1000000.
+void reset_line_pick_tics();
+// Places the riders of the grid on the starting gates, reads the robot line
+// file of the skill ("Analyzing lines") and builds each rider's bike and
+// engine sound ("Loading bikes"). NULL grid: a time trial.
+void set_up_race_grid(const int32_t* grid, int32_t skill);
+
+// ---- Demos ----
+// Closes the demo being played, if any.
+void close_demo_playback();
+// Finishes the demo being recorded, if any.
+void finish_demo_recording();
+// Forgets the playback stream; no demo riders.
+void forget_demo_playback();
+// Opens the demo chosen for playback; its track folder, or NULL when it
+// does not open.
+const char* open_chosen_demo();
+// Starts recording the race to the default demo file.
+void start_demo_recording();
+
+// ---- State histories ----
+// Clears the replication state of every slot.
+void reset_slot_histories();
+// Empties every slot's history ring: newest index 0, nothing unwritten,
+// every tic -1, every packed state zero.
+void clear_state_histories();
+
+// ---- The race server ----
+// The network client's grid (161 entries, the last the gate-drop tic), or
+// NULL while it has none.
+const int32_t* server_grid();
+// The track folder of the server's track info, or NULL.
+const char* server_track_folder();
+
+// ---- The track script ----
+// Unloads the track script.
+void script_unload();
+// Loads the track script by its '@' name; it may add statues and billboards.
+void script_load(const char* name);
+
+// ---- The editor ----
+// Nonzero when the track editor is enabled.
+int editor_enabled();
+// Starts the editor on the loaded terrain.
+void editor_init();
+// Frees the editor's state of the track.
+void editor_free();
+
+// ---- Time trials, bike setup and cameras ----
+// Sets the restart distance to 2 gates, puts the bike on the course, then
+// raises the restart distance by 1.
+void restart_time_trial_at_load();
+struct rider_slot;
+// With the viewed rider when it is simulated here (else NULL): applies the
+// rider setup when its bike stands still (else refuses, with the mechanic's
+// message when refused twice within 10 s); then resets the setup change
+// table.
+void apply_setup_after_reset(rider_slot* viewed);
+// Places the free camera 5 ft above the viewed rider's bike.
+void place_free_camera_over(const float position[3]);

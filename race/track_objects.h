@@ -1,0 +1,32 @@
+// The track objects' part of a track load: one call per file of the track
+// folder that describes objects or looks, in the load's order, plus the
+// lists they fill. The readers of lighting, flaggers, billboards and statues
+// take these calls over; until then a track loads without those objects.
+#pragma once
+#include <cstdint>
+
+// Creates the track's object lists anew, empty: billboards (with their depth
+// scratch), statues, flaggers and the statue grid's cells.
+void create_track_object_lists();
+// "lighting": sun, colours, fog, sky and flares (not part of the digest).
+void load_track_lighting(const char* folder);
+// "flaggers", with the step "Loading flaggers" on the loading screen.
+void load_track_flaggers(const char* folder);
+// "billboards".
+void load_track_billboards(const char* folder);
+// "statues" (hashed into the digest by the loader before this is called).
+void load_track_statues(const char* folder);
+// The statue grid over the statues now in the list.
+void build_statue_grid();
+// Frees the statue grid's cells, every statue's shape copy and pose buffers,
+// and the flare, statue, billboard, depth scratch and flagger lists.
+void free_track_objects();
+
+// Cuts the statue list back to its first `count` statues, freeing the
+// shapes and pose buffers of those dropped (what a track script added).
+void cut_track_statues_back(int32_t count);
+
+// The statues in list order (the starting gates' first) and the file name of
+// each one's collision shape, NULL for a statue without one.
+int32_t track_statue_count();
+const char* track_statue_shape_name(int32_t index);

@@ -1,0 +1,63 @@
+// The generated track files: the stock track's title and cameras, and the
+// small practice field, written as the stock data holds them.
+#include <gtest/gtest.h>
+
+#include "race/track_cameras.h"
+#include "tests/race/track_home.h"
+#include "tools/stock_track_extras.h"
+
+namespace {
+
+TEST(StockTracks, BothAreListedAndTheFieldLoadsWithItsCourse)
+{
+    track_home h;
+    namespace field = stock_track::field;
+    const std::string f = std::string(field::folder_name) + "/";
+    h.write(f + "desc", field::desc_text());
+    h.write(f + "terrain.hf", field::heightfield_text());
+    h.write(f + "tileinfo", field::tileinfo());
+    h.write(f + "tilemap", field::tilemap_text());
+    h.write(f + "timing_gates", field::timing_gates_text());
+    h.write(std::string(stock_track::folder_name) + "/terrain.hf", "stands in for the stock field");
+    h.write(std::string(stock_track::folder_name) + "/desc", stock_track::desc_text());
+
+    ASSERT_EQ(h.scan(), 1);
+    ASSERT_EQ(track_list.count, 2);
+    EXPECT_STREQ(track_list.titles[0], "Meadow Motocross");
+    EXPECT_STREQ(track_list.titles[1], "Practice Field");
+    ASSERT_TRUE(h.choose(field::folder_name));
+    h.reset();
+    ASSERT_STREQ(track_folder, field::folder_name);
+    EXPECT_EQ(track_terrain.n, field::n);
+    ASSERT_TRUE(track_has_timing());
+    EXPECT_EQ(laps.gate_count, 4);
+    EXPECT_EQ(race_status.start_gate_count, 8);
+    // The gates stand on the ground of the loop.
+    for (int g = 0; g < 4; g++)
+        EXPECT_NEAR(timing_gates[g].position[1],
+                    field::height_at(timing_gates[g].position[0], timing_gates[g].position[2]), 1e-3);
+}
+
+TEST(StockTracks, TheStockCamerasCoverEveryGate)
+{
+    track_home h;
+    h.write("tracks/stock/cameras", stock_track::cameras_text());
+    read_track_cameras("tracks/stock", nullptr);
+    stock_track::centreline line = stock_track::make_centreline();
+    int gates = 0;
+    for (double along = 0; along < line.at.size() - stock_track::checkpoint_spacing / 2;
+         along += stock_track::checkpoint_spacing)
+        gates++;
+    ASSERT_EQ(track_cameras.count, (gates + 2) / 3);
+    for (int g = 0; g < gates; g++) EXPECT_EQ(gate_camera_map[g], g / 3) << g;
+    EXPECT_EQ(gate_camera_map[gates], -1);
+    for (int c = 0; c < track_cameras.count; c++) {
+        const track_camera* camera = track_camera_at(c);
+        EXPECT_FLOAT_EQ(camera->position[1], 8);
+        EXPECT_GE(camera->position[0], 0);
+        EXPECT_LE(camera->position[0], stock_track::extent);
+    }
+    free_track_cameras();
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "bike/collision_shape.h"
+#include "core/random.h"
+#include "race/billboards.h"
+#include "race/track_cameras.h"
+#include "race/track_digest.h"
+#include "race/track_load.h"
+#include "terrain/height_queries.h"
+#include "tests/race/track_home.h"
+
+namespace {
+
+time_t fixed_seed_value = 1;
+time_t fixed_seed(time_t*)
+{
+    return fixed_seed_value;
+}
+
+struct seed_override {
+    seed_override() { reset_seed_clock = fixed_seed; }
+    ~seed_override() { reset_seed_clock = time; }
+};
+
+TEST(TrackLoad, LoadsTheChosenTrackAndAKeptTrackOpensNoFile)
+{
+    track_home h;
+    h.small_track("tracks/one", "First");
+    h.write("tracks/one/cameras", "addcamera 10 5 20\n");
+    ASSERT_EQ(h.scan(), 1);
+    ASSERT_TRUE(h.choose("tracks/one"));
+
+    std::multiset<std::string> opened;
+    {
+        open_watch watch(h.root + "tracks/one");
+        h.reset();
+        opened = watch.opened();
+    }
+    ASSERT_STREQ(track_folder, "tracks/one");
+    EXPECT_STREQ(track_title, "First");
+    EXPECT_NE(track_terrain.heights, nullptr);
+    EXPECT_EQ(track_cameras.count, 1);
+    EXPECT_TRUE(track_has_timing());
+    for (const char* name : {"terrain.hf", "tileinfo", "tilemap", "timing_gates", "cameras"})
+        EXPECT_GE(opened.count(name), 1u) << name;
+
+    // Offline, same folder, nothing pending: the track, its wear and its
+    // cameras stay, and not one of its files is opened again.
+    std::string digest((const char*)track_digest, 20);
+    track_terrain.heights[3] += 1.5f;
+    h.write("tracks/one/cameras", "addcamera 1 1 1\naddcamera 2 2 2\n");
+    {
+        open_watch watch(h.root + "tracks/one");
+        h.reset();
+        EXPECT_TRUE(watch.opened().empty());
+    }
+    EXPECT_STREQ(track_folder, "tracks/one");
+    EXPECT_EQ(track_cameras.count, 1);
+    EXPECT_EQ(std::string((const char*)track_digest, 20), digest);
+    EXPECT_FLOAT_EQ(track_terrain.heights[3], track_terrain.loaded_heights[3] + 1.5f);
+
+    // Marked for reloading: every file is read again and the wear is gone.
+    track_reload_pending = 1;
+    {
+        open_watch watch(h.root + "tracks/one");
+        h.reset();
+        std::multiset<std::string> again = watch.opened();
+        EXPECT_GE(again.count("terrain.hf"), 1u);
+        EXPECT_GE(again.count("cameras"), 1u);
+    }
+    EXPECT_EQ(track_reload_pending, 0);
+    EXPECT_EQ(track_cameras.count, 2);
+    EXPECT_FLOAT_EQ(track_terrain.heights[3], track_terrain.loaded_heights[3]);
+}
+
+TEST(TrackLoad, AKeptTrackDropsWhatTheLastScriptAdded)
+{
+    track_home h;
+    h.small_track("tracks/one");
+    ASSERT_EQ(h.scan(), 1);
+    h.reset();
+    const int32_t from_files = billboard_list.count;
+    EXPECT_EQ(from_files, billboard_files_end);
+    EXPECT_GE(from_files, 2000); // the dirt particles' billboards
+    billboard added = {};
+    for (int k = 0; k < 3; k++) append_billboard(added);
+    h.reset();
+    EXPECT_EQ(billboard_list.count, from_files);
+}
+
+TEST(TrackLoad, AnotherFolderIsLoadedAndATerrainThatFailsLeavesNoTrack)
+{
+    track_home h;
+    h.small_track("tracks/one", "One");
+    h.small_track("tracks/two", "Two");
+    h.write("tracks/bad/terrain.hf", "not a height field");
+    ASSERT_EQ(h.scan(), 1);
+
+    ASSERT_TRUE(h.choose("tracks/one"));
+    h.reset();
+    ASSERT_STREQ(track_folder, "tracks/one");
+    ASSERT_TRUE(h.choose("tracks/two"));
+    h.reset();
+    EXPECT_STREQ(track_folder, "tracks/two");
+    EXPECT_STREQ(track_title, "Two");
+
+    ASSERT_TRUE(h.choose("tracks/bad"));
+    h.reset();
+    EXPECT_STREQ(track_folder, "");
+    EXPECT_EQ(track_title, nullptr);
+    EXPECT_EQ(track_terrain.heights, nullptr);
+
+    // The next reset loads again.
+    ASSERT_TRUE(h.choose("tracks/two"));
+    h.reset();
+    EXPECT_STREQ(track_folder, "tracks/two");
+}
+
+TEST(TrackLoad, RaceClockAndLapsAfterAReset)
+{
+    track_home h;
+    h.small_track("tracks/one");
+    ASSERT_EQ(h.scan(), 1);
+    struct row {
+        int32_t race_tics, laps, half_way, finishing;
+    };
+    const row rows[] = {{1200, 3, LAP_NOT_FIXED, LAP_NOT_FIXED}, {0, 5, 3, 5}, {0, 4, 2, 4}};
+    int32_t grid[RIDER_SLOTS] = {2};
+    for (const row& r : rows) {
+        race.current_tic = 999;
+        reset_and_load_track(grid, 0, 0, r.race_tics, r.laps, 1);
+        EXPECT_EQ(race.current_tic, 0);
+        EXPECT_EQ(race_status.five_seconds, 640);
+        EXPECT_EQ(race_status.half_way_lap, r.half_way);
+        EXPECT_EQ(race_status.finishing_lap, r.finishing);
+        EXPECT_EQ(race_status.time_trial, 0);
+        EXPECT_EQ(lines_skill, 1);
+    }
+    // No grid: a time trial.
+    reset_and_load_track(nullptr, 0, 0, 0, 1000, 2);
+    EXPECT_EQ(race_status.time_trial, 1);
+    EXPECT_EQ(lines_skill, 2);
+    // The track's untitled folder is its own title.
+    EXPECT_STREQ(track_title, "tracks/one");
+}
+
+TEST(GateDrop, UniformTimeFromThirteenToFifteenSeconds)
+{
+    struct row {
+        uint32_t r;
+        int32_t tic;
+    };
+    const row rows[] = {{0, 1664},           {0x80000000u, 1664}, {0x40000000u, 1792},
+                        {0x7fffffffu, 1919}, {0xffffffffu, 1919}, {0x20000000u, 1728}};
+    for (const row& r : rows) EXPECT_EQ(offline_gate_drop_tic(r.r, 1.0 / 128), r.tic) << r.r;
+}
+
+TEST(GateDrop, ResetsDrawTheDropFromTheirSeed)
+{
+    track_home h;
+    h.small_track("tracks/one");
+    ASSERT_EQ(h.scan(), 1);
+    seed_override seeded;
+    std::set<int32_t> drops;
+    for (time_t seed = 1; seed <= 40; seed++) {
+        fixed_seed_value = seed;
+        h.reset();
+        int32_t drop = race.gate_drop_tic;
+        EXPECT_GE(drop, 1664);
+        EXPECT_LE(drop, 1919);
+        drops.insert(drop);
+        h.reset();
+        EXPECT_EQ(race.gate_drop_tic, drop) << "seed " << seed;
+    }
+    EXPECT_GT(drops.size(), 20u);
+}
+
+TEST(TrackCameras, TheExampleFileOverTheTerrain)
+{
+    track_home h;
+    h.small_track("tracks/one");
+    h.write("tracks/one/cameras", "fov 70\ngate 3 4\naddcamera 10 5 20\naddcamera 30 5 40\n");
+    ASSERT_EQ(h.scan(), 1);
+    h.reset();
+    ASSERT_EQ(track_cameras.count, 2);
+    const track_camera* first = track_camera_at(0);
+    const track_camera* second = track_camera_at(1);
+    EXPECT_FLOAT_EQ(first->fov, 70);
+    EXPECT_FLOAT_EQ(second->fov, 90);
+    EXPECT_FLOAT_EQ(first->position[0], 10);
+    EXPECT_FLOAT_EQ(first->position[2], 20);
+    EXPECT_NEAR(first->position[1], terrain_height(&track_terrain, 10, 20) + 5, 1e-4);
+    EXPECT_NEAR(second->position[1], terrain_height(&track_terrain, 30, 40) + 5, 1e-4);
+    EXPECT_NEAR(first->position[1], 9.0, 0.01); // the field stands at 4 ft
+    EXPECT_EQ(first->yaw, 0);
+    EXPECT_EQ(first->auto_fov_size, 0);
+    EXPECT_EQ(gate_camera_map[3], 0);
+    EXPECT_EQ(gate_camera_map[4], 0);
+    int mapped = 0;
+    for (int32_t camera : gate_camera_map) mapped += camera != -1;
+    EXPECT_EQ(mapped, 2);
+}
+
+TEST(TrackCameras, LineForms)
+{
+    track_home h;
+    h.write("tracks/c/cameras", "fov -40\nautofovsize -12\ngate 2 2000 5\naddcamera 1 2 3\n"
+                                "gate\ngateway 7\n  gate 8 x 9\n  addcamera 5 5 5\n"
+                                "autofovsize 3\naddcamera 4 1 6\ngate 10\n");
+    read_track_cameras("tracks/c", nullptr);
+    ASSERT_EQ(track_cameras.count, 2);
+    EXPECT_FLOAT_EQ(track_camera_at(0)->fov, 40);
+    EXPECT_FLOAT_EQ(track_camera_at(0)->auto_fov_size, 12);
+    EXPECT_FLOAT_EQ(track_camera_at(0)->position[1], 2);
+    EXPECT_FLOAT_EQ(track_camera_at(1)->fov, 90);
+    EXPECT_FLOAT_EQ(track_camera_at(1)->auto_fov_size, 3);
+    EXPECT_FLOAT_EQ(track_camera_at(1)->position[0], 4);
+    EXPECT_EQ(gate_camera_map[2], 0);
+    EXPECT_EQ(gate_camera_map[5], -1); // after 2000 the line ends
+    EXPECT_EQ(gate_camera_map[7], -1);
+    EXPECT_EQ(gate_camera_map[8], 1);
+    EXPECT_EQ(gate_camera_map[9], -1);
+    // Mapped after the last camera: no camera of that index exists.
+    EXPECT_EQ(gate_camera_map[10], -1);
+
+    read_track_cameras("tracks/missing", nullptr);
+    EXPECT_EQ(track_cameras.count, 0);
+    EXPECT_EQ(gate_camera_map[2], -1);
+    free_track_cameras();
+}
+
+TEST(TrackDigest, RipemdOverTheGameplayFilesInOrder)
+{
+    track_home h;
+    h.small_track("tracks/one");
+    h.write("tracks/one/nofrills.js", "qz.nothing();\n");
+    h.write("tracks/one/statues", "# no statues\n");
+    h.write("tracks/one/lighting", "sun 0 1 0\n");
+    ASSERT_EQ(h.scan(), 1);
+    h.reset();
+    const std::string f = "tracks/one/";
+    std::string expected = h.digest_of(h.read(f + "terrain.hf") + h.read(f + "tilemap") + h.read(f + "tileinfo") +
+                                       h.read(f + "nofrills.js") + h.read(f + "timing_gates") + h.read(f + "statues"));
+    const std::string first((const char*)track_digest, 20);
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(script_is_nofrills, 1);
+
+    // Files outside the digest change nothing.
+    h.write(f + "lighting", "sun 1 0 0\n");
+    h.write(f + "frills.js", "changed();\n");
+    h.write(f + "cameras", "addcamera 1 1 1\n");
+    h.write(f + "desc", "A new title\n");
+    track_reload_pending = 1;
+    h.reset();
+    EXPECT_EQ(std::string((const char*)track_digest, 20), first);
+
+    h.write(f + "nofrills.js", "qz.something();\n");
+    track_reload_pending = 1;
+    h.reset();
+    EXPECT_NE(std::string((const char*)track_digest, 20), first);
+}
+
+TEST(TrackDigest, AShapeFileSharedByStatuesIsHashedOnce)
+{
+    track_home h;
+    h.write("shapes/a.shp", "sphere a\n");
+    h.write("shapes/b.shp", "sphere b\n");
+    shape_set a = {}, b = {}, a_again = {};
+    a.name = (char*)"@shapes/a.shp";
+    a_again.name = (char*)"@shapes/a.shp";
+    b.name = (char*)"@shapes/b.shp";
+    statue statues[4] = {};
+    statues[0].shape = &a;
+    statues[1].shape = nullptr;
+    statues[2].shape = &b;
+    statues[3].shape = &a_again;
+    race.statues = statues;
+    race.statue_count = 4;
+    ripemd160_context context;
+    ripemd160_init(&context);
+    hash_statue_shapes(&context);
+    ripemd160_final(&context);
+    race.statues = nullptr;
+    race.statue_count = 0;
+    EXPECT_EQ(std::string((const char*)context.digest, 20), h.digest_of("sphere a\nsphere b\n"));
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+// The stock track's "desc" and "cameras", and a second, small track so the
+// track list has more than one entry: "tracks/field", a gently rolling
+// grass field 256 ft a side with a loam loop of four gates round its middle.
+// The field reuses the stock track's tile kinds and textures.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tools/stock_track.h"
+
+namespace stock_track {
+
+inline std::string desc_text()
+{
+    return "Meadow Motocross\nA closed course through a rolling meadow ringed by hills.\n";
+}
+
+// A camera beside every third gate, standing off the course on the outside,
+// each covering its gate and the two after it.
+inline std::string cameras_text()
+{
+    centreline line = make_centreline();
+    const int samples = (int)line.at.size();
+    int gates = 0;
+    for (double along = 0; along < samples - checkpoint_spacing / 2; along += checkpoint_spacing) gates++;
+    std::string text;
+    char row[160];
+    for (int g = 0; g < gates; g += 3) {
+        text += "gate";
+        for (int k = g; k < g + 3 && k < gates; k++) text += " " + std::to_string(k);
+        text += "\n";
+        int s = (finish_line_sample + (int)(g * checkpoint_spacing)) % samples;
+        double off = half_width(line, s) + 20.0;
+        double x = line.at[s].x - line.tangent[s].z * off, z = line.at[s].z + line.tangent[s].x * off;
+        x = std::clamp(x, 8.0, (double)extent - 8.0);
+        z = std::clamp(z, 8.0, (double)extent - 8.0);
+        std::snprintf(row, sizeof row, "fov %d\naddcamera %.1f %.1f %.1f\n", g % 2 ? 50 : 65, x, 8.0, z);
+        text += row;
+    }
+    return text;
+}
+
+namespace field {
+
+const char* const folder_name = "tracks/field";
+const int level = 7; // N = 257, 256 ft a side
+const int n = (1 << (level + 1)) + 1;
+const int tiles = 1 << level;
+const float min_height = -2.0f, max_height = 6.0f;
+// The loop's centre and radius, feet.
+const double centre = 128.0, loop_radius = 70.0, loop_half_width = 10.0;
+
+inline double height_at(double x, double z)
+{
+    return 1.5 + 1.2 * std::sin(x / 37.0) * std::cos(z / 29.0) + 0.6 * std::sin((x + z) / 53.0);
+}
+
+inline uint16_t sample_of(double h)
+{
+    double u = (h - min_height) / (max_height - min_height);
+    return (uint16_t)std::lround(std::clamp(u, 0.0, 1.0) * 65535.0);
+}
+
+inline std::string heightfield_text()
+{
+    char header[64];
+    std::snprintf(header, sizeof header, "%d %f %f %f\n:", level, 1.0, min_height, max_height);
+    std::string hf = header;
+    for (int r = 0; r < n; r++)
+        for (int c = 0; c < n; c++) {
+            uint16_t s = sample_of(height_at(c, r));
+            hf += (char)(s & 0xff);
+            hf += (char)(s >> 8);
+        }
+    return hf;
+}
+
+// Loam (kind 1) on the loop, grass (kind 2) everywhere else.
+inline std::string tilemap_text()
+{
+    std::string map((size_t)tiles * tiles, '\x02');
+    for (int tz = 0; tz < tiles; tz++)
+        for (int tx = 0; tx < tiles; tx++) {
+            double x = tx * 2.0 + 1.0 - centre, z = tz * 2.0 + 1.0 - centre;
+            if (std::fabs(std::sqrt(x * x + z * z) - loop_radius) < loop_half_width) map[(size_t)tz * tiles + tx] = 1;
+        }
+    return map;
+}
+
+inline std::string tileinfo()
+{
+    return tileinfo_text(std::string("@") + stock_track::folder_name + "/");
+}
+
+inline std::string desc_text()
+{
+    return "Practice Field\nA gentle loop of four gates on a grass field.\n";
+}
+
+// Four gates round the loop, anticlockwise seen from above, and eight
+// starting positions across the loop before gate 0.
+inline std::string timing_gates_text()
+{
+    const double pi = 3.14159265358979323846;
+    char row[160];
+    std::string text = "startinggate:\n";
+    // Gate 0 stands at angle 0 (+X of the centre), riders travel toward +Z
+    // there; they start a quarter loop earlier, at angle -pi/2, facing +X.
+    const double start_x = centre, start_z = centre - loop_radius;
+    const double heading = std::atan2(-1.0, 0.0); // facing +X
+    for (int i = 0; i < 8; i++) {
+        double lateral = (i - 3.5) * 2.5;
+        double x = start_x - 3.0, z = start_z + lateral;
+        std::snprintf(row, sizeof row, "[%f %f %f] %f\n", x, 0.0, z, heading);
+        text += row;
+    }
+    text += "checkpoints:\n";
+    for (int g = 0; g < 4; g++) {
+        double a = g * pi / 2;
+        double x = centre + loop_radius * std::cos(a), z = centre + loop_radius * std::sin(a);
+        std::snprintf(row, sizeof row, "%f [%f %f %f] [%f %f %f]\n", loop_half_width + 6.0, x, height_at(x, z), z,
+                      -std::sin(a), 0.0, std::cos(a));
+        text += row;
+    }
+    text += "firstlap:\n0 1 2 3\nnormallap:\n0 1 2 3\n";
+    return text;
+}
+
+} // namespace field
+} // namespace stock_track
