@@ -29,6 +29,7 @@
 #include "race/track_list.h"
 #include "race/track_load_screen.h"
 #include "race/track_load_steps.h"
+#include "race/statues.h"
 #include "race/track_objects.h"
 #include "render/model.h"
 #include "render/render_options.h"
@@ -46,8 +47,6 @@ texture_id map_texture = 0;
 int32_t lines_skill = -1;
 int32_t offline_erosion = 0;
 int32_t script_is_nofrills = 0;
-int32_t statue_script_base = 0;
-int32_t billboard_script_base = 0;
 int32_t statue_files_end = 0;
 int32_t billboard_files_end = 0;
 time_t (*reset_seed_clock)(time_t*) = time;

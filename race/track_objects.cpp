@@ -3,47 +3,48 @@
 #include "bike/collision_shape.h"
 #include "bike/race_state.h"
 #include "race/billboards.h"
+#include "race/flaggers.h"
+#include "race/lighting.h"
+#include "race/statues.h"
 
 void create_track_object_lists()
 {
-    // The billboard list exists already; the statue, flagger and grid lists
-    // come with their readers.
     clear_billboards();
 }
 
-void load_track_lighting(const char*)
+void load_track_lighting(const char* folder)
 {
-    // Reads the sun, colours, fog, sky textures and flares.
+    read_lighting(folder);
 }
 
-void load_track_flaggers(const char*)
+void load_track_flaggers(const char* folder)
 {
-    // Reads the flaggers and makes their billboards.
+    read_flaggers(folder);
 }
 
-void load_track_billboards(const char*)
+void load_track_billboards(const char* folder)
 {
-    // Reads the track's billboards with their colour prefixes.
+    read_billboards(folder);
 }
 
-void load_track_statues(const char*)
+void load_track_statues(const char* folder)
 {
-    // Reads the statues with their models, textures and shapes.
-}
-
-void build_statue_grid()
-{
-    // Sorts the statues into the 64 cells of the statue grid.
+    read_statues(folder);
 }
 
 void free_track_objects()
 {
-    // Frees the statues' shapes and pose buffers, the grid and the lists.
+    free_statues();
+    free_billboards();
+    free_flaggers();
+    free_lighting();
 }
 
+// The statue list remembers where the file's statues end; the loader's count
+// is the same mark.
 void cut_track_statues_back(int32_t)
 {
-    // Frees the statues past the count and shortens the list.
+    cut_back_statues_to_file();
 }
 
 int32_t track_statue_count()

@@ -1,7 +1,6 @@
 // The track objects' part of a track load: one call per file of the track
 // folder that describes objects or looks, in the load's order, plus the
-// lists they fill. The readers of lighting, flaggers, billboards and statues
-// take these calls over; until then a track loads without those objects.
+// lists they fill, each handed to its reader.
 #pragma once
 #include <cstdint>
 
@@ -16,8 +15,6 @@ void load_track_flaggers(const char* folder);
 void load_track_billboards(const char* folder);
 // "statues" (hashed into the digest by the loader before this is called).
 void load_track_statues(const char* folder);
-// The statue grid over the statues now in the list.
-void build_statue_grid();
 // Frees the statue grid's cells, every statue's shape copy and pose buffers,
 // and the flare, statue, billboard, depth scratch and flagger lists.
 void free_track_objects();
