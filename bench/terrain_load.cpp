@@ -12,10 +12,8 @@
 #include <vector>
 #include <zlib.h>
 
+#include "bench/small_gl_window.h"
 #include "core/vfs.h"
-#include "platform/display.h"
-#include "render/gl_init.h"
-#include "render/shader_programs.h"
 #include "terrain/terrain_load.h"
 #include "terrain/terrain_record.h"
 #include "tools/stock_track.h"
@@ -51,15 +49,6 @@ stock_folder& folder()
 {
     static stock_folder f;
     return f;
-}
-
-// Loading makes GL textures: a small window on SDL's offscreen driver.
-bool open_gl()
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    request_gl_version(3, 2, gl_profile_core);
-    display* d = open_gl_display("Velmoor terrain benchmark", 64, 64, 32, 0, 16, 0, 0);
-    return d && qzglInit(d) && qzglCreatePrograms();
 }
 
 size_t read_files_alone()
@@ -99,7 +88,7 @@ BENCHMARK(BM_ReadStockTrackFiles)->Unit(benchmark::kMillisecond);
 
 void BM_LoadStockTrack(benchmark::State& state)
 {
-    static bool gl_ready = open_gl();
+    static bool gl_ready = open_small_gl_window("Velmoor terrain benchmark");
     if (!gl_ready) {
         state.SkipWithError("no GL context");
         return;

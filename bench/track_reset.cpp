@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/small_gl_window.h"
 #include "bike/race_state.h"
 #include "core/file_index.h"
 #include "core/search_roots.h"
 #include "core/vfs.h"
-#include "platform/display.h"
 #include "race/track_list.h"
 #include "race/track_load.h"
-#include "render/gl_init.h"
-#include "render/shader_programs.h"
 #include "terrain/terrain_inputs.h"
 #include "tools/stock_track.h"
 #include "tools/stock_track_extras.h"
@@ -52,14 +50,6 @@ stock_home& stock()
 {
     static stock_home h;
     return h;
-}
-
-bool open_gl()
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    request_gl_version(3, 2, gl_profile_core);
-    display* d = open_gl_display("Velmoor track reset benchmark", 64, 64, 32, 0, 16, 0, 0);
-    return d && qzglInit(d) && qzglCreatePrograms();
 }
 
 size_t read_files_alone()
@@ -106,7 +96,7 @@ BENCHMARK(BM_ReadStockTrackFilesAlone)->Unit(benchmark::kMillisecond);
 template <void (*reset)()>
 void BM_ResetStockTrack(benchmark::State& state)
 {
-    static bool gl_ready = open_gl();
+    static bool gl_ready = open_small_gl_window("Velmoor track reset benchmark");
     if (!gl_ready) {
         state.SkipWithError("no GL context");
         return;
