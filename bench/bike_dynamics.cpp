@@ -7,9 +7,9 @@
 
 #include <chrono>
 
+#include "bench/rolling_field.h"
 #include "bike/rider_controls.h"
 #include "core/alloc.h"
-#include "terrain/heightfield.h"
 #include "terrain/terrain_record.h"
 #include "tests/bike/driving_harness.h"
 
@@ -20,17 +20,7 @@ struct bench_field {
     terrain ground = {};
     bench_field()
     {
-        reset_terrain_record(&ground);
-        set_heightfield_geometry(&ground, 7, 8, 0, 0);
-        allocate_heights(&ground);
-        for (int32_t r = 0; r < ground.n; r++)
-            for (int32_t c = 0; c < ground.n; c++)
-                ground.heights[r * ground.n + c] = (float)((c * 7 + r * 13) % 5) * 0.05f;
-        int32_t side = 1 << ground.level;
-        ground.tile_map = (uint8_t*)xmalloc((uint32_t)(side * side));
-        memset(ground.tile_map, 0, (size_t)(side * side));
-        for (int i = 0; i < 8; i++) ground.tiles.friction_speed[0][i] = 1048576;
-        ground.tiles.friction[0][0] = 1;
+        make_rolling_field(&ground, 7, 8);
     }
     ~bench_field() { free_terrain(&ground); }
 };

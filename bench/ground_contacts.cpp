@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "bench/rolling_field.h"
 #include "bike/bike_info.h"
 #include "bike/collision_shape.h"
 #include "bike/ground_contacts.h"
@@ -12,7 +13,6 @@
 #include "bike/race_state.h"
 #include "bike/rider_slot.h"
 #include "core/alloc.h"
-#include "terrain/heightfield.h"
 #include "terrain/terrain_record.h"
 
 namespace {
@@ -27,17 +27,7 @@ struct bench_race {
         race.tic_length = 1.0 / 128;
         race.world = dWorldCreate();
         race.contact_group = dJointGroupCreate(0);
-        reset_terrain_record(&ground);
-        set_heightfield_geometry(&ground, 5, 4, 0, 0);
-        allocate_heights(&ground);
-        for (int32_t r = 0; r < ground.n; r++)
-            for (int32_t c = 0; c < ground.n; c++)
-                ground.heights[r * ground.n + c] = (float)((c * 7 + r * 13) % 5) * 0.05f;
-        int32_t side = 1 << ground.level;
-        ground.tile_map = (uint8_t*)xmalloc((uint32_t)(side * side));
-        memset(ground.tile_map, 0, (size_t)(side * side));
-        for (int i = 0; i < 8; i++) ground.tiles.friction_speed[0][i] = 1048576;
-        ground.tiles.friction[0][0] = 1;
+        make_rolling_field(&ground, 5, 4);
         race.ground = &ground;
         // A frame of a dozen spheres and a rider of eight.
         collision_sphere spheres[12];
