@@ -103,14 +103,6 @@ void draw_menus()
 {
 }
 
-void menu_mouse_motion(int32_t x, int32_t y, int32_t previous_x, int32_t previous_y)
-{
-    (void)x;
-    (void)y;
-    (void)previous_x;
-    (void)previous_y;
-}
-
 int32_t running_standings_leader_gates()
 {
     return -1;
@@ -130,19 +122,72 @@ void report_setup_changes()
 {
 }
 
-void clear_control_inputs()
+void menu_key(uint32_t code)
+{
+    (void)code;
+}
+
+hit_rect* const* open_screen_item_table()
+{
+    return nullptr;
+}
+
+int binding_capture_running()
+{
+    return 0;
+}
+
+void binding_capture_key(uint32_t code)
+{
+    (void)code;
+}
+
+void binding_capture_tic()
 {
 }
 
-void dispatch_input_event(uint32_t code, int32_t pressed)
+int editor_key(uint32_t code, int32_t pressed)
 {
     (void)code;
     (void)pressed;
+    return 0;
 }
 
-int per_tic_input_work()
+void editor_tic()
 {
-    return 0;
+}
+
+void seek_demo_playback(int32_t seconds)
+{
+    (void)seconds;
+}
+
+void restart_time_trial(int32_t restart_distance)
+{
+    (void)restart_distance;
+}
+
+int32_t trackside_camera_number()
+{
+    return -1;
+}
+
+void set_trackside_camera_number(int32_t number)
+{
+    (void)number;
+}
+
+track_camera* free_camera_record()
+{
+    return nullptr;
+}
+
+void aim_trackside_camera(track_camera* camera, const float* position, const float* velocity, int snap)
+{
+    (void)camera;
+    (void)position;
+    (void)velocity;
+    (void)snap;
 }
 
 void net_tic()
@@ -201,3 +246,4 @@ void free_track_list()
 }
 
 int32_t race_laps;
+int32_t menu_item;

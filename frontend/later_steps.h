@@ -55,8 +55,6 @@ void draw_rider_caption(int32_t slot);
 void editor_draw();
 // The open menu screen.
 void draw_menus();
-// Hover and drag over the menus with the mouse.
-void menu_mouse_motion(int32_t x, int32_t y, int32_t previous_x, int32_t previous_y);
 // The leader of the running standings: gates passed, or -1 with no leader.
 int32_t running_standings_leader_gates();
 // The race's officially finished flag.
@@ -67,16 +65,39 @@ void rotate_start_grid(int32_t* grid);
 void report_setup_changes();
 
 // ---- The tic ----
-// Clears the nine control inputs.
-void clear_control_inputs();
-// Dispatches one input event to the binding capture, the menus, the editor
-// and the game keys.
-void dispatch_input_event(uint32_t code, int32_t pressed);
-// The tic's input work: binding capture, axes, control sums, then the rider
-// controls, the editor tic or the camera. 1 when the tic ends here.
-int per_tic_input_work();
 // The network client's per-tic step.
 void net_tic();
+
+// ---- What the input dispatch hands on ----
+struct track_camera;
+// The open menu screen takes one input code (the menus).
+void menu_key(uint32_t code);
+// The clickable rectangles of the open screen's items, ended by NULL; NULL
+// while no screen has any (the menus).
+hit_rect* const* open_screen_item_table();
+// 1 while the Customize Controls screen waits for a key or an axis.
+int binding_capture_running();
+// A pressed key taken by the running capture.
+void binding_capture_key(uint32_t code);
+// The capture's per-tic axis watch and binding.
+void binding_capture_tic();
+// The track editor's keys (nonzero when it used the event) and its tic.
+int editor_key(uint32_t code, int32_t pressed);
+void editor_tic();
+// Seeks the demo being played by whole seconds (-1 back, +1 forward).
+void seek_demo_playback(int32_t seconds);
+// Puts the time-trial rider back on the course `restart_distance` gates
+// before the finish line.
+void restart_time_trial(int32_t restart_distance);
+// The trackside cameras' state belongs to the cameras, which join here: the
+// shown camera number (-1 for the free camera), its change, the free camera's
+// record (NULL until the cameras exist), and the aim update of one camera
+// toward the viewed bike (position NULL without a viewed rider; snap set on a
+// camera switch).
+int32_t trackside_camera_number();
+void set_trackside_camera_number(int32_t number);
+track_camera* free_camera_record();
+void aim_trackside_camera(track_camera* camera, const float* position, const float* velocity, int snap);
 
 // ---- The network client ----
 // 1 while connected to a race server.
@@ -106,6 +127,10 @@ void free_track();
 void free_object_arrays();
 // Frees the track list.
 void free_track_list();
+
+// ---- Values the menus take over ----
+// The selected item of the open menu screen.
+extern int32_t menu_item;
 
 // ---- Values the race takes over ----
 // The race's lap count and the demo-recording choice of a warp restart.

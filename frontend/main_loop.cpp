@@ -11,10 +11,14 @@
 #include "core/sleep.h"
 #include "frontend/debug_track_view.h"
 #include "frontend/driving_harness.h"
+#include "frontend/control_table.h"
 #include "frontend/frame_timing.h"
+#include "frontend/input_dispatch.h"
 #include "frontend/later_steps.h"
 #include "frontend/menu_items.h"
 #include "frontend/program_options.h"
+#include "frontend/rider_input.h"
+#include "frontend/screenshot.h"
 #include "frontend/settings.h"
 #include "frontend/title_screen.h"
 #include "frontend/video_frames.h"
@@ -41,6 +45,7 @@
 loop_options loop = {0.0f, 0, 0, 1, 1, 0, {0.0f, 2.52f, 0.52f}, nullptr, 1380, 0, 0};
 
 int32_t view_state = view_first_person;
+int32_t local_flag;
 int32_t quit_requested;
 int32_t paused;
 int32_t menu_screen = -1;
@@ -60,7 +65,6 @@ axis_handle* cursor_axes[2];
 
 namespace {
 
-int local_flag;
 double previous_frame_time; // the clock at the end of the previous frame's timing
 tic_schedule schedule;
 int32_t previous_mouse_x, previous_mouse_y;
@@ -128,6 +132,9 @@ void draw_view(int32_t width, int32_t height)
             in.rigid = rigid_camera_choice.index == option_yes;
             in.distance = (float)third_person_distance_slider.value;
             in.height = (float)third_person_height_slider.value;
+            in.orbit_angle = orbit_camera.angle;
+            in.orbit_distance = orbit_camera.distance;
+            in.orbit_height = orbit_camera.height;
             float position[3], orientation[9];
             third_person_camera(in, [](float x, float z) { return terrain_average_height(&track_terrain, x, z); },
                                 position, orientation);
@@ -199,6 +206,8 @@ int draw_frame(frame_rect* frame)
         draw_centred_caption("Warmup mode - collisions disabled", 28.0f);
     qzglUseProgram(slot_unlit);
     draw_menus();
+    // The finished picture, before the swap leaves the back buffer undefined.
+    take_requested_screenshot(frame->width, frame->height);
     report_stutter("draw");
     if (loop.glfinish)
         qzglFinish();

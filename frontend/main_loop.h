@@ -24,6 +24,8 @@ struct loop_options {
 extern loop_options loop;
 
 extern int32_t view_state;
+// The viewed rider is simulated here.
+extern int32_t local_flag;
 extern int32_t quit_requested;
 extern int32_t paused;
 // The open menu screen, -1 for none.
