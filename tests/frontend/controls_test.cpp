@@ -19,6 +19,10 @@
 #include "platform/input_codes.h"
 #include "race/race_state.h"
 #include "race/standings.h"
+#include "core/alloc.h"
+#include "render/image_readers.h"
+#include "tests/frontend/settings_fixtures.h"
+#include "tests/render/real_context.h"
 #include "tests/support/subprocess.h"
 
 namespace {
@@ -441,6 +445,48 @@ TEST(screenshots, a_failed_write_is_reported_and_a_good_one_saved)
     const std::string written = read_whole_file(path);
     ASSERT_GE(written.size(), 8u);
     EXPECT_EQ(written.substr(1, 3), "PNG");
+}
+
+} // namespace
+
+namespace {
+
+// The picture is read from the finished frame before the swap: the first
+// screenshot in an empty home folder is number 1 and shows what was drawn.
+TEST(screenshots, the_first_one_in_an_empty_home_folder_holds_the_drawn_frame)
+{
+    const std::string home = make_temp_folder();
+    subprocess_result r = run_in_subprocess([&]() {
+        use_home_folder(home);
+        display* d = nullptr;
+        open_real_context(&d, "Velmoor screenshot", 32, 1);
+        if (!d || ::testing::Test::HasFatalFailure())
+            return 2;
+        qzglViewport(0, 0, 32, 32);
+        qzglClearColor(0, 1, 0, 1);
+        qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        request_screenshot();
+        take_requested_screenshot(32, 32);
+        if (screenshot_requested())
+            return 3;
+        end_frame(d);
+        close_gl_display(d);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string path = home + "/Velmoor/screenshot001.png";
+    uint8_t* pixels = nullptr;
+    int32_t width = 0, height = 0, channels = 0;
+    char* info = nullptr;
+    ASSERT_EQ(read_png(path.c_str(), &pixels, &width, &height, &channels, &info), 1) << r.output;
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 32);
+    ASSERT_EQ(channels, 3);
+    EXPECT_LT(pixels[0], 20);
+    EXPECT_GT(pixels[1], 235);
+    EXPECT_LT(pixels[2], 20);
+    checked_free(pixels);
+    checked_free(info);
 }
 
 } // namespace
