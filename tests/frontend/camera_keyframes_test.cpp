@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 #include "core/array.h"
+#include "core/console.h"
+#include "core/search_roots.h"
 #include "frontend/camera_keyframes.h"
 #include "frontend/cameras.h"
+#include "tests/support/subprocess.h"
 
 namespace {
 
@@ -154,6 +161,52 @@ TEST_F(Keyframes, PlaybackTakesOverTheTracksideViewOnlyWhileOn)
     EXPECT_EQ(v.position[0], 3);
     EXPECT_EQ(v.fov, 45);
     keycam_mode = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The keyframe files in a fresh home folder: a round trip keeps every field,
+// a bad line stops the read with what came before it kept, and the errors
+// are reported, not taken for success.
+TEST(KeyframeFiles, WriteReadAndTheirErrors)
+{
+    const std::string home = make_temp_folder();
+    const subprocess_result result = run_in_subprocess([&] {
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        free_search_roots();
+        array_init(&camera_keyframes, (int32_t)sizeof(camera_keyframe), 16);
+        const camera_keyframe a = {{1.5f, 2, 3}, {0.1f, 0.2f, 0.3f, 0.9f}, 75.5f, 128};
+        const camera_keyframe b = {{-4, 5, 6.25f}, {0, 0, 0, 1}, 90, 300};
+        array_append(&camera_keyframes, &a);
+        array_append(&camera_keyframes, &b);
+        auto said = [](const char* message) { return strcmp(console_line_back(1), message) == 0; };
+        if (!write_camera_keyframes("  lap one  ") || !said("Camera keys saved"))
+            return 1;
+        if (write_camera_keyframes("   ") || !said("Error saving camera keys"))
+            return 1;
+        const std::string text = read_whole_file(home + "/Velmoor/keycam/lap one");
+        if (text != "1.5000 2.0000 3.0000 0.1000 0.2000 0.3000 0.9000 75.50 128\n"
+                    "-4.0000 5.0000 6.2500 0.0000 0.0000 0.0000 1.0000 90.00 300\n")
+            return 2;
+        camera_keyframes.count = 0;
+        if (!read_camera_keyframes("lap one") || camera_keyframe_count() != 2 || !said("Camera keys updated"))
+            return 3;
+        const camera_keyframe& r = *camera_keyframe_at(1);
+        if (r.position[2] != 6.25f || r.k[3] != 1 || r.fov != 90 || r.tic != 300)
+            return 4;
+        if (camera_keyframe_at(0)->fov != 75.5f)
+            return 5;
+        // A missing file leaves the list as it was.
+        if (read_camera_keyframes("none such") || camera_keyframe_count() != 2 || !said("Error reading camera keys"))
+            return 6;
+        std::ofstream(home + "/Velmoor/keycam/broken") << "1 2 3 0 0 0 1 90 5\n1 2 3\n4 5 6 0 0 0 1 90 9\n";
+        if (read_camera_keyframes("broken") || camera_keyframe_count() != 1 || camera_keyframe_at(0)->tic != 5)
+            return 7;
+        return 0;
+    });
+    EXPECT_EQ(result.exit_code, 0) << result.output;
 }
 
 } // namespace
