@@ -67,11 +67,6 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
     (void)skill;
 }
 
-void render_first_person_view(int32_t slot)
-{
-    (void)slot;
-}
-
 void render_scene(const float* position, const float* orientation, float fov, int32_t first_person_slot)
 {
     (void)position;
@@ -93,6 +88,10 @@ void draw_race_hud(int32_t slot)
 void draw_rider_caption(int32_t slot)
 {
     (void)slot;
+}
+
+void draw_running_order()
+{
 }
 
 void editor_draw()

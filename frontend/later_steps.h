@@ -41,8 +41,6 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
                           int32_t skill);
 
 // ---- The frame ----
-// The first-person view from the viewed rider.
-void render_first_person_view(int32_t slot);
 // One 3D view of the track from the camera (orientation row by row).
 void render_scene(const float* position, const float* orientation, float fov, int32_t first_person_slot);
 // The rider instruments of the viewed slot.
@@ -51,6 +49,8 @@ void draw_rider_instruments(int32_t slot);
 void draw_race_hud(int32_t slot);
 // The rider's name label under the trackside cameras.
 void draw_rider_caption(int32_t slot);
+// The running-order board and the lap box over a track camera.
+void draw_running_order();
 // The track editor's view.
 void editor_draw();
 // The open menu screen.

@@ -9,9 +9,11 @@
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/sleep.h"
+#include "frontend/cameras.h"
 #include "frontend/debug_track_view.h"
 #include "frontend/driving_harness.h"
 #include "frontend/control_table.h"
+#include "frontend/first_person_view.h"
 #include "frontend/frame_timing.h"
 #include "frontend/input_dispatch.h"
 #include "frontend/later_steps.h"
@@ -106,13 +108,16 @@ void draw_view(int32_t width, int32_t height)
     const int32_t slot = race.viewed_slot;
     const float fov = (float)fov_slider.value;
     switch (view_state) {
-    case view_first_person:
-        render_first_person_view(slot);
+    case view_first_person: {
+        rider_slot* rider = viewed_rider();
+        if (rider)
+            render_first_person_view(rider_get_rider_body(rider), slot);
         if (loop.hud_shown) {
             draw_rider_instruments(slot);
             draw_race_hud(slot);
         }
         break;
+    }
     case view_third_person: {
         rider_slot* rider = viewed_rider();
         if (rider) {
@@ -147,16 +152,20 @@ void draw_view(int32_t width, int32_t height)
         break;
     }
     case view_trackside:
-        // The trackside cameras are not there yet: the driving harness's
-        // chase camera (or, without riders, a fixed camera over the loaded
-        // terrain) stands in for them.
+        // Until the scene drawing is in, render_scene leaves the frame as it
+        // is: the driving harness's chase camera (or, without riders, a fixed
+        // camera over the loaded terrain) is drawn first as the stand-in,
+        // and the scene from the trackside camera covers it once it exists.
         if (driving_harness_running())
             draw_driving_harness(width, height, fov);
         else
             draw_debug_track_view(width, height, fov);
+        if (track_loaded())
+            render_trackside_view();
         set_perspective(width, height, fov);
         if (loop.hud_shown) {
-            draw_rider_caption(slot);
+            if (camera_tracking)
+                draw_rider_caption(slot);
             draw_race_hud(slot);
         }
         break;

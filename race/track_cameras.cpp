@@ -15,6 +15,7 @@
 
 growable_array track_cameras = {};
 int32_t gate_camera_map[GATE_CAMERA_MAP_SIZE];
+void (*free_camera_placer)(const float position[3]);
 
 namespace {
 

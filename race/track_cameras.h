@@ -33,5 +33,9 @@ inline track_camera* track_camera_at(int32_t index)
 // A missing file leaves no cameras and every gate at -1.
 void read_track_cameras(const char* folder, const terrain* ground);
 
+// The front end owns the free camera and sets this to the call that puts it
+// at a position; NULL leaves it alone.
+extern void (*free_camera_placer)(const float position[3]);
+
 // Frees the list's storage (shutdown).
 void free_track_cameras();

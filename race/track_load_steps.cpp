@@ -1,3 +1,4 @@
+#include "race/track_cameras.h"
 #include "race/track_load_steps.h"
 
 void shuffle_robot_roster()
@@ -114,7 +115,7 @@ void apply_setup_after_reset(rider_slot*)
     // Applies or refuses the rider setup and resets the change table.
 }
 
-void place_free_camera_over(const float*)
+void place_free_camera_over(const float* position)
 {
-    // Moves the free camera above the viewed bike.
+    if (free_camera_placer) free_camera_placer(position);
 }

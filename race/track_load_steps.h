@@ -74,5 +74,6 @@ struct rider_slot;
 // message when refused twice within 10 s); then resets the setup change
 // table.
 void apply_setup_after_reset(rider_slot* viewed);
-// Places the free camera 5 ft above the viewed rider's bike.
+// Places the free camera at `position` (5 ft above the viewed rider's bike)
+// through free_camera_placer (race/track_cameras.h).
 void place_free_camera_over(const float position[3]);
