@@ -6,6 +6,7 @@
 #include "bike/ground_contacts.h"
 #include "bike/race_state.h"
 #include "frontend/bindings.h"
+#include "frontend/cameras.h"
 #include "frontend/control_table.h"
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
@@ -93,11 +94,6 @@ void change_viewed_rider(int32_t step)
     race.viewed_slot = standings_neighbour(race.viewed_slot, step);
 }
 
-void select_camera_by_digit(uint32_t digit)
-{
-    const int32_t count = track_cameras.count;
-    set_trackside_camera_number(((int32_t)digit < count ? (int32_t)digit : count) - 1);
-}
 
 // The game keys; the first that applies uses the event up.
 void game_keys(uint32_t code, int32_t pressed)
@@ -148,7 +144,7 @@ void game_keys(uint32_t code, int32_t pressed)
         return;
     }
     if (pressed && code >= '0' && code <= '9')
-        select_camera_by_digit(code - '0');
+        select_camera_by_digit((int32_t)(code - '0'));
 }
 
 } // namespace

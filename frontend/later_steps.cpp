@@ -166,29 +166,6 @@ void restart_time_trial(int32_t restart_distance)
     (void)restart_distance;
 }
 
-int32_t trackside_camera_number()
-{
-    return -1;
-}
-
-void set_trackside_camera_number(int32_t number)
-{
-    (void)number;
-}
-
-track_camera* free_camera_record()
-{
-    return nullptr;
-}
-
-void aim_trackside_camera(track_camera* camera, const float* position, const float* velocity, int snap)
-{
-    (void)camera;
-    (void)position;
-    (void)velocity;
-    (void)snap;
-}
-
 void net_tic()
 {
 }

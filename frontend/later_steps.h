@@ -89,15 +89,6 @@ void seek_demo_playback(int32_t seconds);
 // Puts the time-trial rider back on the course `restart_distance` gates
 // before the finish line.
 void restart_time_trial(int32_t restart_distance);
-// The trackside cameras' state belongs to the cameras, which join here: the
-// shown camera number (-1 for the free camera), its change, the free camera's
-// record (NULL until the cameras exist), and the aim update of one camera
-// toward the viewed bike (position NULL without a viewed rider; snap set on a
-// camera switch).
-int32_t trackside_camera_number();
-void set_trackside_camera_number(int32_t number);
-track_camera* free_camera_record();
-void aim_trackside_camera(track_camera* camera, const float* position, const float* velocity, int snap);
 
 // ---- The network client ----
 // 1 while connected to a race server.

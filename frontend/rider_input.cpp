@@ -5,6 +5,7 @@
 #include "bike/race_state.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_controls.h"
+#include "frontend/cameras.h"
 #include "frontend/control_table.h"
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
@@ -16,7 +17,7 @@
 #include "terrain/height_queries.h"
 #include "terrain/terrain.h"
 
-rider_input_state rider_input = {1, 2, 0, 0.0f, 0, 0.0f, 0.0f};
+rider_input_state rider_input = {1, 2, 0, 0.0f};
 orbit_camera_state orbit_camera = {0.0f, 10.0f, 5.0f};
 
 namespace {
@@ -45,50 +46,7 @@ void local_rider_controls(const float inputs[9])
 
 void camera_controls(const float inputs[9])
 {
-    const float dab = inputs[input_dab];
-    if (rider_input.previous_camera_dab_input < 0.5f && dab >= 0.5f)
-        rider_input.auto_camera = !rider_input.auto_camera;
-    rider_input.previous_camera_dab_input = dab;
-
-    rider_slot* rider = viewed_rider();
-    int32_t number = trackside_camera_number();
-    int switched = 0;
-    if (rider_input.auto_camera && race.normal_lap_length > 0 && rider) {
-        const int32_t camera = gate_camera_for_crossing(rider_gates_passed(rider));
-        if (camera != -1 && camera != number && number != -1) {
-            number = camera;
-            set_trackside_camera_number(number);
-            switched = 1;
-        }
-    }
-
-    track_camera* camera = nullptr;
-    if (number == -1)
-        camera = free_camera_record();
-    else if (number >= 0 && number < track_cameras.count)
-        camera = track_camera_at(number);
-    if (camera) {
-        float position[3] = {0, 0, 0}, velocity[3] = {0, 0, 0};
-        if (rider) {
-            dBodyID bike = rider_get_bike_body(rider);
-            const dReal* p = dBodyGetPosition(bike);
-            const dReal* v = dBodyGetLinearVel(bike);
-            for (int k = 0; k < 3; k++) {
-                position[k] = (float)p[k];
-                velocity[k] = paused ? 0.0f : (float)v[k];
-            }
-        }
-        aim_trackside_camera(camera, rider ? position : nullptr, velocity, switched);
-    }
-
-    rider_input.free_camera_speed =
-        free_camera_speed_step(rider_input.free_camera_speed, inputs[input_throttle], inputs[input_front_brake]);
-    track_camera* free_camera = free_camera_record();
-    if (free_camera) {
-        if (std::fabs(rider_input.free_camera_speed) > 0.0001f)
-            fly_camera(free_camera, rider_input.free_camera_speed * tic, &track_terrain);
-        free_camera->fov = (float)fov_slider.value;
-    }
+    trackside_camera_tic(inputs, viewed_rider(), paused);
 }
 
 } // namespace
@@ -168,57 +126,6 @@ void orbit_controls(const float inputs[9])
     if (inputs[input_front_brake] > 0.5f)
         orbit_camera.distance += 1.0f / 64.0f;
     orbit_camera.height += inputs[input_shift] * tic;
-}
-
-float free_camera_speed_step(float speed, float throttle, float front_brake)
-{
-    if (throttle > 0.5f) {
-        speed += 80.0f * tic;
-        if (speed > 100.0f)
-            speed = 100.0f;
-    }
-    if (front_brake > 0.5f) {
-        speed -= 80.0f * tic;
-        if (speed < -100.0f)
-            speed = -100.0f;
-    }
-    const float decay = 60.0f * tic;
-    if (speed > 0.0f)
-        speed = speed > decay ? speed - decay : 0.0f;
-    else
-        speed = speed < -decay ? speed + decay : 0.0f;
-    return speed;
-}
-
-void fly_camera(track_camera* camera, float distance, const terrain* ground)
-{
-    const float a = camera->yaw, b = camera->pitch;
-    camera->position[0] += std::sin(a) * std::cos(b) * distance;
-    camera->position[1] += std::sin(b) * distance;
-    camera->position[2] += std::cos(a) * std::cos(b) * distance;
-    if (ground) {
-        const float floor = terrain_average_height(ground, camera->position[0], camera->position[2]) + 2.0f;
-        if (camera->position[1] < floor)
-            camera->position[1] = floor;
-    }
-}
-
-int32_t gate_camera_for_crossing(int32_t crossing)
-{
-    const int32_t first = race.first_lap_length, normal = race.normal_lap_length;
-    if (normal <= 0 || !race.lap_gates)
-        return -1;
-    int32_t p = 0;
-    if (crossing >= first)
-        p = first + (crossing - first) % normal;
-    else if (crossing > 0)
-        p = crossing;
-    int32_t gate = race.lap_gates[p];
-    if (gate >= UNTIMED_GATE_MARK)
-        gate -= UNTIMED_GATE_MARK;
-    if (gate < 0 || gate >= GATE_CAMERA_MAP_SIZE)
-        return -1;
-    return gate_camera_map[gate];
 }
 
 int per_tic_input_work()

@@ -5,8 +5,6 @@
 #include <cstdint>
 
 struct rider_slot;
-struct track_camera;
-struct terrain;
 
 // What the controls keep from tic to tic.
 struct rider_input_state {
@@ -14,9 +12,6 @@ struct rider_input_state {
     int32_t restart_distance;     // gates before the finish line
     int32_t sticky_dab_state;
     float previous_dab_input;     // the rider's
-    int32_t auto_camera;
-    float previous_camera_dab_input;
-    float free_camera_speed;      // ft/s along the free camera's heading
 };
 extern rider_input_state rider_input;
 
@@ -43,10 +38,3 @@ void apply_rider_controls(rider_slot* rider, const float inputs[9]);
 void time_trial_restart_step(const float inputs[9]);
 // The orbit camera steered by one tic of inputs.
 void orbit_controls(const float inputs[9]);
-// The free camera's speed after one tic of throttle and brake.
-float free_camera_speed_step(float speed, float throttle, float front_brake);
-// Moves the camera `distance` ft along its heading and keeps it at least
-// 2 ft over the terrain's average height there.
-void fly_camera(track_camera* camera, float distance, const terrain* ground);
-// The trackside camera a rider's next crossing calls for, -1 for none.
-int32_t gate_camera_for_crossing(int32_t crossing);

@@ -7,6 +7,7 @@
 #include "bike/race_state.h"
 #include "bike/rider_controls.h"
 #include "core/console.h"
+#include "frontend/cameras.h"
 #include "frontend/control_table.h"
 #include "frontend/frame_timing.h"
 #include "frontend/input_dispatch.h"
@@ -62,7 +63,10 @@ struct controls_fixture : ::testing::Test {
         race.viewed_slot = -1;
         race_status = race_state{};
         standings_count = 0;
-        rider_input = rider_input_state{1, 2, 0, 0.0f, 0, 0.0f, 0.0f};
+        rider_input = rider_input_state{1, 2, 0, 0.0f};
+        free_camera_speed = 0.0f;
+        camera_tracking = 0;
+        camera_number = -1;
         orbit_camera = orbit_camera_state{0.0f, 10.0f, 5.0f};
         reverse_steering_choice.index = option_no;
         sticky_dab_choice.index = option_no;
@@ -306,13 +310,13 @@ TEST_F(controls_fixture, the_orbit_never_comes_closer_than_a_quarter_foot)
 
 TEST(free_camera, speed_builds_up_to_its_limit_and_decays_to_rest)
 {
-    float speed = 0.0f;
-    for (int i = 0; i < 2000; i++) speed = free_camera_speed_step(speed, 1.0f, 0.0f);
-    EXPECT_FLOAT_EQ(speed, 100.0f - 60.0f / 128.0f);
-    for (int i = 0; i < 2000; i++) speed = free_camera_speed_step(speed, 0.0f, 0.0f);
-    EXPECT_FLOAT_EQ(speed, 0.0f);
-    speed = free_camera_speed_step(0.0f, 0.0f, 1.0f);
-    EXPECT_FLOAT_EQ(speed, -20.0f / 128.0f);
+    free_camera_speed = 0.0f;
+    for (int i = 0; i < 2000; i++) fly_free_camera(1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(free_camera_speed, 100.0f - 60.0f / 128.0f);
+    for (int i = 0; i < 2000; i++) fly_free_camera(0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(free_camera_speed, 0.0f);
+    fly_free_camera(0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(free_camera_speed, -20.0f / 128.0f);
 }
 
 // ---- Dispatch order ----
