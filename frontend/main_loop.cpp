@@ -15,6 +15,7 @@
 #include "frontend/later_steps.h"
 #include "frontend/menu_items.h"
 #include "frontend/program_options.h"
+#include "frontend/scene_render.h"
 #include "frontend/settings.h"
 #include "frontend/title_screen.h"
 #include "frontend/video_frames.h"
