@@ -26,6 +26,21 @@ int count_pixels(const std::string& rgb, bool (*test)(const uint8_t*))
     return n;
 }
 
+// An orientation looking along `d` with the camera's right level.
+void look_along(const float d[3], float orientation[9])
+{
+    float b[3] = {-d[0], -d[1], -d[2]};
+    stock_scene::normalise(b);
+    float r[3] = {b[2], 0, -b[0]};
+    stock_scene::normalise(r);
+    const float u[3] = {b[1] * r[2] - b[2] * r[1], b[2] * r[0] - b[0] * r[2], b[0] * r[1] - b[1] * r[0]};
+    for (int k = 0; k < 3; k++) {
+        orientation[k * 3 + 0] = r[k];
+        orientation[k * 3 + 1] = u[k];
+        orientation[k * 3 + 2] = b[k];
+    }
+}
+
 TEST(ScenePicture, TheStockStartDrawsSkyGroundRidersStatuesAndBoards)
 {
     stock_scene scene;
@@ -56,6 +71,18 @@ TEST(ScenePicture, TheStockStartDrawsSkyGroundRidersStatuesAndBoards)
     EXPECT_GT(bluish, width * height / 20);
     const int changed_from_clear = count_pixels(rgb, [](const uint8_t* p) { return p[0] + p[1] + p[2] > 0; });
     EXPECT_EQ(changed_from_clear, width * height);
+
+    // Facing the sun: its flare shows, and the frame is saved too.
+    ASSERT_GT(flare_list.count, 0);
+    const lens_flare* sun = (const lens_flare*)flare_list.items;
+    ASSERT_EQ(sun->direction, 1);
+    float toward[9];
+    look_along(sun->position, toward);
+    render_scene(position, toward, 75.0f, -1);
+    const std::string sunny = scene.read_pixels();
+    const std::string sun_png = stock_scene::build_folder() + "/scene_render_sun.png";
+    EXPECT_TRUE(write_png_rgb(sun_png.c_str(), (const uint8_t*)sunny.data(), width, height));
+    EXPECT_GT(sun->visibility, 0.9f);
 
     // A view straight down draws no boards.
     scene.start_camera(position, orientation);
