@@ -12,6 +12,7 @@
 #include "frontend/cameras.h"
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
+#include "frontend/scene_render.h"
 #include "frontend/menu_items.h"
 #include "frontend/widgets.h"
 

@@ -67,12 +67,19 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
     (void)skill;
 }
 
-void render_scene(const float* position, const float* orientation, float fov, int32_t first_person_slot)
+void script_frame()
+{
+}
+
+void draw_robot_lines(const float* camera)
+{
+    (void)camera;
+}
+
+void draw_position_log_labels(const float* position, const float* orientation)
 {
     (void)position;
     (void)orientation;
-    (void)fov;
-    (void)first_person_slot;
 }
 
 void draw_rider_instruments(int32_t slot)

@@ -41,8 +41,13 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
                           int32_t skill);
 
 // ---- The frame ----
-// One 3D view of the track from the camera (orientation row by row).
-void render_scene(const float* position, const float* orientation, float fov, int32_t first_person_slot);
+// The track script's frame handler, once per drawn view.
+void script_frame();
+// The robots' racing lines as fading white strips (debug level 2).
+void draw_robot_lines(const float* camera);
+// The position log's labels, farthest first, on panels pointing down to
+// their points.
+void draw_position_log_labels(const float* position, const float* orientation);
 // The rider instruments of the viewed slot.
 void draw_rider_instruments(int32_t slot);
 // The race HUD of the viewed slot.

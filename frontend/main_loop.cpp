@@ -20,6 +20,7 @@
 #include "frontend/menu_items.h"
 #include "frontend/program_options.h"
 #include "frontend/rider_input.h"
+#include "frontend/scene_render.h"
 #include "frontend/screenshot.h"
 #include "frontend/settings.h"
 #include "frontend/title_screen.h"

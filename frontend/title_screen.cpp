@@ -9,12 +9,9 @@
 #include "render/hud_textures.h"
 #include "render/shader_programs.h"
 #include "render/vertex_batch.h"
+#include "terrain/terrain_inputs.h"
 
 const char* const build_string = "2026-12-15-0001 snapshot";
-
-// The view's near and far planes until a track's lighting sets its own.
-static const double overlay_near_plane = 0.25;
-static const double overlay_far_plane = 5000.0;
 
 void set_perspective(int32_t width, int32_t height, float fov)
 {
@@ -34,8 +31,9 @@ void set_perspective(int32_t width, int32_t height, float fov)
     }
     overlay_half_width = hx;
     overlay_half_height = hy;
-    const double n = overlay_near_plane;
-    qzglFrustum(-hx * n, hx * n, -hy * n, hy * n, n, overlay_far_plane);
+    // The track's near and far planes (the lighting's defaults without a track).
+    const double n = lighting.near_plane, f = lighting.far_plane;
+    qzglFrustum(-hx * n, hx * n, -hy * n, hy * n, n, f);
     qzglMatrixMode(GL_MODELVIEW);
     qzglLoadIdentity();
 }

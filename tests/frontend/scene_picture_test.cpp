@@ -1,0 +1,95 @@
+// The whole scene on the stock track: sky, terrain, riders on the starting
+// gate, the gate statues, the start-straight billboards and the flaggers,
+// drawn headless and read back. The frame is saved as a PNG in the build
+// folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frontend/billboard_sort.h"
+#include "frontend/scene_render.h"
+#include "race/lighting.h"
+#include "render/image_readers.h"
+#include "render/model_draw.h"
+#include "tests/frontend/stock_scene.h"
+
+namespace {
+
+const int32_t width = 400, height = 300;
+
+int count_pixels(const std::string& rgb, bool (*test)(const uint8_t*))
+{
+    int n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += test((const uint8_t*)rgb.data() + i);
+    return n;
+}
+
+// An orientation looking along `d` with the camera's right level.
+void look_along(const float d[3], float orientation[9])
+{
+    float b[3] = {-d[0], -d[1], -d[2]};
+    stock_scene::normalise(b);
+    float r[3] = {b[2], 0, -b[0]};
+    stock_scene::normalise(r);
+    const float u[3] = {b[1] * r[2] - b[2] * r[1], b[2] * r[0] - b[0] * r[2], b[0] * r[1] - b[1] * r[0]};
+    for (int k = 0; k < 3; k++) {
+        orientation[k * 3 + 0] = r[k];
+        orientation[k * 3 + 1] = u[k];
+        orientation[k * 3 + 2] = b[k];
+    }
+}
+
+TEST(ScenePicture, TheStockStartDrawsSkyGroundRidersStatuesAndBoards)
+{
+    stock_scene scene;
+    ASSERT_TRUE(scene.open(width, height));
+    ASSERT_TRUE(scene.load(4));
+    ASSERT_EQ(scene.riders, 4);
+    ASSERT_GT(billboard_list.count, billboard_script_base);
+    ASSERT_GT(statue_count(), 0);
+
+    float position[3], orientation[9];
+    scene.start_camera(position, orientation);
+    render_scene(position, orientation, 75.0f, -1);
+    const std::string rgb = scene.read_pixels();
+    const std::string png = stock_scene::build_folder() + "/scene_render_stock.png";
+    EXPECT_TRUE(write_png_rgb(png.c_str(), (const uint8_t*)rgb.data(), width, height));
+
+    // The camera was published, the boards were sorted and drawn and the
+    // riders and statues counted their triangles.
+    for (int k = 0; k < 3; k++) EXPECT_EQ(view_camera.position[k], position[k]);
+    EXPECT_EQ(view_camera.orientation[4], orientation[4]);
+    EXPECT_GT(billboards_drawn, 0);
+    EXPECT_GT(model_triangle_count, 1000);
+
+    // Sky above (blue over red), ground below, the white riders between.
+    const uint8_t* top = (const uint8_t*)rgb.data() + ((size_t)(height - 4) * width + width / 2) * 3;
+    EXPECT_GT(top[2], top[0]) << (int)top[0] << " " << (int)top[1] << " " << (int)top[2];
+    const int bluish = count_pixels(rgb, [](const uint8_t* p) { return p[2] > p[0] + 20 && p[2] > 100; });
+    EXPECT_GT(bluish, width * height / 20);
+    const int changed_from_clear = count_pixels(rgb, [](const uint8_t* p) { return p[0] + p[1] + p[2] > 0; });
+    EXPECT_EQ(changed_from_clear, width * height);
+
+    // Facing the sun: its flare shows, and the frame is saved too.
+    ASSERT_GT(flare_list.count, 0);
+    const lens_flare* sun = (const lens_flare*)flare_list.items;
+    ASSERT_EQ(sun->direction, 1);
+    float toward[9];
+    look_along(sun->position, toward);
+    render_scene(position, toward, 75.0f, -1);
+    const std::string sunny = scene.read_pixels();
+    const std::string sun_png = stock_scene::build_folder() + "/scene_render_sun.png";
+    EXPECT_TRUE(write_png_rgb(sun_png.c_str(), (const uint8_t*)sunny.data(), width, height));
+    EXPECT_GT(sun->visibility, 0.9f);
+
+    // A view straight down draws no boards.
+    scene.start_camera(position, orientation);
+    const float down[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    float high[3] = {position[0], position[1] + 40, position[2]};
+    render_scene(high, down, 75.0f, -1);
+    EXPECT_EQ(billboards_drawn, 0);
+}
+
+} // namespace
