@@ -36,10 +36,6 @@ int open_demo_playback(const char* name)
     return 0;
 }
 
-void clear_running_standings()
-{
-}
-
 void render_first_person_view(int32_t slot)
 {
     (void)slot;
@@ -146,10 +142,6 @@ void net_reset()
 }
 
 void net_cleanup()
-{
-}
-
-void write_robot_lines_and_free()
 {
 }
 

@@ -1,8 +1,8 @@
 // Steps of start-up, the frame, the tic and shutdown whose subsystems are not
-// in the program yet: demos, the control table,
-// points series, robots' lines, the network client, the track script, the
-// editor, input dispatch, the scene, the HUD and the menus. Each keeps its
-// place in the fixed order and does nothing until its subsystem takes it over.
+// in the program yet: demos, the control table, points series, the network
+// client, the editor, input dispatch, the scene, the HUD and the menus. Each
+// keeps its place in the fixed order and does nothing until its subsystem
+// takes it over.
 #pragma once
 #include <cstdint>
 
@@ -26,8 +26,6 @@ void release_held_controls();
 // Opens a demo for playback; 1 when it opened (its track folder is then in
 // track_folder).
 int open_demo_playback(const char* name);
-// Empties the running standings.
-void clear_running_standings();
 
 // ---- The frame ----
 // The first-person view from the viewed rider.
@@ -82,9 +80,6 @@ void net_reset();
 void net_cleanup();
 
 // ---- Shutdown ----
-// Writes the learned robot lines when a skill's lines are loaded, then frees
-// the line library.
-void write_robot_lines_and_free();
 // Frees the object arrays created at start-up.
 void free_object_arrays();
 

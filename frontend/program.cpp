@@ -43,6 +43,7 @@
 #include "platform/sound.h"
 #include "race/later_steps.h"
 #include "race/race_state.h"
+#include "race/standings.h"
 #include "race/track_cameras.h"
 #include "race/track_list.h"
 #include "race/track_load.h"
@@ -295,7 +296,7 @@ void start_race_world()
         race.slot_kinds[slot] = SLOT_FROM_HISTORY;
         start_grid[slot] = 0;
     }
-    clear_running_standings();
+    standings_count = 0;
     if (!demo)
         start_grid[0] = SLOT_ROBOT;
 
@@ -319,7 +320,9 @@ void stop_race_world()
         send_disconnect();
     net_reset();
     store_series_race();
-    write_robot_lines_and_free();
+    if (lines_skill != -1)
+        write_robot_lines(lines_skill);
+    free_line_library();
 
     if (race.contact_group)
         dJointGroupDestroy(race.contact_group);
@@ -334,7 +337,7 @@ void stop_race_world()
             free_rider(race.riders[slot]);
         race.riders[slot] = nullptr;
     }
-    clear_running_standings();
+    standings_count = 0;
     log_printf("Finished deallocating bikes\n");
 
     script_unload();
