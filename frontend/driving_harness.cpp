@@ -52,6 +52,7 @@ int32_t rider_count;
 int32_t leader_crossings;
 int32_t finished_logged[HARNESS_RIDERS];
 int camera_placed;
+int32_t followed_slot = -1;
 float camera_eye[3];
 
 const dReal* frame_position(const rider_slot* slot)
@@ -307,6 +308,7 @@ int32_t start_driving_harness()
     leader_crossings = 0;
     for (int32_t& logged : finished_logged) logged = 0;
     camera_placed = 0;
+    followed_slot = -1;
     update_standings();
     log_printf("Driving harness: %d riders on \"%.900s\"\n", rider_count, folder);
     return rider_count;
@@ -323,8 +325,14 @@ void drive_harness_riders()
         if (race.riders[i])
             drive(race.riders[i]);
     const int32_t leader = leading_slot();
-    if (leader >= 0)
+    if (leader >= 0) {
+        // A new leader gets the camera by a cut, not by a sweep across the
+        // field that would show no rider at all.
+        if (leader != followed_slot)
+            camera_placed = 0;
+        followed_slot = leader;
         follow_with_camera(race.riders[leader]);
+    }
     if (leader >= 0 && race.riders[leader]->gates_passed > leader_crossings) {
         leader_crossings = race.riders[leader]->gates_passed;
         log_printf("Driving harness: rider %s leads through crossing %d at %.2f s\n", race.riders[leader]->number,
