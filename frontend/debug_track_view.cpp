@@ -12,33 +12,11 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_inputs.h"
-#include "terrain/terrain_load.h"
 #include "terrain/terrain_record.h"
-
-static int loaded;
-
-int load_debug_track(const char* folder)
-{
-    char name[track_folder_bytes + 1];
-    snprintf(name, sizeof name, "@%s", folder);
-    if (!load_terrain(&track_terrain, name))
-        return 0;
-    snprintf(track_folder, sizeof track_folder, "%s", folder);
-    loaded = 1;
-    // No fog until a track's lighting gives one.
-    const float none[3] = {0, 0, 0};
-    for (int32_t slot : {slot_unlit, slot_terrain}) {
-        qzglUseProgram(slot);
-        qzglSetFogColor(none);
-        qzglSetFogDensity(0);
-    }
-    qzglUseProgram(slot_unlit);
-    return 1;
-}
 
 int debug_track_loaded()
 {
-    return loaded;
+    return track_folder[0] != 0;
 }
 
 // Sets the modelview of the camera, the light in eye space and the
@@ -56,12 +34,16 @@ static void look_from(terrain* t, const float eye[3], const float r[3][3])
     float light[3];
     for (int row = 0; row < 3; row++)
         light[row] = r[row][0] * lighting.sun[0] + r[row][1] * lighting.sun[1] + r[row][2] * lighting.sun[2];
+    // No fog until the scene drawing gives the track's.
     const float none[3] = {0, 0, 0};
+    for (int32_t slot : {slot_unlit, slot_terrain, slot_norm_spec_lit, slot_norm_env}) {
+        qzglUseProgram(slot);
+        qzglSetFogColor(none);
+        qzglSetFogDensity(0);
+    }
     for (int32_t slot : {slot_norm_spec_lit, slot_norm_env}) {
         qzglUseProgram(slot);
         qzglSetLightPosition(light);
-        qzglSetFogColor(none);
-        qzglSetFogDensity(0);
     }
     qzglUseProgram(slot_terrain);
     qzglSetLightPosition(light);
@@ -74,7 +56,7 @@ static void look_from(terrain* t, const float eye[3], const float r[3][3])
 
 void draw_track_from_camera(int32_t width, int32_t height, float fov, const float eye[3], const float rows[3][3])
 {
-    if (!loaded)
+    if (!debug_track_loaded())
         return;
     terrain* t = &track_terrain;
     set_perspective(width, height, fov);
@@ -94,7 +76,7 @@ void draw_track_from_camera(int32_t width, int32_t height, float fov, const floa
 // vertical and pitched down by `pitch`.
 void draw_debug_track_view(int32_t width, int32_t height, float fov)
 {
-    if (!loaded)
+    if (!debug_track_loaded())
         return;
     const terrain* t = &track_terrain;
     const float yaw = 0.6f, pitch = 0.35f;
@@ -106,13 +88,4 @@ void draw_debug_track_view(int32_t width, int32_t height, float fov)
     qzglDisable(GL_DEPTH_TEST);
     qzglMatrixMode(GL_MODELVIEW);
     qzglLoadIdentity();
-}
-
-void free_debug_track()
-{
-    if (!loaded)
-        return;
-    free_terrain(&track_terrain);
-    track_folder[0] = 0;
-    loaded = 0;
 }

@@ -1,13 +1,9 @@
-// A debug view of a track's terrain until the scene drawing and the trackside
-// cameras exist: `--track <folder>` loads the folder's terrain through the
-// terrain loader, and the trackside view (view state 4) draws it from a
+// A debug view of the loaded track's terrain until the scene drawing and the
+// trackside cameras exist: the trackside view (view state 4) draws it from a
 // fixed camera high over the middle of the field.
 #pragma once
 #include <cstdint>
 
-// Loads the terrain of the track folder (its name without '@') into the one
-// terrain record and names the folder in track_folder. 1 when loaded.
-int load_debug_track(const char* folder);
 // Draws the loaded terrain from the fixed camera into the current frame.
 void draw_debug_track_view(int32_t width, int32_t height, float fov);
 // Draws the loaded terrain from a camera at `eye` whose world-to-eye
@@ -15,7 +11,5 @@ void draw_debug_track_view(int32_t width, int32_t height, float fov);
 // (the modelview, the eye-space light of the lit programs, no fog) for
 // drawing more into the scene.
 void draw_track_from_camera(int32_t width, int32_t height, float fov, const float eye[3], const float rows[3][3]);
-// Frees the terrain and forgets the folder.
-void free_debug_track();
-// 1 while a terrain is loaded.
+// 1 while a track is loaded.
 int debug_track_loaded();

@@ -52,6 +52,7 @@ int32_t rider_count;
 int32_t leader_crossings;
 int32_t finished_logged[HARNESS_RIDERS];
 int camera_placed;
+int32_t followed_slot = -1;
 float camera_eye[3];
 
 const dReal* frame_position(const rider_slot* slot)
@@ -276,35 +277,21 @@ void hear_from_camera(const rider_slot* slot, const float rows[3][3])
 
 } // namespace
 
-int32_t start_driving_harness(const char* folder)
+int32_t start_driving_harness()
 {
-    char path[track_folder_bytes + 32];
-    snprintf(path, sizeof path, "@%s/timing_gates", folder);
-    read_timing_gates(path);
+    const char* folder = track_folder;
+    if (!folder[0])
+        return 0;
     if (!track_has_timing() || race_status.start_gate_count <= 0) {
         log_printf("No timing gates on track \"%.900s\": no riders to drive\n", folder);
         return 0;
     }
     const int32_t start_gate_count = race_status.start_gate_count;
-    race_status = race_state{};
-    race_status.start_gate_count = start_gate_count;
+    // The riders are robots: no one rides here.
     race_status.local_slot = NO_LOCAL_SLOT;
-    race_status.grid_position = WARM_UP_POSITION;
-    race_status.laps = 2;
-    reset_race_clock();
-    race.gate_drop_tic = seconds_to_tics(2.0);
     // No one is viewed: the trackside view draws, with the chase camera.
     race.viewed_slot = -1;
-
-    clear_billboards();
-    make_particle_billboards();
-    reset_particle_pool();
     rider_services.spawn_roost_particle = spawn_roost_particle;
-
-    // The track's lighting lights the riders too.
-    model_lighting = {{lighting.sun_colour[0], lighting.sun_colour[1], lighting.sun_colour[2]},
-                      {lighting.ambient[0], lighting.ambient[1], lighting.ambient[2]},
-                      {lighting.global_ambient[0], lighting.global_ambient[1], lighting.global_ambient[2]}};
 
     const int32_t riders = std::min<int32_t>(HARNESS_RIDERS, start_gate_count);
     const int32_t first_gate = (start_gate_count - riders) / 2;
@@ -321,6 +308,7 @@ int32_t start_driving_harness(const char* folder)
     leader_crossings = 0;
     for (int32_t& logged : finished_logged) logged = 0;
     camera_placed = 0;
+    followed_slot = -1;
     update_standings();
     log_printf("Driving harness: %d riders on \"%.900s\"\n", rider_count, folder);
     return rider_count;
@@ -337,8 +325,14 @@ void drive_harness_riders()
         if (race.riders[i])
             drive(race.riders[i]);
     const int32_t leader = leading_slot();
-    if (leader >= 0)
+    if (leader >= 0) {
+        // A new leader gets the camera by a cut, not by a sweep across the
+        // field that would show no rider at all.
+        if (leader != followed_slot)
+            camera_placed = 0;
+        followed_slot = leader;
         follow_with_camera(race.riders[leader]);
+    }
     if (leader >= 0 && race.riders[leader]->gates_passed > leader_crossings) {
         leader_crossings = race.riders[leader]->gates_passed;
         log_printf("Driving harness: rider %s leads through crossing %d at %.2f s\n", race.riders[leader]->number,
@@ -377,8 +371,5 @@ void stop_driving_harness()
     if (!rider_count)
         return;
     rider_services.spawn_roost_particle = nullptr;
-    reset_particle_pool();
-    array_free(&billboard_list);
-    clear_timing_gates();
     rider_count = 0;
 }

@@ -11,11 +11,10 @@
 
 enum { HARNESS_RIDERS = 4 };
 
-// After the terrain of `folder` is loaded: reads its timing gates, sets the
-// race up (two laps, the gate drop two seconds in), makes the dirt
-// particles and builds the riders on the middle starting positions with
-// their engine sounds. The number of riders built.
-int32_t start_driving_harness(const char* folder);
+// After a track load has set the race up on the loaded track (its gates,
+// objects and dirt particles): builds the riders on the middle starting
+// positions with their engine sounds. The number of riders built.
+int32_t start_driving_harness();
 // 1 while the harness has riders.
 int driving_harness_running();
 // Each tic before the race tic: every harness rider's controls from its
@@ -24,6 +23,6 @@ void drive_harness_riders();
 // The frame's view: the terrain, the riders and their dirt from the chase
 // camera, which the listener then hears from.
 void draw_driving_harness(int32_t width, int32_t height, float fov);
-// Forgets the course and the dirt (the riders and their voices are freed
-// with every other rider at shutdown).
+// Forgets the riders (they and their voices are freed with every other
+// rider, by the next reset or at shutdown).
 void stop_driving_harness();

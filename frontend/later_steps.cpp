@@ -6,11 +6,6 @@ void clear_rider_slot_descriptions()
 {
 }
 
-int32_t scan_tracks()
-{
-    return 1;
-}
-
 void fill_demo_page(int32_t page)
 {
     (void)page;
@@ -27,18 +22,6 @@ void fill_series_page(int32_t page)
     (void)page;
 }
 
-int track_list_has_folder(const char* folder)
-{
-    (void)folder;
-    return 0;
-}
-
-void select_start_track(const char* folder, const char* configured_title)
-{
-    (void)folder;
-    (void)configured_title;
-}
-
 void create_object_arrays()
 {
 }
@@ -47,24 +30,6 @@ int open_demo_playback(const char* name)
 {
     (void)name;
     return 0;
-}
-
-void close_demo_playback()
-{
-}
-
-void clear_running_standings()
-{
-}
-
-void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_t race_tics, int32_t laps, int32_t skill)
-{
-    (void)grid;
-    (void)play_demo;
-    (void)record;
-    (void)race_tics;
-    (void)laps;
-    (void)skill;
 }
 
 void script_frame()
@@ -204,27 +169,7 @@ void net_cleanup()
 {
 }
 
-void write_robot_lines_and_free()
-{
-}
-
-void script_unload()
-{
-}
-
-void finish_demo_recording()
-{
-}
-
-void free_track()
-{
-}
-
 void free_object_arrays()
-{
-}
-
-void free_track_list()
 {
 }
 

@@ -1,8 +1,8 @@
 // Steps of start-up, the frame, the tic and shutdown whose subsystems are not
-// in the program yet: the track list and track loading, the race tic, demos,
-// points series, robots' lines, the network client, the track script, the
-// editor, input dispatch, the scene, the HUD and the menus. Each keeps its
-// place in the fixed order and does nothing until its subsystem takes it over.
+// in the program yet: demos, the control table, points series, the network
+// client, the editor, input dispatch, the scene, the HUD and the menus. Each
+// keeps its place in the fixed order and does nothing until its subsystem
+// takes it over.
 #pragma once
 #include <cstdint>
 
@@ -11,9 +11,6 @@
 // ---- Start-up ----
 // No rider slot has an engine voice or a demo rider description.
 void clear_rider_slot_descriptions();
-// Builds the track list from the file index; the number of tracks found.
-// Until the list exists the stock track is the one installed track.
-int32_t scan_tracks();
 // Shows page 0 of the demo list on the Playback Race screen.
 void fill_demo_page(int32_t page);
 // Reads one points series file into the next series record; 1 when read.
@@ -21,24 +18,12 @@ int read_points_series(const char* name);
 // With the series read: selects series 0, no series entered, and shows page
 // 0 of the Points Series screen.
 void fill_series_page(int32_t page);
-// 1 when the folder is one of the track list's.
-int track_list_has_folder(const char* folder);
-// Selects the Track choice's title for the folder, or the configuration's
-// track without one.
-void select_start_track(const char* folder, const char* configured_title);
 // Creates the statue grid, camera keyframe, track camera and position log
 // arrays, each with room for 16 entries.
 void create_object_arrays();
 // Opens a demo for playback; 1 when it opened (its track folder is then in
 // track_folder).
 int open_demo_playback(const char* name);
-// Closes the demo stream opened for playback.
-void close_demo_playback();
-// Empties the running standings.
-void clear_running_standings();
-// Resets the race and loads the track in track_folder with the grid.
-void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_t race_tics, int32_t laps,
-                          int32_t skill);
 
 // ---- The frame ----
 // The track script's frame handler, once per drawn view.
@@ -110,19 +95,8 @@ void net_reset();
 void net_cleanup();
 
 // ---- Shutdown ----
-// Writes the learned robot lines when a skill's lines are loaded, then frees
-// the line library.
-void write_robot_lines_and_free();
-// Unloads the track script and frees the script sounds.
-void script_unload();
-// Finishes the demo being recorded.
-void finish_demo_recording();
-// Frees the loaded track.
-void free_track();
 // Frees the object arrays created at start-up.
 void free_object_arrays();
-// Frees the track list.
-void free_track_list();
 
 // ---- Values the menus take over ----
 // The selected item of the open menu screen.

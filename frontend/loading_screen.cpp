@@ -1,17 +1,37 @@
 #include "frontend/loading_screen.h"
 
+#include "frontend/control_table.h"
 #include "frontend/menu_items.h"
 #include "frontend/title_screen.h"
+#include "frontend/widgets.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input_events.h"
 #include "platform/log.h"
 #include "platform/main_handles.h"
+#include "render/command_queue.h"
 #include "render/gl_direct.h"
+#include "render/gl_init.h"
+#include "render/shader_programs.h"
+#include "render/vertex_batch.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+double platform_seconds()
+{
+    int32_t s, us;
+    get_time(&s, &us);
+    return (double)s + (double)us * 1e-6;
+}
+
+} // namespace
+
+double (*loading_screen_clock)() = platform_seconds;
 
 namespace {
 
@@ -23,17 +43,11 @@ double last_frame_time;
 int progress_dots;
 double last_progress_time;
 
-int busy_calls = 0;
-double last_busy_time = -1.0;
+unsigned busy_count = 0;
+double last_busy_time;
+double busy_fade_start;
 const double busy_interval = 0.0625;
 const double progress_interval = 0.125;
-
-double seconds_now()
-{
-    int32_t s, us;
-    get_time(&s, &us);
-    return (double)s + (double)us * 1e-6;
-}
 
 void drop_pending_input()
 {
@@ -50,18 +64,18 @@ void copy_message(char* out, const char* text)
     snprintf(out, message_bytes, "%s", text);
 }
 
-// The busy indicator steps through eight shades, one per call, so a stuck
-// walk shows as a screen that stops changing.
-void draw_busy_frame()
+void set_colour(float r, float g, float b, float a)
 {
-    frame_rect* frame = begin_frame(main_display);
-    if (!frame)
-        return;
-    float step = (float)(busy_calls % 8) / 7.0f;
-    qzglClearColor(0.05f, 0.05f + 0.1f * step, 0.1f + 0.15f * step, 1.0f);
-    qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    qzglFlush();
-    end_frame(main_display);
+    float* colour = immediate_batch.current_color;
+    colour[0] = r;
+    colour[1] = g;
+    colour[2] = b;
+    colour[3] = a;
+}
+
+void draw_square(float x, float half, float r, float g, float b, float a)
+{
+    draw_filled_rect(r, g, b, a, x - half, half, x + half, -half);
 }
 
 } // namespace
@@ -69,23 +83,24 @@ void draw_busy_frame()
 void draw_loading_screen(const char* message)
 {
     drop_pending_input();
+    // Keys held when loading began must not stay pressed for the riders.
+    release_held_controls();
     if (!main_display)
         return;
     frame_rect* frame = begin_frame(main_display);
     if (!frame)
         return;
     set_perspective(frame->width, frame->height, (float)fov_slider.value);
-    qzglClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw_title_screen(message);
     qzglFlush();
     end_frame(main_display);
-    const double now = seconds_now();
+    const double now = loading_screen_clock();
+    // The first frame has no frame before it to measure from.
     if (last_frame_time > 0.0 && now - last_frame_time > longest_gap) {
         longest_gap = now - last_frame_time;
         copy_message(longest_gap_message, current_message);
     }
-    last_frame_time = seconds_now();
+    last_frame_time = loading_screen_clock();
     copy_message(current_message, message);
 }
 
@@ -104,7 +119,7 @@ void begin_loading_step(const char* message)
 
 void show_loading_progress(const char* message)
 {
-    const double now = seconds_now();
+    const double now = loading_screen_clock();
     if (last_progress_time != 0.0 && now - last_progress_time <= progress_interval)
         return;
     static const char* const dots[4] = {"", ".", "..", "..."};
@@ -122,22 +137,86 @@ void show_loading_done(const char* message)
     draw_loading_screen(text);
 }
 
-void busy_tick()
+void draw_busy_indicator(unsigned count)
 {
-    ++busy_calls;
-    drop_pending_input();
-    if (!main_display)
-        return;
-    const double now = seconds_now();
-    if (last_busy_time >= 0.0 && now - last_busy_time < busy_interval)
-        return;
-    last_busy_time = now;
-    draw_busy_frame();
+    qzglUseProgram(slot_unlit);
+    qzglMatrixMode(GL_MODELVIEW);
+    qzglLoadIdentity();
+    qzglDisable(GL_DEPTH_TEST);
+    qzglPushMatrix();
+    qzglTranslatef(0.0f, 0.0f, -1.0f);
+    const float hx = overlay_half_width, hy = overlay_half_height;
+
+    draw_filled_rect(0.25f, 0.25f, 0.25f, 1.0f, -hx, hy, hx, -hy);
+
+    // A soft lighter disc: light in the middle, the background's grey at the
+    // rim, which lies outside the view.
+    qzglDisable(GL_BLEND);
+    qzglBindTexture(GL_TEXTURE_2D, white_texture);
+    float* st = immediate_batch.current_texcoord;
+    st[0] = st[1] = st[2] = 0.0f;
+    st[3] = 1.0f;
+    qzglBegin(GL_TRIANGLE_FAN);
+    set_colour(0.5f, 0.5f, 0.5f, 1.0f);
+    qzglVertex2f(0.0f, 0.0f);
+    set_colour(0.25f, 0.25f, 0.25f, 1.0f);
+    for (int i = 0; i <= 16; i++) {
+        const float a = (float)i * 3.14159265358979f / 8.0f;
+        qzglVertex2f(2.0f * hy * std::sin(a), 2.0f * hy * std::cos(a));
+    }
+    qzglEnd();
+
+    // One cycle of the travelling band every 2 s.
+    const double t = loading_screen_clock();
+    const double half_cycles = t / 2.0;
+    const int phase = (int)((half_cycles - std::floor(half_cycles)) * 64.0);
+    // The squares fade in, so a walk that is over quickly shows no flicker.
+    float fade = 0.0f;
+    if (busy_fade_start == 0.0)
+        busy_fade_start = t;
+    else
+        fade = (float)std::fmin(std::fmax((t - busy_fade_start - 0.25) * 4.0, 0.0), 1.0);
+
+    for (int j = 0; j < 32; j++) {
+        const float x = hy - hy * (float)j / 16.0f;
+        const bool in_band = ((phase + j) >> 5) & 1;
+        const float shadow = in_band ? 0.0234375f * hy : 0.017578125f * hy;
+        const float square = in_band ? 0.017578125f * hy : 0.01318359375f * hy;
+        draw_square(x, shadow, 0.0f, 0.0f, 0.0f, 0.1f * fade);
+        const float shade = (count >> j) & 1u ? 0.875f : 0.75f;
+        draw_square(x, square, shade, shade, shade, fade);
+    }
+    qzglBindTexture(GL_TEXTURE_2D, 0);
+    qzglPopMatrix();
 }
 
-int busy_tick_count()
+void busy_tick()
 {
-    return busy_calls;
+    ++busy_count;
+    drop_pending_input();
+    const double now = loading_screen_clock();
+    if (now - last_busy_time < busy_interval)
+        return;
+    if (!main_display)
+        return;
+    last_busy_time = now;
+    frame_rect* frame = begin_frame(main_display);
+    if (!frame)
+        return;
+    set_perspective(frame->width, frame->height, (float)fov_slider.value);
+    draw_busy_indicator(busy_count);
+    qzglFlush();
+    end_frame(main_display);
+}
+
+unsigned busy_tick_count()
+{
+    return busy_count;
+}
+
+const char* loading_message()
+{
+    return current_message;
 }
 
 double longest_loading_gap(const char** message)

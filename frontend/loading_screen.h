@@ -22,8 +22,20 @@ void show_loading_done(const char* message);
 // second, redraws the screen with its busy indicator.
 void busy_tick();
 
+// Into the current frame, over the whole view of the last set_perspective: a
+// grey screen with a soft lighter disc and a row of 32 squares showing
+// `count` in binary (least significant bit rightmost, set bits lighter),
+// along which a band of larger squares travels once every 2 s. The squares
+// fade in over the first half second after the first call.
+void draw_busy_indicator(unsigned count);
+
 // How many times busy_tick has been called.
-int busy_tick_count();
+unsigned busy_tick_count();
+// The message of the last loading frame drawn.
+const char* loading_message();
+// The clock the screen's throttling, gaps and animation read (seconds);
+// tests put their own in.
+extern double (*loading_screen_clock)();
 // The longest gap between two loading frames (seconds) and the message that
 // was on screen during it; reset_loading_gap starts the count again.
 double longest_loading_gap(const char** message);

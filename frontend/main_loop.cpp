@@ -24,6 +24,7 @@
 #include "frontend/screenshot.h"
 #include "frontend/settings.h"
 #include "frontend/title_screen.h"
+#include "frontend/track_choice.h"
 #include "frontend/video_frames.h"
 #include "frontend/widgets.h"
 #include "platform/axis_handle.h"
@@ -35,6 +36,7 @@
 #include "platform/sound.h"
 #include "race/race_state.h"
 #include "race/race_tic.h"
+#include "race/track_load.h"
 #include "render/command_queue.h"
 #include "render/font_text.h"
 #include "render/gl_direct.h"
@@ -304,8 +306,11 @@ void after_tics()
         warp_restart_due(running_standings_leader_gates(), race_laps, race_is_finished(), race.first_lap_length,
                          race.normal_lap_length)) {
         rotate_start_grid(nullptr);
+        hand_settings_to_track_loader();
         reset_and_load_track(nullptr, 0, record_demo_choice.index, (int32_t)(60.0 * minutes_slider.value / tic_seconds),
                              (int32_t)laps_slider.value, robot_skill_choice.index);
+        if (track_loaded())
+            start_driving_harness();
     }
     if (view_state != view_title) {
         if (race_erosion > 0 && debug_track_loaded()) {

@@ -14,7 +14,6 @@
 #include "core/vfs.h"
 #include "frontend/bindings.h"
 #include "frontend/command_line.h"
-#include "frontend/debug_track_view.h"
 #include "frontend/driving_harness.h"
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
@@ -32,6 +31,7 @@
 #include "frontend/start_lists.h"
 #include "frontend/stock_shape_check.h"
 #include "frontend/title_screen.h"
+#include "frontend/track_choice.h"
 #include "frontend/widgets.h"
 #include "platform/axis_handle.h"
 #include "platform/clock.h"
@@ -43,6 +43,12 @@
 #include "platform/sound.h"
 #include "race/later_steps.h"
 #include "race/race_state.h"
+#include "race/standings.h"
+#include "race/track_cameras.h"
+#include "race/track_list.h"
+#include "race/track_load.h"
+#include "race/track_load_screen.h"
+#include "race/track_load_steps.h"
 #include "render/command_queue.h"
 #include "render/font.h"
 #include "render/gl_direct.h"
@@ -103,12 +109,18 @@ void drop_pending_input()
     }
 }
 
-// The terrain's loading steps show on the loading screen.
-void connect_terrain_loading_hooks()
+// The terrain's and the track loader's steps show on the loading screen.
+void connect_loading_hooks()
 {
     loading_screen.begin_step = begin_loading_step;
     loading_screen.progress = show_loading_progress;
     loading_screen.done = show_loading_done;
+    track_loading.draw = draw_loading_screen;
+    track_loading.begin_step = begin_loading_step;
+    track_loading.progress = show_loading_progress;
+    track_loading.done = show_loading_done;
+    track_loading.reset_gap = reset_loading_gap;
+    track_loading.longest_gap = longest_loading_gap;
 }
 
 // Steps 11 and 12: the settings derived for the lower layers, then the
@@ -142,6 +154,7 @@ int32_t read_options(int argc, char** argv)
     loop.glfinish = o.glfinish;
     for (int k = 0; k < 3; k++) loop.chase_centre[k] = o.chase_centre[k];
     loop.editor_enabled = o.editor;
+    offline_erosion = o.erode_amount;
     loop.connect_target = o.connect != nullptr;
     if (o.connect) {
         snprintf(server_field.text, (size_t)server_field.capacity + 1, "%s", o.connect);
@@ -283,26 +296,20 @@ void start_race_world()
         race.slot_kinds[slot] = SLOT_FROM_HISTORY;
         start_grid[slot] = 0;
     }
-    clear_running_standings();
+    standings_count = 0;
     if (!demo)
         start_grid[0] = SLOT_ROBOT;
 
-    if (start_options.track && !start_options.connect)
+    if (start_options.track)
         snprintf(track_folder, sizeof track_folder, "%s", start_options.track);
     if (track_folder[0]) {
-        char folder[track_folder_bytes];
-        snprintf(folder, sizeof folder, "%s", track_folder);
+        // The load takes the track of the Track choice, which the folder
+        // selected when it is installed.
         track_folder[0] = 0;
+        hand_settings_to_track_loader();
         reset_and_load_track(start_grid, demo != nullptr, 0, 0, 1000, robot_skill_choice.index);
-        if (!track_folder[0]) {
-            if (load_debug_track(folder)) {
-                // The wheels wear the ground by the command line's amount.
-                race_erosion = start_options.erode_amount;
-                start_driving_harness(folder);
-            }
-            else
-                log_printf("Can't load track \"%.900s\"\n", folder);
-        }
+        if (track_folder[0])
+            start_driving_harness();
     }
 }
 
@@ -313,7 +320,9 @@ void stop_race_world()
         send_disconnect();
     net_reset();
     store_series_race();
-    write_robot_lines_and_free();
+    if (lines_skill != -1)
+        write_robot_lines(lines_skill);
+    free_line_library();
 
     if (race.contact_group)
         dJointGroupDestroy(race.contact_group);
@@ -328,16 +337,15 @@ void stop_race_world()
             free_rider(race.riders[slot]);
         race.riders[slot] = nullptr;
     }
-    clear_running_standings();
+    standings_count = 0;
     log_printf("Finished deallocating bikes\n");
 
     script_unload();
     close_demo_playback();
 
     finish_demo_recording();
-    free_track();
     stop_driving_harness();
-    free_debug_track();
+    free_track();
     if (race.world)
         dWorldDestroy(race.world);
     race.world = nullptr;
@@ -345,6 +353,7 @@ void stop_race_world()
 
     show_loading_message("Freeing memory (1)");
     free_object_arrays();
+    free_track_cameras();
 
     show_loading_message("Closing input devices");
     for (axis_handle*& axis : cursor_axes) {
@@ -380,6 +389,7 @@ void shut_down_from_audio()
     net_cleanup();
 
     show_loading_message("Freeing memory (2)");
+    free_track_choice();
     free_track_list();
     show_loading_message("Freeing memory (3)");
     free_demo_list();
@@ -451,7 +461,7 @@ int program_main(int argc, char** argv)
         log_printf(nullptr);
         return 1;
     }
-    connect_terrain_loading_hooks();
+    connect_loading_hooks();
     busy_tick();
     file_index_busy_tick = busy_tick;
     const char* const* names = file_index_build();
@@ -465,8 +475,10 @@ int program_main(int argc, char** argv)
         log_printf(nullptr);
         return 1;
     }
+    fill_track_choice();
     build_menu_lists(names);
-    select_start_track(start_options.track, configured_track_name);
+    if (!select_start_track(start_options.track, configured_track_name) && start_options.track)
+        log_printf("Track \"%.900s\" is not installed\n", start_options.track);
     if (!open_sound()) {
         shut_down_from_audio();
         return 1;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/frontend/program_run.h"
 #include "tests/support/subprocess.h"
@@ -73,6 +74,49 @@ TEST(ProgramRun, RecordVideoWritesWholeFramesOfTheWindowSize)
     std::ofstream(std::string(VELMOOR_TEST_DATA) + "/../../build/program_video_frame.ppm", std::ios::binary)
         << video.substr(video.size() - frame_bytes);
     expect_in_order(run.log(), {"Loading terrain", "Creating terrain texture pyramid", "Deallocating bikes"});
+}
+
+// "--track" loads the whole track through the track loader, each step shown
+// on the loading screen; the longest gap between two loading frames names a
+// message that was on screen. The folder picks the Track choice, which the
+// configuration keeps.
+TEST(ProgramRun, TrackOptionLoadsTheChosenTrackWithItsSteps)
+{
+    // The stock track has every file of a track; the field only the ground
+    // and its gates.
+    struct track_case {
+        const char* folder;
+        const char* title;
+        std::vector<std::string> steps;
+    };
+    const track_case cases[] = {
+        {"tracks/stock", "Meadow Motocross",
+         {"Resetting", "Remembering lines", "Cleaning up", "Scanning", "Loading lighting", "Loading terrain",
+          "Loading flaggers", "Loading billboards", "Loading statues", "Loading map", "Loading track script"}},
+        {"tracks/field", "Practice Field",
+         {"Resetting", "Remembering lines", "Cleaning up", "Scanning", "Loading terrain", "Loading flaggers",
+          "Loading map", "Loading track script"}},
+    };
+    for (const track_case& c : cases) {
+        program_run run;
+        const std::string harness = std::string("Driving harness: 4 riders on \"") + c.folder + "\"";
+        run.start({"--nosound", "--width", "160", "--height", "120", "--track", c.folder});
+        ASSERT_TRUE(run.wait_for([&] { return run.log().find(harness) != std::string::npos; })) << run.log() << run.err();
+        EXPECT_EQ(run.finish(), 0) << run.err();
+        const std::string log = run.log();
+        std::vector<std::string> lines = c.steps;
+        for (const char* after : {"Max loading delay was ", harness.c_str(), "Deallocating track",
+                                  "Finished deallocating track", "Writing config files"})
+            lines.push_back(after);
+        expect_in_order(log, lines);
+        const size_t gap = log.find("Max loading delay was ");
+        const size_t open = log.find(" (", gap), close = log.find(")\n", gap);
+        ASSERT_NE(close, std::string::npos);
+        EXPECT_GT(close, open + 2) << "no message on screen during the longest gap:\n" << log.substr(gap, 80);
+        EXPECT_EQ(log.find("is not installed"), std::string::npos) << log;
+        const std::string config = read_whole_file(run.home + "/Velmoor/config");
+        EXPECT_NE(config.find(std::string("track=") + c.title + "\n"), std::string::npos) << config;
+    }
 }
 
 TEST(ProgramRun, CommandLineErrorsEndWithTheirMessage)
