@@ -529,15 +529,16 @@ int terrain_update_textures(terrain* t)
         if (pyramid_torture) fputs("Terrain texture torture test enabled!\n", stderr);
     }
     qzglUseProgram(slot_unlit);
+    // The decal rebuild waits while a level still owes a re-render (the
+    // rebuild's shift would turn that into a different request), but not for
+    // levels that only need moving: a viewer that keeps moving keeps some
+    // level behind it, and waiting for those would hold back new treadmarks
+    // for as long as the viewer moves. A moved level is rendered from the
+    // rebuilt buckets, so it shows the new decals too.
     if (t->pyramid_current == pyramid_work_slot) {
         int stopped = 0;
-        for (int32_t k = 0; k < t->pyramid_level_count && !stopped; k++) {
-            const pyramid_level& p = t->pyramid[k];
-            int32_t tx, tz;
-            pyramid_level_target(t, p, &tx, &tz);
-            if ((p.flags & pyramid_pending) || (pyramid_level_off_centre(t, p) && (tx != p.x0 || tz != p.z0)))
-                stopped = 1;
-        }
+        for (int32_t k = 0; k < t->pyramid_level_count && !stopped; k++)
+            if (t->pyramid[k].flags & pyramid_pending) stopped = 1;
         if (!stopped) rebuild_changed_buckets(t);
     }
     t->decals_drawn = 0;

@@ -9,6 +9,7 @@
 // skinned to nine bones at the table's rest pivots, standing with its arms
 // out and its legs straight down.
 #include "bike/bike_info.h"
+#include "tools/stock_swatches.h"
 #include "tools/wq_writer.h"
 
 #include <cstdio>
@@ -36,7 +37,13 @@ bool write_model(const std::string& folder, const char* at_name, const std::vect
         fprintf(stderr, "Can't write %s\n", path.c_str());
         return false;
     }
-    std::string text = wq_text(parts, bones);
+    // A part painted from a swatch points all its texture coordinates at it.
+    std::vector<wq_part> painted = parts;
+    for (wq_part& part : painted)
+        if (part.swatch >= 0)
+            for (wq_vertex& v : part.vertices)
+                stock_swatches::swatch_uv(part.swatch, v.uv);
+    std::string text = wq_text(painted, bones);
     bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
     return fclose(f) == 0 && ok;
 }
@@ -83,6 +90,8 @@ std::vector<wq_part> frame_model(const bike_info& b, vec3 paint)
     const vec3 pivot = v3(b.swingarm_pivot) - origin;
 
     wq_part tubes = part_of(0.55f, 0.55f, 0.6f, 40);
+
+    tubes.swatch = stock_swatches::FRAME_TUBES;
     add_cylinder(tubes, head - axis * 0.35f, head + axis * 0.3f, 0.12f, 12);
     add_cylinder(tubes, at(0, 2.75f, 2.35f), at(0, 2.55f, 4.3f), 0.09f, 10);
     add_cylinder(tubes, at(0, 2.55f, 2.4f), at(0, 1.25f, 2.95f), 0.09f, 10);
@@ -95,20 +104,27 @@ std::vector<wq_part> frame_model(const bike_info& b, vec3 paint)
     }
 
     wq_part engine = part_of(0.25f, 0.25f, 0.27f, 20);
+
+    engine.swatch = stock_swatches::ENGINE;
     add_box(engine, at(0, 1.75f, 3.3f), { 0.6f, 0.8f, 1.0f });
     add_cylinder(engine, at(0, 2.2f, 3.1f), at(0, 2.45f, 3.0f), 0.2f, 12);
 
     wq_part bodywork = part_of(paint.x, paint.y, paint.z, 60);
+
+    bodywork.swatch = stock_swatches::PAINT;
     add_box(bodywork, at(0, 2.75f, 3.0f), { 0.75f, 0.45f, 0.95f });
     add_box(bodywork, at(0, 2.7f, 5.3f), { 0.5f, 0.08f, 1.3f });
     for (int side = -1; side <= 1; side += 2)
         add_box(bodywork, at(side * 0.36f, 2.45f, 2.75f), { 0.06f, 0.5f, 0.7f });
 
     wq_part seat = part_of(0.08f, 0.08f, 0.08f, 4);
+
+    seat.swatch = stock_swatches::SEAT;
     add_box(seat, at(0, 2.88f, 4.25f), { 0.5f, 0.14f, 1.5f });
 
     // The exhaust is chrome: drawn in the reflection pass, so it comes last.
     wq_part exhaust = part_of(0.9f, 0.9f, 0.95f, reflective_shininess, 0.6f);
+    exhaust.swatch = stock_swatches::EXHAUST;
     add_cylinder(exhaust, at(0.32f, 2.2f, 2.9f), at(0.38f, 2.45f, 4.3f), 0.09f, 10);
     add_cylinder(exhaust, at(0.38f, 2.45f, 4.3f), at(0.4f, 2.55f, 5.3f), 0.13f, 12);
     return { tubes, engine, bodywork, seat, exhaust };
@@ -119,18 +135,22 @@ std::vector<wq_part> fork_upper_model(const bike_info& b)
     const vec3 axis = fork_axis(b);
     const float half = b.fork_leg_spacing / 2;
     wq_part clamps = part_of(0.2f, 0.2f, 0.22f, 30);
+    clamps.swatch = stock_swatches::CLAMPS;
     add_box(clamps, axis * -0.3f, { b.fork_leg_spacing + 0.3f, 0.1f, 0.35f });
     add_box(clamps, axis * 0.25f, { b.fork_leg_spacing + 0.3f, 0.1f, 0.35f });
     const vec3 left_grip = v3(b.grip_points[0]), right_grip = v3(b.grip_points[1]);
     wq_part bar = part_of(0.15f, 0.15f, 0.15f, 50);
+    bar.swatch = stock_swatches::BAR;
     vec3 bar_centre = (left_grip + right_grip) * 0.5f;
     add_cylinder(bar, left_grip, right_grip, 0.05f, 8);
     add_cylinder(bar, axis * -0.3f + vec3{ -0.15f, 0, 0 }, bar_centre + vec3{ -0.15f, 0, 0 }, 0.04f, 6);
     add_cylinder(bar, axis * -0.3f + vec3{ 0.15f, 0, 0 }, bar_centre + vec3{ 0.15f, 0, 0 }, 0.04f, 6);
     wq_part grips = part_of(0.05f, 0.05f, 0.05f, 4);
+    grips.swatch = stock_swatches::GRIPS;
     add_cylinder(grips, left_grip, left_grip + vec3{ 0.35f, 0, 0 }, 0.07f, 8);
     add_cylinder(grips, right_grip, right_grip - vec3{ 0.35f, 0, 0 }, 0.07f, 8);
     wq_part stanchions = part_of(0.85f, 0.8f, 0.5f, reflective_shininess, 0.5f);
+    stanchions.swatch = stock_swatches::STANCHIONS;
     for (int side = -1; side <= 1; side += 2) {
         vec3 x = { side * half, 0, 0 };
         add_cylinder(stanchions, x + axis * -0.35f, x + axis * 0.9f, 0.08f, 10);
@@ -145,12 +165,14 @@ std::vector<wq_part> fork_lower_model(const bike_info& b, vec3 paint)
     const vec3 axis = fork_axis(b);
     const float half = b.fork_leg_spacing / 2;
     wq_part legs = part_of(0.12f, 0.12f, 0.12f, 40);
+    legs.swatch = stock_swatches::FORK_LEGS;
     for (int side = -1; side <= 1; side += 2) {
         vec3 x = { side * half, 0, 0 };
         add_cylinder(legs, x + axis * -0.4f, x + axle, 0.11f, 10);
     }
     add_cylinder(legs, axle + vec3{ -half, 0, 0 }, axle + vec3{ half, 0, 0 }, 0.04f, 8);
     wq_part fender = part_of(paint.x, paint.y, paint.z, 60);
+    fender.swatch = stock_swatches::PAINT;
     float over = b.front_wheel.tyre_major_radius + b.front_wheel.tyre_minor_radius + 0.08f;
     add_box(fender, axle + vec3{ 0, over, 0 }, { 0.45f, 0.06f, 1.3f });
     return { legs, fender };
@@ -162,6 +184,7 @@ std::vector<wq_part> swingarm_model(const bike_info& b)
     const vec3 pivot = v3(b.swingarm_pivot) - origin;
     const vec3 axle = v3(b.rear_wheel.position) - origin;
     wq_part arms = part_of(0.7f, 0.7f, 0.72f, 40);
+    arms.swatch = stock_swatches::SWINGARM;
     for (int side = -1; side <= 1; side += 2) {
         vec3 x = { side * 0.36f, 0, 0 };
         add_cylinder(arms, pivot + x, axle + x, 0.09f, 10);
@@ -169,6 +192,7 @@ std::vector<wq_part> swingarm_model(const bike_info& b)
     add_cylinder(arms, pivot + vec3{ -0.36f, 0, 0 }, pivot + vec3{ 0.36f, 0, 0 }, 0.1f, 10);
     add_cylinder(arms, axle + vec3{ -0.36f, 0, 0 }, axle + vec3{ 0.36f, 0, 0 }, 0.04f, 8);
     wq_part shock = part_of(0.9f, 0.6f, 0.1f, 30);
+    shock.swatch = stock_swatches::SHOCK;
     vec3 mid = (pivot + axle) * 0.5f;
     add_cylinder(shock, mid + vec3{ 0, 0.1f, 0 }, pivot + vec3{ 0, 1.1f, -0.2f }, 0.1f, 10);
     return { arms, shock };
@@ -179,8 +203,10 @@ std::vector<wq_part> swingarm_model(const bike_info& b)
 std::vector<wq_part> wheel_model(const wheel_spec& w, int rings)
 {
     wq_part tyre = part_of(0.12f, 0.12f, 0.12f, 4);
+    tyre.swatch = stock_swatches::TYRE;
     add_torus(tyre, { 0, 0, 0 }, w.tyre_major_radius, w.tyre_minor_radius, rings, rings / 3);
     wq_part hub = part_of(0.6f, 0.6f, 0.62f, 40);
+    hub.swatch = stock_swatches::HUB;
     add_cylinder(hub, { -0.22f, 0, 0 }, { 0.22f, 0, 0 }, 0.14f, rings / 4);
     const float rim = w.tyre_major_radius - w.tyre_minor_radius;
     const int spokes = rings >= 24 ? 16 : 8;
@@ -191,6 +217,7 @@ std::vector<wq_part> wheel_model(const wheel_spec& w, int rings)
         add_cylinder(hub, { side, 0, 0 }, out, 0.015f, 4);
     }
     wq_part chrome = part_of(0.8f, 0.8f, 0.85f, reflective_shininess, 0.7f);
+    chrome.swatch = stock_swatches::RIM;
     add_torus(chrome, { 0, 0, 0 }, rim, 0.05f, rings, 6);
     return { tyre, hub, chrome };
 }
@@ -198,9 +225,11 @@ std::vector<wq_part> wheel_model(const wheel_spec& w, int rings)
 std::vector<wq_part> head_model()
 {
     wq_part helmet = part_of(0.95f, 0.95f, 0.95f, 80);
+    helmet.swatch = stock_swatches::HELMET;
     add_sphere(helmet, { 0, 0, 0 }, 0.45f, 10);
     add_box(helmet, { 0, 0.25f, -0.5f }, { 0.4f, 0.05f, 0.3f }); // the peak
     wq_part goggles = part_of(0.1f, 0.1f, 0.1f, -2);
+    goggles.swatch = stock_swatches::GOGGLES;
     add_box(goggles, { 0, 0.05f, -0.42f }, { 0.5f, 0.15f, 0.1f });
     return { helmet, goggles };
 }
@@ -215,28 +244,32 @@ std::vector<wq_part> rider_body_model(const bike_info& b, bool first_person)
         return w;
     };
     const float(*pivot)[3] = b.rest_pivots;
-    wq_part gear = part_of(0.2f, 0.3f, 0.75f, 16);
+    wq_part jersey = part_of(0.2f, 0.3f, 0.75f, 16);
+    jersey.swatch = stock_swatches::JERSEY;
+    wq_part pants = part_of(0.9f, 0.9f, 0.9f, 16);
+    pants.swatch = stock_swatches::PANTS;
     wq_part boots = part_of(0.1f, 0.1f, 0.1f, 30);
+    boots.swatch = stock_swatches::BOOTS;
     for (int side = 0; side < 2; side++) {
         const float out = side ? 1.0f : -1.0f;
         vec3 shoulder = v3(pivot[2 + side]), elbow = v3(pivot[side]);
         vec3 hip = v3(pivot[6 + side]), knee = v3(pivot[4 + side]);
         vec3 hand = elbow + vec3{ out * b.forearm_length, 0, 0 };
         vec3 ankle = knee - vec3{ 0, b.shin_length, 0 };
-        add_cylinder(gear, shoulder, elbow, 0.2f, 10, only(2 + side), only(2 + side));
-        add_cylinder(gear, elbow, hand, 0.17f, 10, only(side), only(side));
+        add_cylinder(jersey, shoulder, elbow, 0.2f, 10, only(2 + side), only(2 + side));
+        add_cylinder(jersey, elbow, hand, 0.17f, 10, only(side), only(side));
         add_box(boots, hand + vec3{ out * 0.08f, 0, 0 }, { 0.2f, 0.2f, 0.2f }, only(side));
-        add_cylinder(gear, hip, knee, 0.26f, 10, only(6 + side), only(6 + side));
-        add_cylinder(gear, knee, ankle, 0.2f, 10, only(4 + side), only(4 + side));
+        add_cylinder(pants, hip, knee, 0.26f, 10, only(6 + side), only(6 + side));
+        add_cylinder(pants, knee, ankle, 0.2f, 10, only(4 + side), only(4 + side));
         add_box(boots, ankle + vec3{ 0, 0.2f, -0.1f }, { 0.3f, 0.5f, 0.55f }, only(4 + side));
     }
     if (!first_person) {
         vec3 pelvis = v3(pivot[8]);
         vec3 neck = { 0, v3(pivot[2]).y, pelvis.z };
         float width = v3(pivot[3]).x - v3(pivot[2]).x;
-        add_box(gear, (pelvis + neck) * 0.5f, { width, neck.y - pelvis.y, 0.6f }, only(8));
+        add_box(jersey, (pelvis + neck) * 0.5f, { width, neck.y - pelvis.y, 0.6f }, only(8));
     }
-    return { gear, boots };
+    return { jersey, pants, boots };
 }
 
 // A plate carries the number texture on its front.
@@ -275,10 +308,12 @@ std::vector<wq_part> rider_plate_model(const bike_info& b)
 std::vector<wq_part> starting_gate_model()
 {
     wq_part frame = part_of(0.45f, 0.45f, 0.5f, 30);
+    frame.swatch = stock_swatches::GATE_FRAME;
     add_box(frame, { 0, 0.08f, 0.6f }, { 3.2f, 0.16f, 1.4f });
     add_box(frame, { -1.55f, 1.0f, 0 }, { 0.12f, 2.0f, 0.12f });
     add_box(frame, { 1.55f, 1.0f, 0 }, { 0.12f, 2.0f, 0.12f });
     wq_part gate = part_of(0.95f, 0.8f, 0.1f, 20);
+    gate.swatch = stock_swatches::GATE;
     add_box(gate, { 0, 0.9f, 0 }, { 2.9f, 1.7f, 0.08f });
     return { frame, gate };
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/stock_swatches.h"
 #include "tools/stock_track.h"
 
 namespace stock_pictures {
@@ -488,6 +489,43 @@ inline std::string title_png()
     draw_text_centred(p, name, size, w / 2.0f + 6, h * 0.36f + 7, rgb(20, 30, 48, 0.45f));
     draw_text_centred(p, name, size, w / 2.0f, h * 0.36f, rgb(252, 250, 244), 4, rgb(24, 36, 58));
     return png_bytes(p);
+}
+
+
+// A stock model texture: the swatch grid with every part's colour, the paint
+// square in `paint`, rows 4 to 7 mirroring rows 0 to 3.
+inline picture swatch_picture(stock_swatches::rgb8 paint)
+{
+    using namespace stock_swatches;
+    picture p(side, side, 3, {1, 1, 1, 1});
+    for (int s = 0; s < SWATCH_COUNT; s++) {
+        const rgb8 c = s == PAINT ? paint : swatch_colour(s);
+        const int x0 = swatch_column(s) * square;
+        for (int half = 0; half < 2; half++) {
+            const int row = half ? grid - 1 - swatch_row(s) : swatch_row(s);
+            for (int y = row * square; y < (row + 1) * square; y++)
+                for (int x = x0; x < x0 + square; x++) p.set(x, y, rgb(c.r, c.g, c.b));
+        }
+    }
+    return p;
+}
+
+// A bike's texture, painted in its make's colour.
+template <int make>
+std::string bike_png()
+{
+    return png_bytes(swatch_picture(stock_swatches::paint_colour(make)));
+}
+
+// The wheels, rider body and head textures: the same grid, white paint.
+inline std::string parts_png()
+{
+    return png_bytes(swatch_picture({255, 255, 255}));
+}
+
+inline std::string start_gate_ppm()
+{
+    return ppm_bytes(swatch_picture({255, 255, 255}));
 }
 
 } // namespace stock_pictures

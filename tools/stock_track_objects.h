@@ -59,7 +59,7 @@ inline std::string statues_text()
         {pit_pads[1].x, pit_pads[1].z - 10, 0},        {pit_pads[1].x + 24, pit_pads[1].z + 14, 7},
     };
     for (const auto& p : placed) {
-        std::snprintf(row, sizeof row, "[%f %f %f] %f @startgate.wq @colors/white.png @startgate.shp\n", p.x, 0.0, p.z,
+        std::snprintf(row, sizeof row, "[%f %f %f] %f @startgate.wq @startgate.ppm @startgate.shp\n", p.x, 0.0, p.z,
                       p.heading);
         text += row;
     }

@@ -17,6 +17,7 @@ struct wq_part {
     float shininess = 32;   // -1 reflective, -2 lit by its own colour
     float reflectivity = 1;
     float colour[3] = { 1, 1, 1 };
+    int swatch = -1;        // >= 0: every vertex takes that swatch's texture coordinates
     std::vector<wq_vertex> vertices;
     std::vector<int> triangles; // 3 indices each
 };

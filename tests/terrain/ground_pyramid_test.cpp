@@ -1,5 +1,7 @@
 // The ground texture pyramid: where levels go, how many steps a level takes,
 // and what lands in its textures, on a real context.
+#include <cmath>
+
 #include "tests/terrain/gl_terrain_fixture.h"
 
 namespace {
@@ -251,6 +253,28 @@ TEST_F(PyramidDecals, ARecentUpdateKeepsAFullReRenderAskedForMeanwhile)
     EXPECT_LT(mark[0], 5);
     EXPECT_NEAR(mark[1], 128, 3);
     EXPECT_NEAR(mark[2], 127, 3);
+}
+
+
+TEST_F(PyramidDecals, AnAppendedDecalShowsWhileTheViewerKeepsMoving)
+{
+    ground_texture_update_rate = 1;
+    open_terrain(8, 1.0f, 128, 1);  // levels of 64 and 256 elements
+    ASSERT_FALSE(HasFatalFailure());
+    place_viewer(40, 128);
+    steps_until_idle();
+    // A treadmark laid under a viewer that drives on steadily, faster than
+    // the fine level can follow it, so some level always needs moving.
+    for (int frame = 0; frame < 85; frame++) {
+        if (frame == 20) decal_insert(t, square(64.0f, 128.0f, 8.0f), decal_count(t));
+        place_viewer(40.0f + 2.0f * (float)frame, 128.0f);
+        terrain_update_textures(t);
+    }
+    std::vector<uint8_t> pixels = draw_from_above();
+    save("pyramid_decal_moving_viewer.png", pixels);
+    const uint8_t* mark = pixel_at(pixels, 64.0f, 128.0f);
+    EXPECT_NEAR(mark[0], 127, 3);
+    EXPECT_NEAR(mark[1], 128, 3);
 }
 
 } // namespace
