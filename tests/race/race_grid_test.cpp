@@ -330,8 +330,11 @@ TEST(StockGrid, AResetPutsEveryRiderOfTheGridOnTheGates)
     for (int32_t k = 0; k < riders; k++) grid[k] = GRID_ROBOT;
     grid[2] = GRID_LOCAL_PLAYER;
     grid[5] = 1025;
+    const grid_settings kept = race_grid_settings;
     race_grid_settings.local_player.bike = "kx250f";
-    ASSERT_TRUE(stock.reset(grid));
+    const bool loaded = stock.reset(grid);
+    race_grid_settings = kept;
+    ASSERT_TRUE(loaded);
     ASSERT_EQ(race_status.start_gate_count, n);
 
     int32_t built = 0;
