@@ -329,7 +329,7 @@ TEST(StockGrid, AResetPutsEveryRiderOfTheGridOnTheGates)
     int32_t grid[RIDER_SLOTS] = {};
     for (int32_t k = 0; k < riders; k++) grid[k] = GRID_ROBOT;
     grid[2] = GRID_LOCAL_PLAYER;
-    grid[5] = 1025;
+    grid[0] = 1025; // the first robot: row 25 is still free
     const grid_settings kept = race_grid_settings;
     race_grid_settings.local_player.bike = "kx250f";
     const bool loaded = stock.reset(grid);
@@ -374,8 +374,8 @@ TEST(StockGrid, AResetPutsEveryRiderOfTheGridOnTheGates)
     EXPECT_STREQ(rider_get_bike_info(race.riders[2])->name, "kx250f(2008)");
     EXPECT_FLOAT_EQ(race_status.start_position[0], (float)dBodyGetPosition(race.riders[2]->bodies[BODY_FRAME])[0]);
     // The numbered robot and the roster robots.
-    EXPECT_STREQ(race.riders[5]->number, "25");
-    EXPECT_STREQ(rider_get_bike_info(race.riders[5])->name, "yz125");
+    EXPECT_STREQ(race.riders[0]->number, "25");
+    EXPECT_STREQ(rider_get_bike_info(race.riders[0])->name, "yz125");
     for (int32_t k : {0, 1, 3, 4, riders - 1}) {
         EXPECT_EQ(race.slot_kinds[k], SLOT_ROBOT) << k;
         EXPECT_STREQ(rider_names[k], "Roborider") << k;
