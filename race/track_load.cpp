@@ -20,7 +20,9 @@
 #include "race/billboards.h"
 #include "race/dirt_particles.h"
 #include "race/later_steps.h"
+#include "race/race_grid.h"
 #include "race/race_state.h"
+#include "race/robot_roster.h"
 #include "race/standings.h"
 #include "race/timing_gates.h"
 #include "race/track_cameras.h"
@@ -289,7 +291,7 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
         erosion_queue_reset();
     }
 
-    set_up_race_grid(grid, skill);
+    set_up_race_grid(grid, skill, online);
     lines_skill = skill;
     clear_state_histories();
     if (record) start_demo_recording();

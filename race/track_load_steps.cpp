@@ -1,11 +1,6 @@
 #include "race/track_cameras.h"
 #include "race/track_load_steps.h"
 
-void shuffle_robot_roster()
-{
-    // Shuffles the 80 robot riders' order.
-}
-
 void write_robot_lines(int32_t)
 {
     // Writes the learned racing lines back to the skill's line file.
@@ -26,9 +21,14 @@ void reset_line_pick_tics()
     // Sets every line slot's last-picked tic to -1000000.
 }
 
-void set_up_race_grid(const int32_t*, int32_t)
+void read_robot_lines(int32_t)
 {
-    // Places the grid's riders and builds their bikes and engine sounds.
+    // Reads each timed segment's racing lines from the skill's line file.
+}
+
+void analyze_robot_lines()
+{
+    // Thins the crowded first-lap segments and plans the laps of each mode.
 }
 
 void close_demo_playback()
@@ -57,6 +57,23 @@ void start_demo_recording()
     // Starts recording to the default demo file.
 }
 
+int32_t demo_rider_count()
+{
+    // The demo being played's rider count.
+    return 0;
+}
+
+int demo_rider_identity(int32_t, grid_rider*)
+{
+    // The demo rider's bike, number, name and textures.
+    return 0;
+}
+
+void map_demo_rider(int32_t, int32_t)
+{
+    // Records the slot that replays the demo rider.
+}
+
 void reset_slot_histories()
 {
     // Clears every slot's replication state.
@@ -77,6 +94,12 @@ const char* server_track_folder()
 {
     // The server's track folder once connected.
     return nullptr;
+}
+
+int server_rider_identity(int32_t, grid_rider*)
+{
+    // The slot's rider description from the server.
+    return 0;
 }
 
 void script_unload()

@@ -1,5 +1,5 @@
 // Steps of a track reset whose work belongs to parts of the game built after
-// the track loader: the robot roster and racing lines, demo recording and
+// the track loader: the robots' racing lines, demo recording and
 // playback, the state histories, the race server, the track script, the
 // editor, time trials, the bike setup and the free camera. Each is a named
 // call in its place in the reset's order and does nothing (or answers
@@ -8,8 +8,6 @@
 #include <cstdint>
 
 // ---- Robots ----
-// Sets the roster order to 0..79 and shuffles it with the seeded generator.
-void shuffle_robot_roster();
 // Writes the learned line library to the line file of the skill.
 void write_robot_lines(int32_t skill);
 // Empties every slot of the line library.
@@ -18,10 +16,11 @@ void empty_line_library();
 void free_line_library();
 // Every line slot's last-picked tic back to -1000000.
 void reset_line_pick_tics();
-// Places the riders of the grid on the starting gates, reads the robot line
-// file of the skill ("Analyzing lines") and builds each rider's bike and
-// engine sound ("Loading bikes"). NULL grid: a time trial.
-void set_up_race_grid(const int32_t* grid, int32_t skill);
+// Reads the skill's robot line file into the line library, segment by
+// segment.
+void read_robot_lines(int32_t skill);
+// Prunes the line library and plans the robots' laps.
+void analyze_robot_lines();
 
 // ---- Demos ----
 // Closes the demo being played, if any.
@@ -30,6 +29,13 @@ void close_demo_playback();
 void finish_demo_recording();
 // Forgets the playback stream; no demo riders.
 void forget_demo_playback();
+struct grid_rider;
+// The riders of the demo being played: their count, and rider i's identity
+// (0 when there is no such rider).
+int32_t demo_rider_count();
+int demo_rider_identity(int32_t index, grid_rider* rider);
+// Demo rider i is replayed in the slot.
+void map_demo_rider(int32_t index, int32_t slot);
 // Opens the demo chosen for playback; its track folder, or NULL when it
 // does not open.
 const char* open_chosen_demo();
@@ -49,6 +55,8 @@ void clear_state_histories();
 const int32_t* server_grid();
 // The track folder of the server's track info, or NULL.
 const char* server_track_folder();
+// The identity the server gave the slot's rider; 0 when it gave none.
+int server_rider_identity(int32_t slot, grid_rider* rider);
 
 // ---- The track script ----
 // Unloads the track script.
