@@ -10,8 +10,6 @@
 #include "core/console.h"
 #include "core/sleep.h"
 #include "frontend/cameras.h"
-#include "frontend/debug_track_view.h"
-#include "frontend/driving_harness.h"
 #include "frontend/control_table.h"
 #include "frontend/first_person_view.h"
 #include "frontend/frame_timing.h"
@@ -155,14 +153,6 @@ void draw_view(int32_t width, int32_t height)
         break;
     }
     case view_trackside:
-        // Until the scene drawing is in, render_scene leaves the frame as it
-        // is: the driving harness's chase camera (or, without riders, a fixed
-        // camera over the loaded terrain) is drawn first as the stand-in,
-        // and the scene from the trackside camera covers it once it exists.
-        if (driving_harness_running())
-            draw_driving_harness(width, height, fov);
-        else
-            draw_debug_track_view(width, height, fov);
         if (track_loaded())
             render_trackside_view();
         set_perspective(width, height, fov);
@@ -275,7 +265,6 @@ void run_one_tic(double moment, double now)
             report_stutter("net");
         const int waiting_for_server = net_connected() && net_estimated_server_tic() <= 0;
         if (!paused && view_state != view_title && !waiting_for_server) {
-            drive_harness_riders();
             simulate_tic();
             report_stutter("tic");
         }
@@ -309,11 +298,9 @@ void after_tics()
         hand_settings_to_track_loader();
         reset_and_load_track(nullptr, 0, record_demo_choice.index, (int32_t)(60.0 * minutes_slider.value / tic_seconds),
                              (int32_t)laps_slider.value, robot_skill_choice.index);
-        if (track_loaded())
-            start_driving_harness();
     }
     if (view_state != view_title) {
-        if (race_erosion > 0 && debug_track_loaded()) {
+        if (race_erosion > 0 && track_loaded()) {
             float viewer[3];
             const int has_viewer = first_local_bike_position(viewer);
             const int32_t lock = track_terrain.edit_lock;
@@ -325,7 +312,7 @@ void after_tics()
         program_options.terrain_upload_budget =
             terrain_upload_budget(view_state == view_editor, terrain_resync_rate_slider.value);
         height_upload_budget = program_options.terrain_upload_budget;
-        if (debug_track_loaded())
+        if (track_loaded())
             terrain_background_step(&track_terrain);
         frame_clock = running_time;
         console_hud_expire_step();

@@ -14,7 +14,6 @@
 #include "core/vfs.h"
 #include "frontend/bindings.h"
 #include "frontend/command_line.h"
-#include "frontend/driving_harness.h"
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
 #include "frontend/variants.h"
@@ -27,6 +26,8 @@
 #include "frontend/presets.h"
 #include "frontend/render_shutdown.h"
 #include "frontend/program_options.h"
+#include "frontend/race_start.h"
+#include "frontend/rider_setup.h"
 #include "frontend/settings.h"
 #include "frontend/start_lists.h"
 #include "frontend/stock_shape_check.h"
@@ -109,9 +110,11 @@ void drop_pending_input()
     }
 }
 
-// The terrain's and the track loader's steps show on the loading screen.
+// The terrain's and the track loader's steps show on the loading screen, and
+// a race reset puts the player's setup on the bike.
 void connect_loading_hooks()
 {
+    rider_setup_applier = apply_setup_after_race_reset;
     loading_screen.begin_step = begin_loading_step;
     loading_screen.progress = show_loading_progress;
     loading_screen.done = show_loading_done;
@@ -299,6 +302,10 @@ void start_race_world()
     standings_count = 0;
     if (!demo)
         start_grid[0] = SLOT_ROBOT;
+    // The menus cannot start a race yet, so a track named on the command line
+    // starts the race of the New Race screen's starting line at once.
+    if (!demo && start_options.track)
+        starting_line_grid(start_grid);
 
     if (start_options.track)
         snprintf(track_folder, sizeof track_folder, "%s", start_options.track);
@@ -308,8 +315,6 @@ void start_race_world()
         track_folder[0] = 0;
         hand_settings_to_track_loader();
         reset_and_load_track(start_grid, demo != nullptr, 0, 0, 1000, robot_skill_choice.index);
-        if (track_folder[0])
-            start_driving_harness();
     }
 }
 
@@ -344,7 +349,6 @@ void stop_race_world()
     close_demo_playback();
 
     finish_demo_recording();
-    stop_driving_harness();
     free_track();
     if (race.world)
         dWorldDestroy(race.world);
@@ -494,7 +498,9 @@ int program_main(int argc, char** argv)
 
     client_width = program_options.window_width;
     client_height = program_options.window_height;
-    menu_screen = start_options.connect ? -1 : 0;
+    // The menus are not drawn yet, and an open one freezes an offline race:
+    // a track named on the command line starts its race with them closed.
+    menu_screen = start_options.connect || (track_folder[0] && start_options.track) ? -1 : 0;
     run_frame_loop();
 
     stop_race_world();

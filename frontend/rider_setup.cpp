@@ -343,7 +343,14 @@ void apply_setup_if_stopped(rider_slot* slot)
     setup_refusal_time = frame_clock;
 }
 
-static const char* appearance_name(int list, const menu_choice* choice)
+void apply_setup_after_race_reset(rider_slot* viewed)
+{
+    if (viewed)
+        apply_setup_if_stopped(viewed);
+    snapshot_setup_changes();
+}
+
+const char* appearance_name(int list, const menu_choice* choice)
 {
     const char* name = variant_texture_name(&appearance_variants[list], choice->index);
     return name ? name : "";

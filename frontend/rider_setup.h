@@ -50,6 +50,14 @@ extern double setup_refusal_time;
 // Bike, appearance texture names, number and name, for the race server and
 // demos; the short form when the long one would not fit.
 void rider_identity_text(char* buffer, int capacity);
+// The texture name chosen in an appearance choice of list `list`
+// (variant_riding_gear ...), "" for none.
+struct menu_choice;
+const char* appearance_name(int list, const menu_choice* choice);
+// After a race reset: the setup goes onto the viewed rider simulated here
+// (NULL: none) when its bike stands still, then the change table starts
+// again.
+void apply_setup_after_race_reset(rider_slot* viewed);
 
 // Reads "@setups/" + name line by line through read_setup_key and selects
 // the pending textures; writes the setup block there. 1 on success.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frontend/menu_items.h"
+#include "frontend/race_start.h"
 #include "frontend/widgets.h"
 #include "race/statues.h"
 #include "race/track_list.h"
@@ -33,6 +34,7 @@ void hand_settings_to_track_loader()
 {
     chosen_track = track_choice.index;
     statue_model_detail = (int32_t)model_detail_slider.value;
+    hand_player_to_race_grid();
 }
 
 void free_track_choice()

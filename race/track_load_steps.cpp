@@ -133,9 +133,12 @@ void restart_time_trial_at_load()
     // Puts the time-trial bike on the course.
 }
 
-void apply_setup_after_reset(rider_slot*)
+void (*rider_setup_applier)(rider_slot* viewed);
+
+void apply_setup_after_reset(rider_slot* viewed)
 {
-    // Applies or refuses the rider setup and resets the change table.
+    if (rider_setup_applier)
+        rider_setup_applier(viewed);
 }
 
 void place_free_camera_over(const float* position)

@@ -82,6 +82,9 @@ struct rider_slot;
 // message when refused twice within 10 s); then resets the setup change
 // table.
 void apply_setup_after_reset(rider_slot* viewed);
+// The rider setup lives in the front end, which puts its application here at
+// start-up; NULL applies nothing.
+extern void (*rider_setup_applier)(rider_slot* viewed);
 // Places the free camera at `position` (5 ft above the viewed rider's bike)
 // through free_camera_placer (race/track_cameras.h).
 void place_free_camera_over(const float position[3]);

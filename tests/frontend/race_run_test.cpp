@@ -1,0 +1,207 @@
+// The program on the stock track as a player rides it: `--track` starts the
+// race of the starting line at once, the player holds the throttle key, and
+// the player's bike leaves the gate, rides forward through a timing gate and
+// is drawn and heard, with nothing wrong in the log and shutdown in order.
+//
+// The program runs inside a forked child of this test so that a thread
+// there can type on its window through SDL's event queue (the keyboard a
+// person would use) and watch the player's rider. The race writes no line
+// per gate crossing, so the watcher reads the rider's crossings itself.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <csignal>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <ode/ode.h>
+
+#include "bike/race_state.h"
+#include "bike/rider_accessors.h"
+#include "frontend/program.h"
+#include "race/race_state.h"
+#include "race/rider_timing.h"
+#include "race/track_load.h"
+#include "render/image_readers.h"
+#include "terrain/terrain_inputs.h"
+#include "tests/frontend/program_run.h"
+#include "tests/support/subprocess.h"
+
+namespace {
+
+const int width = 320, height = 240;
+
+// Presses or releases a key on the program's window.
+void type_key(SDL_Scancode key, int pressed)
+{
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 16 && !window; id++) window = SDL_GetWindowFromID(id);
+    if (!window)
+        return;
+    SDL_Event event = {};
+    event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.timestamp = SDL_GetTicks();
+    event.key.windowID = SDL_GetWindowID(window);
+    event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = key;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    SDL_PushEvent(&event);
+}
+
+// Which way the rider must turn to face its next timing gate: +1 left, -1
+// right, 0 when it faces it closely enough (the bike faces its -Z axis).
+int turn_toward_next_gate(rider_slot* rider)
+{
+    const timing_gate* gate = gate_of_crossing(rider_gates_passed(rider));
+    if (!gate)
+        return 0;
+    dBodyID bike = rider_get_bike_body(rider);
+    const dReal* p = dBodyGetPosition(bike);
+    const dReal* r = dBodyGetRotation(bike);
+    const double fx = -r[2], fz = -r[10];
+    const double dx = gate->position[0] - p[0], dz = gate->position[2] - p[2];
+    const double error = std::atan2(fx * dz - fz * dx, fx * dx + fz * dz);
+    return error > 0.15 ? -1 : error < -0.15 ? 1 : 0;
+}
+
+// In the child: once the race is there, holds the throttle key (X) and
+// steers with the arrow keys toward the next gate as a person would, writes
+// the player's bike position and crossings to `report` every 50 ms, and asks
+// the program to end (as a terminal would) once two gates are behind it or
+// the time is up. It stops reading the race before asking, so it never reads
+// riders that shutdown frees.
+void ride_and_watch(std::string report)
+{
+    FILE* out = fopen(report.c_str(), "w");
+    int held_turn = 0;
+    for (int step = 0; step < 20 * 120; step++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || !track_folder[0])
+            continue;
+        const int32_t slot = race.viewed_slot;
+        rider_slot* rider = slot >= 0 && slot < RIDER_SLOTS ? race.riders[slot] : nullptr;
+        if (!rider || race.slot_kinds[slot] != SLOT_SIMULATED)
+            continue;
+        // Loading drops the keys typed meanwhile; pressing again while held
+        // only repeats the press.
+        if (step % 5 == 0)
+            type_key(SDL_SCANCODE_X, 1);
+        const int turn = race.current_tic > race.gate_drop_tic ? turn_toward_next_gate(rider) : 0;
+        if (turn != held_turn) {
+            if (held_turn)
+                type_key(held_turn > 0 ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, 0);
+            if (turn)
+                type_key(turn > 0 ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, 1);
+            held_turn = turn;
+        }
+        const dReal* p = dBodyGetPosition(rider_get_bike_body(rider));
+        const int32_t gates = rider_gates_passed(rider);
+        fprintf(out, "%d %f %f %f %d %d\n", slot, (double)p[0], (double)p[1], (double)p[2], gates, turn);
+        fflush(out);
+        if (gates >= 2)
+            break;
+    }
+    fclose(out);
+    kill(getpid(), SIGTERM);
+}
+
+struct sample {
+    int slot;
+    double x, y, z;
+    int gates;
+};
+
+std::vector<sample> read_samples(const std::string& path)
+{
+    std::vector<sample> samples;
+    std::ifstream in(path);
+    sample s;
+    int turn;
+    while (in >> s.slot >> s.x >> s.y >> s.z >> s.gates >> turn) samples.push_back(s);
+    return samples;
+}
+
+TEST(RaceRun, ThePlayerHoldsTheThrottleAndRidesThroughTheGates)
+{
+    program_run run;
+    const std::string build = std::filesystem::path(program_path()).parent_path().string();
+    const std::string report = run.home + "/rider.txt", audio = run.home + "/engines.raw";
+    std::filesystem::create_directories(run.home + "/Velmoor");
+    std::ofstream(run.home + "/Velmoor/config") << "video_mode=Windowed\n";
+    run.pid = fork();
+    if (run.pid == 0) {
+        setenv("XDG_DATA_HOME", run.home.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("QZ_HOME", build.c_str(), 1);
+        const int video = open(run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(video, 1);
+        dup2(err, 2);
+        std::thread(ride_and_watch, report).detach();
+        std::vector<std::string> storage = {"velmoor", "--record-video", "--warp", "--record-audio", audio,
+                                            "--width", std::to_string(width), "--height", std::to_string(height),
+                                            "--track", "tracks/stock"};
+        std::vector<char*> argv;
+        for (std::string& s : storage) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        fflush(nullptr);
+        _exit(program_main((int)storage.size(), argv.data()));
+    }
+    ASSERT_TRUE(run.wait_for([&] { return run.exited(false); }, 240.0)) << run.log() << run.err();
+    EXPECT_EQ(run.exit_code, 0) << run.err();
+    const std::string log = run.log();
+    expect_in_order(log, {"Loading terrain", "Loading bikes", "Max loading delay was", "Deallocating bikes",
+                          "Finished deallocating bikes", "Closing audio", "Writing config files", "Deleting models"});
+    for (const char* trouble : {"rror", "Can't", "No timing gates", "not found", "failed"})
+        EXPECT_EQ(log.find(trouble), std::string::npos) << trouble << "\n" << log;
+
+    // The player's bike went forward from its place and through two gates.
+    const std::vector<sample> samples = read_samples(report);
+    ASSERT_GE(samples.size(), 2u) << log;
+    const sample& first = samples.front();
+    const sample& last = samples.back();
+    EXPECT_EQ(first.slot, 19); // Gate 20 of the starting line holds the player
+    EXPECT_GT(std::hypot(last.x - first.x, last.z - first.z), 40.0);
+    EXPECT_GE(last.gates, 2);
+
+    // The frames change as the bike rides.
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    const size_t frame_bytes = header.size() + (size_t)width * height * 3;
+    const std::string video = run.out();
+    ASSERT_GE(video.size(), 4 * frame_bytes);
+    const size_t frames = video.size() / frame_bytes;
+    const uint8_t* start = (const uint8_t*)video.data() + header.size();
+    const uint8_t* end = (const uint8_t*)video.data() + (frames - 1) * frame_bytes + header.size();
+    size_t changed = 0;
+    for (size_t i = 0; i < (size_t)width * height * 3; i++) changed += std::abs(start[i] - end[i]) > 24;
+    EXPECT_GT(changed, (size_t)width * height / 4);
+    std::vector<uint8_t> flipped((size_t)width * height * 3);
+    for (int y = 0; y < height; y++)
+        std::copy(end + (size_t)y * width * 3, end + (size_t)(y + 1) * width * 3,
+                  flipped.begin() + (ptrdiff_t)((size_t)(height - 1 - y) * width * 3));
+    const std::string png = build + "/race_run_frame.png";
+    EXPECT_TRUE(write_png_rgb(png.c_str(), flipped.data(), width, height));
+
+    // The engines are heard: the mix the program recorded is not silent.
+    const std::string sound = read_whole_file(audio);
+    ASSERT_GT(sound.size(), 1000u);
+    int loud = 0;
+    for (size_t i = 0; i + 1 < sound.size(); i += 2) {
+        const int16_t sample_value = (int16_t)((uint8_t)sound[i] | (uint8_t)sound[i + 1] << 8);
+        loud += std::abs(sample_value) > 64;
+    }
+    EXPECT_GT(loud, 1000);
+}
+
+} // namespace
