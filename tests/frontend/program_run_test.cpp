@@ -92,20 +92,19 @@ TEST(ProgramRun, TrackOptionLoadsTheChosenTrackWithItsSteps)
     const track_case cases[] = {
         {"tracks/stock", "Meadow Motocross",
          {"Resetting", "Remembering lines", "Cleaning up", "Scanning", "Loading lighting", "Loading terrain",
-          "Loading flaggers", "Loading billboards", "Loading statues", "Loading map", "Loading track script"}},
+          "Loading flaggers", "Loading billboards", "Loading statues", "Loading map", "Analyzing lines", "Loading bikes", "Loading track script"}},
         {"tracks/field", "Practice Field",
          {"Resetting", "Remembering lines", "Cleaning up", "Scanning", "Loading terrain", "Loading flaggers",
-          "Loading map", "Loading track script"}},
+          "Loading map", "Analyzing lines", "Loading bikes", "Loading track script"}},
     };
     for (const track_case& c : cases) {
         program_run run;
-        const std::string harness = std::string("Driving harness: 4 riders on \"") + c.folder + "\"";
         run.start({"--nosound", "--width", "160", "--height", "120", "--track", c.folder});
-        ASSERT_TRUE(run.wait_for([&] { return run.log().find(harness) != std::string::npos; })) << run.log() << run.err();
+        ASSERT_TRUE(run.wait_for([&] { return run.log().find("Max loading delay was ") != std::string::npos; })) << run.log() << run.err();
         EXPECT_EQ(run.finish(), 0) << run.err();
         const std::string log = run.log();
         std::vector<std::string> lines = c.steps;
-        for (const char* after : {"Max loading delay was ", harness.c_str(), "Deallocating track",
+        for (const char* after : {"Max loading delay was ", "Deallocating bikes", "Deallocating track",
                                   "Finished deallocating track", "Writing config files"})
             lines.push_back(after);
         expect_in_order(log, lines);
