@@ -6,6 +6,7 @@
 #include "frontend/menu_items.h"
 #include "frontend/settings_files.h"
 #include "frontend/variants.h"
+#include "race/bike_placement.h"
 
 #include <cctype>
 #include <cmath>
@@ -92,20 +93,6 @@ static const setup_item setup_items[] = {
 #undef SLIDER
 #undef CHOICE
 
-const char* bike_alias(const char* name)
-{
-    static const char* const aliases[][2] = {
-        {"crf250", "crf250(2008)"},
-        {"kx250f", "kx250f(2008)"},
-        {"rmz250", "rmz250(2008)"},
-        {"yz250f", "yz250f(2008)"},
-    };
-    for (const auto& alias : aliases)
-        if (strcmp(name, alias[0]) == 0)
-            return alias[1];
-    return name;
-}
-
 int read_setup_key(const char* key, const char* value)
 {
     for (const setup_item& item : setup_items) {
@@ -113,7 +100,7 @@ int read_setup_key(const char* key, const char* value)
             continue;
         switch (item.kind) {
         case kind_bike:
-            set_choice_by_text((menu_choice*)item.item, bike_alias(value));
+            set_choice_by_text((menu_choice*)item.item, current_bike_name(value));
             break;
         case kind_text:
             set_text_field((menu_text_field*)item.item, value);

@@ -21,8 +21,6 @@ extern char pending_texture_names[4][1024];
 // Selects the pending names in the four appearance choices.
 void select_pending_textures();
 
-// "crf250" and the other old names become the models they stood for.
-const char* bike_alias(const char* name);
 
 // Sets the sixteen handling sliders from the stability map.
 void apply_stability(int stability);

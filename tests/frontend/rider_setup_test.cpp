@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "frontend/menu_items.h"
 #include "frontend/variants.h"
+#include "race/bike_placement.h"
 #include "settings_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,8 @@ TEST(Stability, MapValues)
 TEST(Setup, AliasesAndKeys)
 {
     attach_bike_names();
-    EXPECT_STREQ(bike_alias("crf250"), "crf250(2008)");
-    EXPECT_STREQ(bike_alias("yz250f(2017)"), "yz250f(2017)");
+    EXPECT_STREQ(current_bike_name("crf250"), "crf250(2008)");
+    EXPECT_STREQ(current_bike_name("yz250f(2017)"), "yz250f(2017)");
     ASSERT_EQ(read_setup_key("bike", "crf250"), 1);
     EXPECT_STREQ(choice_text(&bike_choice), "crf250(2008)");
     int before = bike_choice.index;
