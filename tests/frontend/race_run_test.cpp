@@ -1,7 +1,8 @@
 // The program on the stock track as a player rides it: `--track` starts the
-// race of the starting line at once, the player holds the throttle key, and
-// the player's bike leaves the gate, rides forward through a timing gate and
-// is drawn and heard, with nothing wrong in the log and shutdown in order.
+// race of the starting line at once; when the gate drops the player rides on
+// the keyboard (throttle and arrow keys) through two timing gates, seen first
+// hand and then from the chase view, drawn and heard, with nothing wrong in
+// the log and shutdown in order.
 //
 // The program runs inside a forked child of this test so that a thread
 // there can type on its window through SDL's event queue (the keyboard a
@@ -74,8 +75,9 @@ int turn_toward_next_gate(rider_slot* rider)
     return error > 0.15 ? -1 : error < -0.15 ? 1 : 0;
 }
 
-// In the child: once the race is there, holds the throttle key (X) and
-// steers with the arrow keys toward the next gate as a person would, writes
+// In the child: once the gate drops, rides on the throttle key (X) and
+// steers with the arrow keys toward the next gate as a person would, and
+// changes to the chase view; writes
 // the player's bike position and crossings to `report` every 50 ms, and asks
 // the program to end (as a terminal would) once two gates are behind it or
 // the time is up. It stops reading the race before asking, so it never reads
@@ -83,7 +85,7 @@ int turn_toward_next_gate(rider_slot* rider)
 void ride_and_watch(std::string report)
 {
     FILE* out = fopen(report.c_str(), "w");
-    int held_turn = 0;
+    int held_turn = 0, held_throttle = 0, chase_view = 0;
     for (int step = 0; step < 20 * 120; step++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!SDL_WasInit(SDL_INIT_VIDEO) || !track_folder[0])
@@ -92,11 +94,23 @@ void ride_and_watch(std::string report)
         rider_slot* rider = slot >= 0 && slot < RIDER_SLOTS ? race.riders[slot] : nullptr;
         if (!rider || race.slot_kinds[slot] != SLOT_SIMULATED)
             continue;
-        // Loading drops the keys typed meanwhile; pressing again while held
-        // only repeats the press.
-        if (step % 5 == 0)
-            type_key(SDL_SCANCODE_X, 1);
+        // After the gate drops the rider holds the throttle up to a pace it
+        // can steer at. Loading drops keys typed meanwhile, so the throttle
+        // is pressed again now and then while wanted (a press while held
+        // only repeats).
+        const dReal* v = dBodyGetLinearVel(rider_get_bike_body(rider));
+        const int want_throttle = race.current_tic > race.gate_drop_tic && std::hypot(v[0], v[2]) < 45.0;
+        if (want_throttle != held_throttle || (want_throttle && step % 5 == 0))
+            type_key(SDL_SCANCODE_X, want_throttle);
+        held_throttle = want_throttle;
         const int turn = race.current_tic > race.gate_drop_tic ? turn_toward_next_gate(rider) : 0;
+        // Two seconds after the gate drop Tab turns the first-person view
+        // into the chase view, which shows the bike, its roost and its ruts.
+        if (!chase_view && race.current_tic > race.gate_drop_tic + 256) {
+            type_key(SDL_SCANCODE_TAB, 1);
+            type_key(SDL_SCANCODE_TAB, 0);
+            chase_view = 1;
+        }
         if (turn != held_turn) {
             if (held_turn)
                 type_key(held_turn > 0 ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, 0);
@@ -131,7 +145,7 @@ std::vector<sample> read_samples(const std::string& path)
     return samples;
 }
 
-TEST(RaceRun, ThePlayerHoldsTheThrottleAndRidesThroughTheGates)
+TEST(RaceRun, ThePlayerRidesTheStockTrackThroughTwoGatesOnTheKeyboard)
 {
     program_run run;
     const std::string build = std::filesystem::path(program_path()).parent_path().string();
