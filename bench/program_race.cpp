@@ -1,0 +1,248 @@
+// The whole program racing on the stock track with 20 riders at 1024 x 768
+// under the offscreen driver, and the two halves of its frame on their own.
+//
+// BM_program_stock_race_20_riders runs the real program in a forked child
+// (the starting line in its config holds 19 robots and the player; the track
+// has 16 starting positions, so four riders stand in a row behind). A thread
+// in the child waits for the loaded race, lets it run a moment, then counts
+// the race tics and the video frames written to standard output over a fixed
+// window of wall time, writes them to a file and asks the program to end as
+// a terminal would. Counters: frames_per_second and tics_per_second. The
+// frames are recorded (read back and written out), which is part of each
+// frame's cost here.
+//
+// BM_race_tic_20_riders and BM_render_scene_20_riders load the same track and
+// riders in this process: one race tic per iteration, and one whole scene
+// with its GL work finished per iteration. Their times split a frame between
+// simulation and drawing.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bike/race_state.h"
+#include "frontend/program.h"
+#include "frontend/scene_render.h"
+#include "race/bike_placement.h"
+#include "race/race_tic.h"
+#include "tests/frontend/stock_scene.h"
+
+namespace {
+
+const int width = 1024, height = 768;
+const int riders = 20;
+const int human_gate = 19; // The player on gate 20, as the default line has it
+// Tics per second the race runs at.
+const double tic_rate = 128.0;
+// How long the race runs before the count starts, and how long it counts.
+const double settle_seconds = 2.0, window_seconds = 5.0;
+
+std::string build_folder()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+}
+
+// The starting line for the config: every gate named, so the defaults of
+// the gates past the 20 riders leave nobody standing there.
+std::string starting_line_config()
+{
+    std::string text = "video_mode=Windowed\n";
+    char line[32];
+    for (int g = 0; g < 40; g++) {
+        snprintf(line, sizeof line, "slot%02d=%s\n", g, g == human_gate ? "Human" : g < riders ? "Robot" : "Empty");
+        text += line;
+    }
+    return text;
+}
+
+int riders_in_race()
+{
+    int count = 0;
+    for (int s = 0; s < RIDER_SLOTS; s++) count += race.riders[s] != nullptr;
+    return count;
+}
+
+// The whole video frames in standard output so far.
+long long frames_written(long long frame_bytes)
+{
+    struct stat st;
+    return fstat(1, &st) == 0 ? (long long)st.st_size / frame_bytes : -1;
+}
+
+// In the child: waits for the race (all riders on it and its tics running),
+// lets it settle, then samples tics and frames over the window, writes
+// "<seconds> <tics> <frames> <riders>" to `report` and asks the program to
+// end. It stops reading the race before asking, so it never reads what
+// shutdown frees.
+void sample_race(std::string report, long long frame_bytes)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    while (!(SDL_WasInit(SDL_INIT_VIDEO) && track_folder[0] && riders_in_race() >= riders && race.current_tic > 0 &&
+             frames_written(frame_bytes) > 0)) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            kill(getpid(), SIGTERM);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(settle_seconds));
+    const int on_track = riders_in_race();
+    const auto begin = std::chrono::steady_clock::now();
+    const int tic0 = race.current_tic;
+    const long long frame0 = frames_written(frame_bytes);
+    std::this_thread::sleep_for(std::chrono::duration<double>(window_seconds));
+    const int tic1 = race.current_tic;
+    const long long frame1 = frames_written(frame_bytes);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (FILE* out = fopen(report.c_str(), "w")) {
+        fprintf(out, "%f %d %lld %d\n", seconds, tic1 - tic0, frame1 - frame0, on_track);
+        fclose(out);
+    }
+    kill(getpid(), SIGTERM);
+}
+
+void BM_program_stock_race_20_riders(benchmark::State& state)
+{
+    if (SDL_WasInit(0)) {
+        // The child must start from a process that has not opened SDL.
+        state.SkipWithError("run this benchmark before the in-process ones");
+        return;
+    }
+    char home_template[] = "/tmp/velmoor-bench-race-XXXXXX";
+    const char* made = mkdtemp(home_template);
+    if (!made) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string home = made, build = build_folder();
+    const std::string report = home + "/counts.txt", video = home + "/video.ppm", err = home + "/stderr.txt";
+    std::filesystem::create_directories(home + "/Velmoor");
+    std::ofstream(home + "/Velmoor/config") << starting_line_config();
+    const long long frame_bytes =
+        (long long)("P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n").size() +
+        (long long)width * height * 3;
+
+    double seconds = 0, tics = 0, frames = 0;
+    int on_track = 0, exit_code = -1;
+    for (auto _ : state) {
+        fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("XDG_DATA_HOME", home.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("QZ_HOME", build.c_str(), 1);
+            const int out = open(video.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(errors, 2);
+            std::thread(sample_race, report, frame_bytes).detach();
+            std::vector<std::string> storage = {"velmoor", "--width", std::to_string(width), "--height",
+                                                std::to_string(height), "--record-video", "--track", "tracks/stock"};
+            std::vector<char*> argv;
+            for (std::string& s : storage) argv.push_back(s.data());
+            argv.push_back(nullptr);
+            _exit(program_main((int)storage.size(), argv.data()));
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream in(report);
+        in >> seconds >> tics >> frames >> on_track;
+    }
+    std::error_code e;
+    std::filesystem::remove_all(home, e);
+    if (exit_code != 0 || seconds <= 0) {
+        state.SkipWithError("the program did not race or did not end cleanly");
+        return;
+    }
+    state.counters["frames_per_second"] = frames / seconds;
+    state.counters["tics_per_second"] = tics / seconds;
+    // Below 1 the race runs slower than real time.
+    state.counters["real_time_share"] = tics / seconds / tic_rate;
+    state.counters["riders"] = on_track;
+}
+BENCHMARK(BM_program_stock_race_20_riders)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The stock track with 20 riders on the places the program gives them: 16
+// on the starting positions and the rest in the row behind.
+stock_scene* scene()
+{
+    static stock_scene* s = [] {
+        stock_scene* made = new stock_scene;
+        if (!made->open(width, height) || !made->load(0)) {
+            delete made;
+            return (stock_scene*)nullptr;
+        }
+        static const char* const bikes[] = {"kx250f(2007)", "crf250(2007)", "yz250f(2007)", "rmz250(2007)"};
+        for (int32_t k = 0; k < riders; k++) {
+            char number[12];
+            snprintf(number, sizeof number, "%d", k + 1);
+            rider_slot* slot = create_rider(bikes[k % 4], k, 1, number, nullptr, nullptr, nullptr, nullptr);
+            if (!slot) {
+                delete made;
+                return (stock_scene*)nullptr;
+            }
+            race.riders[k] = slot;
+            race.slot_kinds[k] = SLOT_ROBOT;
+            set_down_rider(slot, race.ground,
+                           grid_place_of(k, start_gates, race_status.start_gate_count, race.ground->extent));
+            rider_show(slot);
+            made->riders++;
+        }
+        return made;
+    }();
+    return s;
+}
+
+void BM_race_tic_20_riders(benchmark::State& state)
+{
+    if (!scene()) {
+        state.SkipWithError("the stock track did not load");
+        return;
+    }
+    for (auto _ : state) simulate_tic();
+    state.counters["riders"] = scene()->riders;
+    state.counters["tics_per_second"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_race_tic_20_riders)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_render_scene_20_riders(benchmark::State& state)
+{
+    stock_scene* s = scene();
+    if (!s) {
+        state.SkipWithError("the stock track did not load");
+        return;
+    }
+    float position[3], orientation[9];
+    s->start_camera(position, orientation);
+    // The first frames upload textures and models; time the steady ones.
+    for (int warm = 0; warm < 3; warm++) {
+        render_scene(position, orientation, 75.0f, -1);
+        qzglFinish();
+    }
+    for (auto _ : state) {
+        render_scene(position, orientation, 75.0f, -1);
+        qzglFinish();
+    }
+    state.counters["riders"] = s->riders;
+    state.counters["frames_per_second"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_render_scene_20_riders)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
