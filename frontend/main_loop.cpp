@@ -87,12 +87,6 @@ void on_termination_signal(int)
     termination_requested = 1;
 }
 
-rider_slot* viewed_rider()
-{
-    const int32_t slot = race.viewed_slot;
-    return slot >= 0 && slot < RIDER_SLOTS ? race.riders[slot] : nullptr;
-}
-
 int track_loaded()
 {
     return track_folder[0] != 0;

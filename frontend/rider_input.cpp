@@ -30,23 +30,12 @@ int choice_is_yes(const menu_choice& choice)
     return choice.index == option_yes;
 }
 
-rider_slot* viewed_rider()
-{
-    const int32_t slot = race.viewed_slot;
-    return slot >= 0 && slot < RIDER_SLOTS ? race.riders[slot] : nullptr;
-}
-
 void local_rider_controls(const float inputs[9])
 {
     const int32_t slot = race.viewed_slot;
     if (slot < 0 || slot >= RIDER_SLOTS || race.slot_kinds[slot] != SLOT_SIMULATED || !race.riders[slot])
         return;
     apply_rider_controls(race.riders[slot], inputs);
-}
-
-void camera_controls(const float inputs[9])
-{
-    trackside_camera_tic(inputs, viewed_rider(), paused);
 }
 
 } // namespace
@@ -164,7 +153,7 @@ int per_tic_input_work()
     } else if (view_state == view_third_person) {
         orbit_controls(control_inputs);
     } else if (view_state == view_trackside) {
-        camera_controls(control_inputs);
+        trackside_camera_tic(control_inputs, viewed_rider(), paused);
     }
     return 0;
 }

@@ -28,6 +28,12 @@ int32_t seconds_to_tics(double seconds)
     return (int32_t)(seconds / race.tic_length);
 }
 
+rider_slot* viewed_rider()
+{
+    const int32_t slot = race.viewed_slot;
+    return slot >= 0 && slot < RIDER_SLOTS ? race.riders[slot] : nullptr;
+}
+
 int race_in_warm_up()
 {
     return race_status.online && race_status.grid_position == WARM_UP_POSITION;

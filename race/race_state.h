@@ -63,6 +63,10 @@ extern start_gate start_gates[START_GATES];
 double tics_to_seconds(int32_t tics);
 int32_t seconds_to_tics(double seconds);
 
+// The rider of the viewed slot, or NULL when the slot is out of range or
+// empty.
+rider_slot* viewed_rider();
+
 // Online and in warm-up (the local player has no place on the grid yet).
 int race_in_warm_up();
 

@@ -8,12 +8,6 @@
 
 suspension_telemetry_record suspension_telemetry = {0, {}, TELEMETRY_TICS};
 
-static rider_slot* viewed_rider()
-{
-    int32_t slot = race.viewed_slot;
-    return slot >= 0 && slot < RIDER_SLOTS ? race.riders[slot] : nullptr;
-}
-
 static void write_entry(const rider_slot* slot, int32_t entry)
 {
     float (*rings)[TELEMETRY_TICS] = suspension_telemetry.rings;
