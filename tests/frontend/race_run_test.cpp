@@ -29,6 +29,7 @@
 
 #include "bike/race_state.h"
 #include "bike/rider_accessors.h"
+#include "bike/rider_controls.h"
 #include "frontend/program.h"
 #include "race/race_state.h"
 #include "race/rider_timing.h"
@@ -103,7 +104,10 @@ void ride_and_watch(std::string report)
         if (want_throttle != held_throttle || (want_throttle && step % 5 == 0))
             type_key(SDL_SCANCODE_X, want_throttle);
         held_throttle = want_throttle;
-        const int turn = race.current_tic > race.gate_drop_tic ? turn_toward_next_gate(rider) : 0;
+        // Like a person it steers only once rolling: full lock at walking
+        // pace tips the bike over.
+        const int rolling = race.current_tic > race.gate_drop_tic && std::hypot(v[0], v[2]) > 10.0;
+        const int turn = rolling ? turn_toward_next_gate(rider) : 0;
         // Two seconds after the gate drop Tab turns the first-person view
         // into the chase view, which shows the bike, its roost and its ruts.
         if (!chase_view && race.current_tic > race.gate_drop_tic + 256) {
@@ -120,7 +124,8 @@ void ride_and_watch(std::string report)
         }
         const dReal* p = dBodyGetPosition(rider_get_bike_body(rider));
         const int32_t gates = rider_gates_passed(rider);
-        fprintf(out, "%d %f %f %f %d %d\n", slot, (double)p[0], (double)p[1], (double)p[2], gates, turn);
+        fprintf(out, "%d %f %f %f %d %d %d %d\n", slot, (double)p[0], (double)p[1], (double)p[2], gates, turn,
+                race.current_tic - race.gate_drop_tic, rider_is_crashed(rider));
         fflush(out);
         if (gates >= 2)
             break;
@@ -140,8 +145,8 @@ std::vector<sample> read_samples(const std::string& path)
     std::vector<sample> samples;
     std::ifstream in(path);
     sample s;
-    int turn;
-    while (in >> s.slot >> s.x >> s.y >> s.z >> s.gates >> turn) samples.push_back(s);
+    int turn, since_drop, crashed;
+    while (in >> s.slot >> s.x >> s.y >> s.z >> s.gates >> turn >> since_drop >> crashed) samples.push_back(s);
     return samples;
 }
 
@@ -186,7 +191,7 @@ TEST(RaceRun, ThePlayerRidesTheStockTrackThroughTwoGatesOnTheKeyboard)
     const sample& first = samples.front();
     const sample& last = samples.back();
     EXPECT_EQ(first.slot, 19); // Gate 20 of the starting line holds the player
-    EXPECT_GT(std::hypot(last.x - first.x, last.z - first.z), 40.0);
+    EXPECT_GT(std::hypot(last.x - first.x, last.z - first.z), 40.0) << read_whole_file(report).substr(0, 1 << 16);
     EXPECT_GE(last.gates, 2);
 
     // The frames change as the bike rides.
