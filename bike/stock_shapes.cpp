@@ -66,11 +66,16 @@ const collision_sphere rider_spheres[] = {
     {{0, -0.57f, 0.67f}, 0.5f, BODY},
 };
 
-// The gate's bar across the start, 6 ft wide and a foot off the ground
-// (the statue stands on the ground at its origin).
+// The gate's bar across the start, 6 ft wide along its free edge. The
+// statue's own pose is the gate fallen flat: the bar lies 2.5 ft ahead of the
+// hinge (the origin, on the ground), sunk so that at most 0.1 ft of it rises
+// above the ground and the riders behind roll over it. Raised by 3 pi / 16
+// about the hinge while the gate is up, it stands a foot off the ground
+// across a bike's front wheel.
 const collision_sphere start_gate_spheres[] = {
-    {{-3, 1, 0}, 0.5f, METAL}, {{-2, 1, 0}, 0.5f, METAL}, {{-1, 1, 0}, 0.5f, METAL}, {{0, 1, 0}, 0.5f, METAL},
-    {{1, 1, 0}, 0.5f, METAL},  {{2, 1, 0}, 0.5f, METAL},  {{3, 1, 0}, 0.5f, METAL},
+    {{-3, -0.4f, -2.5f}, 0.5f, METAL}, {{-2, -0.4f, -2.5f}, 0.5f, METAL}, {{-1, -0.4f, -2.5f}, 0.5f, METAL},
+    {{0, -0.4f, -2.5f}, 0.5f, METAL},  {{1, -0.4f, -2.5f}, 0.5f, METAL},  {{2, -0.4f, -2.5f}, 0.5f, METAL},
+    {{3, -0.4f, -2.5f}, 0.5f, METAL},
 };
 
 #undef METAL

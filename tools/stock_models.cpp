@@ -303,18 +303,17 @@ std::vector<wq_part> rider_plate_model(const bike_info& b)
     return plates_model({ { centre, { { 0.32f, 0, 0 }, { 0, 0.28f, 0 } } } });
 }
 
-// The default starting gate of a track: a base, two posts and the gate that
-// falls forward about its bottom edge.
+// The default starting gate of a track in its own pose, fallen flat: the
+// hinge bar on the ground and the gate lying ahead of it (toward -Z). The
+// race raises the whole statue about the hinge while the gate is up.
 std::vector<wq_part> starting_gate_model()
 {
     wq_part frame = part_of(0.45f, 0.45f, 0.5f, 30);
     frame.swatch = stock_swatches::GATE_FRAME;
-    add_box(frame, { 0, 0.08f, 0.6f }, { 3.2f, 0.16f, 1.4f });
-    add_box(frame, { -1.55f, 1.0f, 0 }, { 0.12f, 2.0f, 0.12f });
-    add_box(frame, { 1.55f, 1.0f, 0 }, { 0.12f, 2.0f, 0.12f });
+    add_box(frame, { 0, 0.08f, 0.1f }, { 3.2f, 0.16f, 0.4f });
     wq_part gate = part_of(0.95f, 0.8f, 0.1f, 20);
     gate.swatch = stock_swatches::GATE;
-    add_box(gate, { 0, 0.9f, 0 }, { 2.9f, 1.7f, 0.08f });
+    add_box(gate, { 0, 0.05f, -1.45f }, { 2.9f, 0.1f, 2.7f });
     return { frame, gate };
 }
 

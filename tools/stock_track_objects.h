@@ -50,8 +50,8 @@ inline std::string statues_text()
 {
     std::string text;
     char row[256];
-    // Gate frames fencing the pit pads, and one standing free beyond them
-    // that turns to face the camera from afar (heading 7: 128 ft).
+    // Spare gates lying beside the pit pads, and one beyond them that turns
+    // to face the camera from afar (heading 7: 128 ft).
     const struct {
         double x, z, heading;
     } placed[] = {

@@ -1,6 +1,7 @@
 // The program on the stock track as a player rides it: `--track` starts the
 // race of the starting line at once; when the gate drops the player rides on
-// the keyboard (throttle and arrow keys) through two timing gates, seen first
+// the keyboard (throttle and arrow keys) from the second row, over the fallen
+// gate of the empty place ahead of it, through two timing gates, seen first
 // hand and then from the chase view, drawn and heard, with nothing wrong in
 // the log and shutdown in order.
 //
@@ -8,6 +9,8 @@
 // there can type on its window through SDL's event queue (the keyboard a
 // person would use) and watch the player's rider. The race writes no line
 // per gate crossing, so the watcher reads the rider's crossings itself.
+// `--warp` runs 100 tics a frame, so the wait for the gate drop is short
+// even on a loaded machine.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -87,7 +90,7 @@ void ride_and_watch(std::string report)
 {
     FILE* out = fopen(report.c_str(), "w");
     int held_turn = 0, held_throttle = 0, chase_view = 0;
-    for (int step = 0; step < 20 * 120; step++) {
+    for (int step = 0; step < 20 * 200; step++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!SDL_WasInit(SDL_INIT_VIDEO) || !track_folder[0])
             continue;
@@ -124,8 +127,8 @@ void ride_and_watch(std::string report)
         }
         const dReal* p = dBodyGetPosition(rider_get_bike_body(rider));
         const int32_t gates = rider_gates_passed(rider);
-        fprintf(out, "%d %f %f %f %d %d %d %d\n", slot, (double)p[0], (double)p[1], (double)p[2], gates, turn,
-                race.current_tic - race.gate_drop_tic, rider_is_crashed(rider));
+        fprintf(out, "%d %f %f %f %d %d %d %d %.1f\n", slot, (double)p[0], (double)p[1], (double)p[2], gates, turn,
+                race.current_tic - race.gate_drop_tic, rider_is_crashed(rider), std::hypot(v[0], v[2]));
         fflush(out);
         if (gates >= 2)
             break;
@@ -140,13 +143,35 @@ struct sample {
     int gates;
 };
 
+// What a failed ride shows: the samples from just before the gate drop on,
+// every eighth and the last twenty whole, short enough to be read whole.
+std::string ride_summary(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        int slot, gates, turn, since_drop = -1000000;
+        double x, y, z;
+        std::sscanf(line.c_str(), "%d %lf %lf %lf %d %d %d", &slot, &x, &y, &z, &gates, &turn, &since_drop);
+        if (since_drop >= -64)
+            lines.push_back(line);
+    }
+    std::string text = "slot x y z gates turn tics-since-drop crashed speed\n";
+    for (size_t i = 0; i < lines.size(); i++)
+        if (i % 8 == 0 || i + 20 >= lines.size())
+            text += lines[i] + "\n";
+    return text;
+}
+
 std::vector<sample> read_samples(const std::string& path)
 {
     std::vector<sample> samples;
     std::ifstream in(path);
     sample s;
     int turn, since_drop, crashed;
-    while (in >> s.slot >> s.x >> s.y >> s.z >> s.gates >> turn >> since_drop >> crashed) samples.push_back(s);
+    double speed;
+    while (in >> s.slot >> s.x >> s.y >> s.z >> s.gates >> turn >> since_drop >> crashed >> speed)
+        samples.push_back(s);
     return samples;
 }
 
@@ -177,7 +202,7 @@ TEST(RaceRun, ThePlayerRidesTheStockTrackThroughTwoGatesOnTheKeyboard)
         fflush(nullptr);
         _exit(program_main((int)storage.size(), argv.data()));
     }
-    ASSERT_TRUE(run.wait_for([&] { return run.exited(false); }, 240.0)) << run.log() << run.err();
+    ASSERT_TRUE(run.wait_for([&] { return run.exited(false); }, 300.0)) << run.log() << run.err();
     EXPECT_EQ(run.exit_code, 0) << run.err();
     const std::string log = run.log();
     expect_in_order(log, {"Loading terrain", "Loading bikes", "Max loading delay was", "Deallocating bikes",
@@ -191,8 +216,8 @@ TEST(RaceRun, ThePlayerRidesTheStockTrackThroughTwoGatesOnTheKeyboard)
     const sample& first = samples.front();
     const sample& last = samples.back();
     EXPECT_EQ(first.slot, 19); // Gate 20 of the starting line holds the player
-    EXPECT_GT(std::hypot(last.x - first.x, last.z - first.z), 40.0) << read_whole_file(report).substr(0, 1 << 16);
-    EXPECT_GE(last.gates, 2);
+    EXPECT_GT(std::hypot(last.x - first.x, last.z - first.z), 40.0) << ride_summary(report);
+    EXPECT_GE(last.gates, 2) << ride_summary(report);
 
     // The frames change as the bike rides.
     const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
