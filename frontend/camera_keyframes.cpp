@@ -219,15 +219,23 @@ void list_camera_keyframes()
     }
 }
 
-int write_camera_keyframes(const char* name)
+// The keyframe file of `name` opened in `mode`, or NULL with `error` on the
+// console when the name makes no file name or the file does not open.
+static vfs_file* open_keyframe_file(const char* name, const char* mode, const char* error)
 {
     char file_name[1040];
     keyframe_file_name(name, file_name, sizeof file_name);
-    vfs_file* stream = file_name[0] ? vfs_open(file_name, "wb") : nullptr;
-    if (!stream) {
-        console_print("Error saving camera keys");
+    vfs_file* stream = file_name[0] ? vfs_open(file_name, mode) : nullptr;
+    if (!stream)
+        console_print(error);
+    return stream;
+}
+
+int write_camera_keyframes(const char* name)
+{
+    vfs_file* stream = open_keyframe_file(name, "wb", "Error saving camera keys");
+    if (!stream)
         return 0;
-    }
     int ok = 1;
     for (int32_t i = 0; i < camera_keyframe_count(); i++) {
         const camera_keyframe& key = *camera_keyframe_at(i);
@@ -245,13 +253,9 @@ int write_camera_keyframes(const char* name)
 
 int read_camera_keyframes(const char* name)
 {
-    char file_name[1040];
-    keyframe_file_name(name, file_name, sizeof file_name);
-    vfs_file* stream = file_name[0] ? vfs_open(file_name, "rb") : nullptr;
-    if (!stream) {
-        console_print("Error reading camera keys");
+    vfs_file* stream = open_keyframe_file(name, "rb", "Error reading camera keys");
+    if (!stream)
         return 0;
-    }
     ensure_list();
     camera_keyframes.count = 0;
     char line[1025];

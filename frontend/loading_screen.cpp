@@ -78,6 +78,22 @@ void draw_square(float x, float half, float r, float g, float b, float a)
     draw_filled_rect(r, g, b, a, x - half, half, x + half, -half);
 }
 
+// One whole frame of the window drawn by `draw` in the menus' perspective;
+// 0 when there is no window or nothing to draw on.
+template <class Draw> int draw_overlay_frame(Draw draw)
+{
+    if (!main_display)
+        return 0;
+    frame_rect* frame = begin_frame(main_display);
+    if (!frame)
+        return 0;
+    set_perspective(frame->width, frame->height, (float)fov_slider.value);
+    draw();
+    qzglFlush();
+    end_frame(main_display);
+    return 1;
+}
+
 } // namespace
 
 void draw_loading_screen(const char* message)
@@ -85,15 +101,8 @@ void draw_loading_screen(const char* message)
     drop_pending_input();
     // Keys held when loading began must not stay pressed for the riders.
     release_held_controls();
-    if (!main_display)
+    if (!draw_overlay_frame([message] { draw_title_screen(message); }))
         return;
-    frame_rect* frame = begin_frame(main_display);
-    if (!frame)
-        return;
-    set_perspective(frame->width, frame->height, (float)fov_slider.value);
-    draw_title_screen(message);
-    qzglFlush();
-    end_frame(main_display);
     const double now = loading_screen_clock();
     // The first frame has no frame before it to measure from.
     if (last_frame_time > 0.0 && now - last_frame_time > longest_gap) {
@@ -139,12 +148,7 @@ void show_loading_done(const char* message)
 
 void draw_busy_indicator(unsigned count)
 {
-    qzglUseProgram(slot_unlit);
-    qzglMatrixMode(GL_MODELVIEW);
-    qzglLoadIdentity();
-    qzglDisable(GL_DEPTH_TEST);
-    qzglPushMatrix();
-    qzglTranslatef(0.0f, 0.0f, -1.0f);
+    begin_overlay_plane();
     const float hx = overlay_half_width, hy = overlay_half_height;
 
     draw_filled_rect(0.25f, 0.25f, 0.25f, 1.0f, -hx, hy, hx, -hy);
@@ -200,13 +204,7 @@ void busy_tick()
     if (!main_display)
         return;
     last_busy_time = now;
-    frame_rect* frame = begin_frame(main_display);
-    if (!frame)
-        return;
-    set_perspective(frame->width, frame->height, (float)fov_slider.value);
-    draw_busy_indicator(busy_count);
-    qzglFlush();
-    end_frame(main_display);
+    draw_overlay_frame([] { draw_busy_indicator(busy_count); });
 }
 
 unsigned busy_tick_count()

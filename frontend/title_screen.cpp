@@ -79,12 +79,7 @@ static void draw_title_fallback(float hx, float hy)
 void draw_title_screen(const char* message)
 {
     const float hx = overlay_half_width, hy = overlay_half_height;
-    qzglUseProgram(slot_unlit);
-    qzglMatrixMode(GL_MODELVIEW);
-    qzglLoadIdentity();
-    qzglDisable(GL_DEPTH_TEST);
-    qzglPushMatrix();
-    qzglTranslatef(0.0f, 0.0f, -1.0f);
+    begin_overlay_plane();
     draw_filled_rect(0.0f, 0.0f, 0.0f, 1.0f, -hx, hy, hx, -hy);
     if (title_texture) {
         if (hx > 2.0f * hy)

@@ -6,6 +6,7 @@
 #include "render/command_queue.h"
 #include "render/font_text.h"
 #include "render/gl_init.h"
+#include "render/shader_programs.h"
 #include "render/vertex_batch.h"
 
 #include <algorithm>
@@ -28,6 +29,16 @@ char typeahead_text[256];
 int32_t mouse_x, mouse_y;
 int32_t client_width = 640, client_height = 480;
 float overlay_half_width = 4.0f / 3.0f, overlay_half_height = 1.0f;
+
+void begin_overlay_plane()
+{
+    qzglUseProgram(slot_unlit);
+    qzglMatrixMode(GL_MODELVIEW);
+    qzglLoadIdentity();
+    qzglDisable(GL_DEPTH_TEST);
+    qzglPushMatrix();
+    qzglTranslatef(0.0f, 0.0f, -1.0f);
+}
 
 void resolve_menu_keys()
 {

@@ -97,6 +97,9 @@ extern int32_t mouse_x, mouse_y;
 extern int32_t client_width, client_height;
 // The half-extents of the overlay plane z = -1 in the current perspective.
 extern float overlay_half_width, overlay_half_height;
+// Unlit drawing without depth test on the overlay plane: the modelview is
+// reset, pushed and moved to z = -1; the caller pops it when done.
+void begin_overlay_plane();
 
 // Layouts. A menu layout is a virtual screen `a` units tall, centred 4:3 in
 // any window, with the pen starting at (b, c); a text layout has n lines per
