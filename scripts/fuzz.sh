@@ -98,4 +98,4 @@ run_target vfs_scanf 150000
 run_target saf_header 300000
 run_target image_readers 30000
 run_target wq_model 400000
-run_target net_intake 40000
+run_target net_intake 100000
