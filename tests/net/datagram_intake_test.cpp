@@ -127,8 +127,9 @@ TEST_F(datagram_intake, loss_drops_its_share_of_datagrams_on_arrival)
         }
         // With a loss set, even without lag a datagram waits for the next
         // tic; with neither the link is not used at all.
-        if (c.loss)
+        if (c.loss) {
             EXPECT_TRUE(seen.empty()) << c.loss;
+        }
         running_time = 2.0 + 1 / 128.0;
         net_receive_packets();
         EXPECT_GE((int)seen.size(), c.lowest) << c.loss;

@@ -97,10 +97,11 @@ TEST(net_set_error_code, names_codes_from_the_table_and_others_in_decimal)
     for (const name_case& c : cases) {
         net_sockets.last_error = "stale";
         net_set_error_code(c.code);
-        if (!c.name)
+        if (!c.name) {
             EXPECT_EQ(net_sockets.last_error, nullptr) << c.code;
-        else
+        } else {
             EXPECT_STREQ(net_sockets.last_error, c.name) << c.code;
+        }
     }
 }
 
@@ -119,10 +120,11 @@ TEST(net_error_name, maps_errno_onto_the_socket_codes)
     for (const auto& c : cases) {
         errno = c.value;
         net_error_name();
-        if (!c.name)
+        if (!c.name) {
             EXPECT_EQ(net_sockets.last_error, nullptr) << c.value;
-        else
+        } else {
             EXPECT_STREQ(net_sockets.last_error, c.name) << c.value;
+        }
     }
 }
 
