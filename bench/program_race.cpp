@@ -97,6 +97,11 @@ void type_on_screen(int screen, int item, SDL_Scancode key, std::chrono::steady_
     while (!(SDL_WasInit(SDL_INIT_VIDEO) && track_folder[0] && menu_screen == screen && menu_item == item) &&
            std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // In a later frame than the one that changed the screen, which takes no
+    // more keys.
+    const double frame = running_time;
+    while (running_time == frame && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     SDL_Window* window = nullptr;
     for (Uint32 id = 1; id < 16 && !window; id++) window = SDL_GetWindowFromID(id);
     if (!window)

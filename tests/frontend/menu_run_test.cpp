@@ -90,11 +90,15 @@ struct menu_player {
         fflush(out);
         ok = false;
     }
-    // Types `key` and waits until the menu shows `screen` and `item`.
+    // Types `key` and waits until the menu shows `screen` and `item`. The
+    // key goes in a frame after the one that answered the last key, since
+    // the menus take no more keys in a frame in which their screen changed.
     void press(SDL_Scancode key, int screen, int item, const char* what)
     {
         if (!ok)
             return;
+        const double frame = running_time;
+        wait_until([&] { return running_time != frame; }, 30.0);
         type_key(key);
         if (!wait_until([&] { return menu_screen == screen && menu_item == item; }, 60.0))
             fail(what);
@@ -152,6 +156,8 @@ void play_through_menus(std::string report, int track_row)
     p.press_times(6, SDL_SCANCODE_UP, screen_new_race, 7, -1, "to start");
 
     if (p.ok) {
+        const double frame = running_time;
+        wait_until([&] { return running_time != frame; }, 30.0);
         type_key(SDL_SCANCODE_RETURN);
         const bool racing = wait_until(
             [] {
@@ -186,9 +192,11 @@ void play_through_menus(std::string report, int track_row)
     p.screenshot("quit_screen");
     p.note("ok", p.ok);
     fclose(p.out);
-    if (p.ok)
+    if (p.ok) {
+        const double frame = running_time;
+        wait_until([&] { return running_time != frame; }, 30.0);
         type_key(SDL_SCANCODE_RETURN);
-    else
+    } else
         kill(getpid(), SIGTERM);
 }
 

@@ -151,6 +151,9 @@ TEST(MenuScreens, EveryItemShownHasItsOwnRectangleAndHoverFindsIt)
     end_frame(d);
     delete_programs();
     close_gl_display(d);
+    // The batch's buffers went with the context: a program started later in
+    // this process (the runs that fork it) must make its own.
+    immediate_batch.buffers_created = 0;
 }
 
 } // namespace

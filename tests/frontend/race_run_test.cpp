@@ -89,13 +89,18 @@ int turn_toward_next_gate(rider_slot* rider)
 // the program to end (as a terminal would) once two gates are behind it or
 // the time is up. It stops reading the race before asking, so it never reads
 // riders that shutdown frees.
-// Types a key (pressed and released) once the open screen is `screen`.
+// Types a key (pressed and released) once the open screen is `screen`, in
+// a frame after the one that opened it: the menus take no more keys in the
+// frame in which their screen changed.
 bool type_on_screen(int screen, SDL_Scancode key)
 {
     for (int wait = 0; wait < 20 * 120 && menu_screen != screen; wait++)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (menu_screen != screen)
         return false;
+    const double frame = running_time;
+    for (int wait = 0; wait < 20 * 60 && running_time == frame; wait++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     type_key(key, 1);
     type_key(key, 0);
     return true;
