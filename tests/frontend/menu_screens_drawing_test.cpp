@@ -83,7 +83,8 @@ TEST(MenuScreens, EveryItemShownHasItsOwnRectangleAndHoverFindsIt)
     reset_series_choice();
 
     const int screens[] = {screen_main,          screen_new_race,        screen_playback, screen_points_series,
-                           screen_series_standings, screen_time_trial, screen_list_chooser};
+                           screen_series_standings, screen_time_trial, screen_list_chooser, screen_bike_setup,
+                           screen_multiplayer};
     for (int screen : screens) {
         SCOPED_TRACE("screen " + std::to_string(screen));
         if (screen == screen_list_chooser) {
@@ -117,6 +118,10 @@ TEST(MenuScreens, EveryItemShownHasItsOwnRectangleAndHoverFindsIt)
             for (size_t b = a + 1; b < shown.size(); b++)
                 EXPECT_FALSE(overlap(*table[shown[a]], *table[shown[b]])) << shown[a] << " and " << shown[b];
         for (int i : shown) {
+            // Off every item first, so that the same place on the next
+            // screen counts as a move.
+            mouse_x = mouse_y = -7;
+            menu_mouse_motion(mouse_x, mouse_y, 0, 0);
             menu_item = -1;
             const hit_rect& r = *table[i];
             mouse_x = (r.x0 + r.x1) / 2;
