@@ -87,8 +87,6 @@ void play_demo_row(int32_t row)
     if (race_against)
         race_against_grid(grid);
     const int record = playback_record_flag(race_against, demo_play_name, record_demo_choice.index);
-    if (race_against && record_demo_choice.index && !record)
-        console_print("Can't record and play from same file - recording disabled");
     leave_menus_for_race();
     reset_and_load_track(grid, 1, record, 0, 10, robot_skill_choice.index);
     demo_play_name = nullptr;
@@ -125,8 +123,10 @@ int playback_record_flag(int race_against, const char* demo_name, int record_cho
 {
     if (!race_against)
         return 0;
-    if (demo_name && strcmp(demo_name, default_demo_name) == 0)
+    if (record_choice && demo_name && strcmp(demo_name, default_demo_name) == 0) {
+        console_print("Can't record and play from same file - recording disabled");
         return 0;
+    }
     return record_choice;
 }
 

@@ -21,8 +21,8 @@ void rotate_start_grid(int32_t n);
 void race_against_grid(int32_t grid[RIDER_SLOTS]);
 // The race length in tics of a Minutes setting (0 for a lap race).
 int32_t race_tics_of_minutes(double minutes);
-// The recording flag of a playback: off in Playback Only mode and when the
-// demo to play is the one recording would overwrite.
+// The recording flag of a playback: off in Playback Only mode, and off with
+// a console line when the demo to play is the one recording would write.
 int playback_record_flag(int race_against, const char* demo_name, int record_choice);
 
 // The '@' name of the demo to play, set only while a playback is set up.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "frontend/input_dispatch.h"
 #include "frontend/list_chooser.h"
 #include "frontend/main_loop.h"
@@ -327,7 +328,9 @@ TEST(race_setup, race_lengths_and_the_race_against_place)
 TEST(race_setup, the_default_demo_is_never_recorded_over)
 {
     EXPECT_EQ(playback_record_flag(1, "@demos/mine.qzdemo", 1), 1);
+    EXPECT_STRNE(console_line_back(1), "Can't record and play from same file - recording disabled");
     EXPECT_EQ(playback_record_flag(1, "@demos/default.qzdemo", 1), 0);
+    EXPECT_STREQ(console_line_back(1), "Can't record and play from same file - recording disabled");
     EXPECT_EQ(playback_record_flag(0, "@demos/mine.qzdemo", 1), 0);
     EXPECT_EQ(playback_record_flag(1, "@demos/mine.qzdemo", 0), 0);
 }
