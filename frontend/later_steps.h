@@ -1,8 +1,8 @@
 // Steps of start-up, the frame, the tic and shutdown whose subsystems are not
-// in the program yet: demos, time trials, points series, the network client,
-// the editor, the scene and the HUD. Each keeps its place in the fixed order
-// and does nothing (or answers "not ready") until its subsystem takes it
-// over.
+// in the program yet: demos, time trials, points series, the binding
+// capture, the network client, the editor, the scene and the HUD. Each keeps
+// its place in the fixed order and does nothing (or answers "not ready")
+// until its subsystem takes it over.
 #pragma once
 #include <cstdint>
 
