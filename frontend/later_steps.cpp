@@ -136,10 +136,6 @@ void net_reset()
 {
 }
 
-void net_cleanup()
-{
-}
-
 int demo_playback_ready()
 {
     return 0;

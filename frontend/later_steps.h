@@ -77,8 +77,6 @@ int32_t net_grid_position();
 void send_disconnect();
 // Resets the client's state.
 void net_reset();
-// Releases the socket layer.
-void net_cleanup();
 
 // ---- What the menus start ----
 // 1 once demos play back; until then the Playback Race screen says so.
