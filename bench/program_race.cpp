@@ -4,7 +4,8 @@
 // BM_program_stock_race_20_riders runs the real program in a forked child
 // (the starting line in its config holds 19 robots and the player; the track
 // has 16 starting positions, so four riders stand in a row behind). A thread
-// in the child waits for the loaded race, lets it run a moment, then counts
+// in the child starts the race from the main menu as a player would (New
+// Race, then Start), waits for the loaded race, lets it run a moment, counts
 // the race tics and the video frames written to standard output over a fixed
 // window of wall time, writes them to a file and asks the program to end as
 // a terminal would. Counters: frames_per_second and tics_per_second. The
@@ -34,6 +35,8 @@
 #include <vector>
 
 #include "bike/race_state.h"
+#include "frontend/main_loop.h"
+#include "frontend/menus.h"
 #include "frontend/program.h"
 #include "frontend/scene_render.h"
 #include "race/bike_placement.h"
@@ -87,9 +90,41 @@ long long frames_written(long long frame_bytes)
 // "<seconds> <tics> <frames> <riders>" to `report` and asks the program to
 // end. It stops reading the race before asking, so it never reads what
 // shutdown frees.
+// Types a key on the program's window once the open screen and its
+// selected item are as given.
+void type_on_screen(int screen, int item, SDL_Scancode key, std::chrono::steady_clock::time_point give_up)
+{
+    while (!(SDL_WasInit(SDL_INIT_VIDEO) && track_folder[0] && menu_screen == screen && menu_item == item) &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // In a later frame than the one that changed the screen, which takes no
+    // more keys.
+    const double frame = running_time;
+    while (running_time == frame && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 16 && !window; id++) window = SDL_GetWindowFromID(id);
+    if (!window)
+        return;
+    for (int pressed = 1; pressed >= 0; pressed--) {
+        SDL_Event event = {};
+        event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.timestamp = SDL_GetTicks();
+        event.key.windowID = SDL_GetWindowID(window);
+        event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = key;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+        SDL_PushEvent(&event);
+    }
+}
+
 void sample_race(std::string report, long long frame_bytes)
 {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    // --track loads the track behind the main menu: New Race, then Start.
+    type_on_screen(screen_main, 0, SDL_SCANCODE_RETURN, give_up);
+    type_on_screen(screen_new_race, 0, SDL_SCANCODE_DOWN, give_up);
+    type_on_screen(screen_new_race, 1, SDL_SCANCODE_RETURN, give_up);
     while (!(SDL_WasInit(SDL_INIT_VIDEO) && track_folder[0] && riders_in_race() >= riders && race.current_tic > 0 &&
              frames_written(frame_bytes) > 0)) {
         if (std::chrono::steady_clock::now() > give_up) {

@@ -11,6 +11,7 @@
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
+#include "frontend/menus.h"
 #include "frontend/screenshot.h"
 #include "frontend/settings.h"
 #include "frontend/widgets.h"

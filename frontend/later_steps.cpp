@@ -6,20 +6,10 @@ void clear_rider_slot_descriptions()
 {
 }
 
-void fill_demo_page(int32_t page)
-{
-    (void)page;
-}
-
 int read_points_series(const char* name)
 {
     (void)name;
     return 0;
-}
-
-void fill_series_page(int32_t page)
-{
-    (void)page;
 }
 
 void create_object_arrays()
@@ -70,10 +60,6 @@ void editor_draw()
 {
 }
 
-void draw_menus()
-{
-}
-
 int32_t running_standings_leader_gates()
 {
     return -1;
@@ -84,23 +70,8 @@ int race_is_finished()
     return 0;
 }
 
-void rotate_start_grid(int32_t* grid)
-{
-    (void)grid;
-}
-
 void report_setup_changes()
 {
-}
-
-void menu_key(uint32_t code)
-{
-    (void)code;
-}
-
-hit_rect* const* open_screen_item_table()
-{
-    return nullptr;
 }
 
 int binding_capture_running()
@@ -165,9 +136,33 @@ void net_reset()
 {
 }
 
+int demo_playback_ready()
+{
+    return 0;
+}
+
+int time_trials_ready()
+{
+    return 0;
+}
+
+int series_races_ready()
+{
+    return 0;
+}
+
+int start_next_series_event()
+{
+    return 0;
+}
+
+int terrain_modified_since_save()
+{
+    return 0;
+}
+
 void free_object_arrays()
 {
 }
 
 int32_t race_laps;
-int32_t menu_item;

@@ -1,8 +1,8 @@
 // Steps of start-up, the frame, the tic and shutdown whose subsystems are not
-// in the program yet: demos, the control table, points series, the network
-// client, the editor, input dispatch, the scene, the HUD and the menus. Each
-// keeps its place in the fixed order and does nothing until its subsystem
-// takes it over.
+// in the program yet: demos, time trials, points series, the binding
+// capture, the network client, the editor, the scene and the HUD. Each keeps
+// its place in the fixed order and does nothing (or answers "not ready")
+// until its subsystem takes it over.
 #pragma once
 #include <cstdint>
 
@@ -11,13 +11,8 @@
 // ---- Start-up ----
 // No rider slot has an engine voice or a demo rider description.
 void clear_rider_slot_descriptions();
-// Shows page 0 of the demo list on the Playback Race screen.
-void fill_demo_page(int32_t page);
 // Reads one points series file into the next series record; 1 when read.
 int read_points_series(const char* name);
-// With the series read: selects series 0, no series entered, and shows page
-// 0 of the Points Series screen.
-void fill_series_page(int32_t page);
 // Creates the statue grid, camera keyframe, track camera and position log
 // arrays, each with room for 16 entries.
 void create_object_arrays();
@@ -43,14 +38,10 @@ void draw_rider_caption(int32_t slot);
 void draw_running_order();
 // The track editor's view.
 void editor_draw();
-// The open menu screen.
-void draw_menus();
 // The leader of the running standings: gates passed, or -1 with no leader.
 int32_t running_standings_leader_gates();
 // The race's officially finished flag.
 int race_is_finished();
-// Moves the start grid round by one place.
-void rotate_start_grid(int32_t* grid);
 // The setup-change report to the race server.
 void report_setup_changes();
 
@@ -60,11 +51,6 @@ void net_tic();
 
 // ---- What the input dispatch hands on ----
 struct track_camera;
-// The open menu screen takes one input code (the menus).
-void menu_key(uint32_t code);
-// The clickable rectangles of the open screen's items, ended by NULL; NULL
-// while no screen has any (the menus).
-hit_rect* const* open_screen_item_table();
 // 1 while the Customize Controls screen waits for a key or an axis.
 int binding_capture_running();
 // A pressed key taken by the running capture.
@@ -92,13 +78,22 @@ void send_disconnect();
 // Resets the client's state.
 void net_reset();
 
+// ---- What the menus start ----
+// 1 once demos play back; until then the Playback Race screen says so.
+int demo_playback_ready();
+// 1 once time trials run; until then the Time Trial screen says so.
+int time_trials_ready();
+// 1 once points series races run; until then the series screens say so.
+int series_races_ready();
+// Builds the grid of the selected series' next event and starts its race;
+// 0 when none was started.
+int start_next_series_event();
+// The terrain was edited since the track was last saved (the editor's).
+int terrain_modified_since_save();
+
 // ---- Shutdown ----
 // Frees the object arrays created at start-up.
 void free_object_arrays();
-
-// ---- Values the menus take over ----
-// The selected item of the open menu screen.
-extern int32_t menu_item;
 
 // ---- Values the race takes over ----
 // The race's lap count and the demo-recording choice of a warp restart.

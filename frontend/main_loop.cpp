@@ -16,7 +16,9 @@
 #include "frontend/input_dispatch.h"
 #include "frontend/later_steps.h"
 #include "frontend/menu_items.h"
+#include "frontend/menus.h"
 #include "frontend/program_options.h"
+#include "frontend/race_setup_screens.h"
 #include "frontend/rider_input.h"
 #include "frontend/scene_render.h"
 #include "frontend/screenshot.h"
@@ -288,10 +290,11 @@ void after_tics()
     if (loop.warp && view_state != view_title &&
         warp_restart_due(running_standings_leader_gates(), race_laps, race_is_finished(), race.first_lap_length,
                          race.normal_lap_length)) {
-        rotate_start_grid(nullptr);
+        rotate_start_grid(1);
         hand_settings_to_track_loader();
-        reset_and_load_track(nullptr, 0, record_demo_choice.index, (int32_t)(60.0 * minutes_slider.value / tic_seconds),
-                             (int32_t)laps_slider.value, robot_skill_choice.index);
+        reset_and_load_track(offline_race_grid, 0, record_demo_choice.index,
+                             race_tics_of_minutes(minutes_slider.value), (int32_t)laps_slider.value,
+                             robot_skill_choice.index);
     }
     if (view_state != view_title) {
         if (race_erosion > 0 && track_loaded()) {

@@ -22,6 +22,9 @@
 #include "bike/script_sound.h"
 #include "frontend/loading_screen.h"
 #include "frontend/main_loop.h"
+#include "frontend/menus.h"
+#include "frontend/race_setup_screens.h"
+#include "frontend/series_screens.h"
 #include "frontend/menu_items.h"
 #include "frontend/presets.h"
 #include "frontend/render_shutdown.h"
@@ -71,7 +74,6 @@
 #include <xmmintrin.h>
 
 command_line start_options;
-int32_t start_grid[RIDER_SLOTS];
 
 namespace {
 
@@ -224,7 +226,7 @@ void build_menu_lists(const char* const* names)
         if (string_ends_with(names[i], ".series"))
             series_read += read_points_series(names[i]);
     if (series_read)
-        fill_series_page(0);
+        reset_series_choice();
 }
 
 // Step 24. 0 when the audio record file cannot be created.
@@ -300,15 +302,13 @@ void start_race_world()
     for (int32_t slot = 0; slot < RIDER_SLOTS; slot++) {
         race.riders[slot] = nullptr;
         race.slot_kinds[slot] = SLOT_FROM_HISTORY;
-        start_grid[slot] = 0;
+        offline_race_grid[slot] = 0;
     }
     standings_count = 0;
+    // A track named on the command line starts with a robot riding it
+    // behind the main menu, from which the player sets up a race.
     if (!demo)
-        start_grid[0] = SLOT_ROBOT;
-    // The menus cannot start a race yet, so a track named on the command line
-    // starts the race of the New Race screen's starting line at once.
-    if (!demo && start_options.track)
-        starting_line_grid(start_grid);
+        offline_race_grid[0] = SLOT_ROBOT;
 
     if (start_options.track)
         snprintf(track_folder, sizeof track_folder, "%s", start_options.track);
@@ -317,7 +317,7 @@ void start_race_world()
         // selected when it is installed.
         track_folder[0] = 0;
         hand_settings_to_track_loader();
-        reset_and_load_track(start_grid, demo != nullptr, 0, 0, 1000, robot_skill_choice.index);
+        reset_and_load_track(offline_race_grid, demo != nullptr, 0, 0, 1000, robot_skill_choice.index);
     }
 }
 
@@ -501,9 +501,8 @@ int program_main(int argc, char** argv)
 
     client_width = program_options.window_width;
     client_height = program_options.window_height;
-    // The menus are not drawn yet, and an open one freezes an offline race:
-    // a track named on the command line starts its race with them closed.
-    menu_screen = start_options.connect || (track_folder[0] && start_options.track) ? -1 : 0;
+    menu_screen = start_options.connect ? screen_none : screen_main;
+    menu_item = 0;
     run_frame_loop();
 
     stop_race_world();

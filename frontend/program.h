@@ -9,8 +9,6 @@
 // The command line as start-up read it; the menus, the race set-up and the
 // network client read their values here.
 extern command_line start_options;
-// The start codes by slot the first track load uses: 0 empty, 2 a robot.
-extern int32_t start_grid[RIDER_SLOTS];
 
 // Runs the game with the command line; returns the process exit code.
 int program_main(int argc, char** argv);

@@ -1,12 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Velmoor on its stock data. Arguments go to the game;
-# without any it starts a race on the stock track, since there are no menus to
-# start one from yet.
+# without any it starts on the title screen with the main menu open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh release
-if [ "$#" -eq 0 ]; then
-    set -- --track tracks/stock
-fi
 exec build/release/velmoor "$@"

@@ -14,6 +14,7 @@
 #include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
+#include "frontend/menus.h"
 #include "frontend/rider_input.h"
 #include "frontend/screenshot.h"
 #include "frontend/widgets.h"

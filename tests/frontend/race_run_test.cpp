@@ -1,5 +1,6 @@
-// The program on the stock track as a player rides it: `--track` starts the
-// race of the starting line at once; when the gate drops the player rides on
+// The program on the stock track as a player rides it: `--track` loads the
+// track behind the main menu, where the player opens New Race and starts
+// the race of the starting line; when the gate drops the player rides on
 // the keyboard (throttle and arrow keys) from the second row, over the fallen
 // gate of the empty place ahead of it, through two timing gates, seen first
 // hand and then from the chase view, drawn and heard, with nothing wrong in
@@ -33,6 +34,8 @@
 #include "bike/race_state.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_controls.h"
+#include "frontend/main_loop.h"
+#include "frontend/menus.h"
 #include "frontend/program.h"
 #include "race/race_state.h"
 #include "race/rider_timing.h"
@@ -86,9 +89,34 @@ int turn_toward_next_gate(rider_slot* rider)
 // the program to end (as a terminal would) once two gates are behind it or
 // the time is up. It stops reading the race before asking, so it never reads
 // riders that shutdown frees.
+// Types a key (pressed and released) once the open screen is `screen`, in
+// a frame after the one that opened it: the menus take no more keys in the
+// frame in which their screen changed.
+bool type_on_screen(int screen, SDL_Scancode key)
+{
+    for (int wait = 0; wait < 20 * 120 && menu_screen != screen; wait++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (menu_screen != screen)
+        return false;
+    const double frame = running_time;
+    for (int wait = 0; wait < 20 * 60 && running_time == frame; wait++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    type_key(key, 1);
+    type_key(key, 0);
+    return true;
+}
+
 void ride_and_watch(std::string report)
 {
     FILE* out = fopen(report.c_str(), "w");
+    // The main menu's first item opens New Race, whose second starts it.
+    for (int wait = 0; wait < 20 * 240 && !(SDL_WasInit(SDL_INIT_VIDEO) && track_folder[0]); wait++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    type_on_screen(screen_main, SDL_SCANCODE_RETURN);
+    type_on_screen(screen_new_race, SDL_SCANCODE_DOWN);
+    for (int wait = 0; wait < 200 && menu_item != 1; wait++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    type_on_screen(screen_new_race, SDL_SCANCODE_RETURN);
     int held_turn = 0, held_throttle = 0, chase_view = 0;
     for (int step = 0; step < 20 * 200; step++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
