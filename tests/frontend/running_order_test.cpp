@@ -1,0 +1,79 @@
+// The running-order board and its lap box drawn on a real context: the board
+// covers the top of the view and the lap box at its right end is green, white
+// on the last lap and chequered once the leader has finished.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "frontend/running_order.h"
+#include "frontend/title_screen.h"
+#include "race/race_state.h"
+#include "race/standings.h"
+#include "tests/render/real_context.h"
+
+namespace {
+
+const int size = 256;
+
+// Pixel (x, y) with y counted from the top of the window.
+struct frame_pixels {
+    std::vector<uint8_t> rgb = std::vector<uint8_t>(size * size * 3);
+    const uint8_t* at(int x, int y_from_top) const { return &rgb[((size - 1 - y_from_top) * size + x) * 3]; }
+};
+
+frame_pixels draw_board(int32_t finishing_lap)
+{
+    race_status.finishing_lap = finishing_lap;
+    qzglClearColor(0, 0, 1, 1);
+    qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    set_perspective(size, size, 90.0f);
+    draw_running_order();
+    frame_pixels p;
+    qzglReadPixels(0, 0, size, size, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+    return p;
+}
+
+bool is(const uint8_t* p, int r, int g, int b)
+{
+    auto near = [](int a, int e) { return a > e - 40 && a < e + 40; };
+    return near(p[0], r) && near(p[1], g) && near(p[2], b);
+}
+
+TEST(RunningOrder, TheLapBoxShowsTheLeadersLapAgainstTheFinishingLap)
+{
+    display* d = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_real_context(&d, "Velmoor board", size, 1));
+    ASSERT_NO_FATAL_FAILURE(start_flat_drawing(size));
+    const race_state saved = race_status;
+    const int32_t saved_count = standings_count;
+    race_status = race_state{};
+    standings_count = 0; // no riders yet: the leader has no laps
+
+    // 40 lines per window: a line is 6.4 px. The board spans the top 2.25
+    // lines; the lap box the last 5 line widths of lines 1.25 to 2.25.
+    frame_pixels p = draw_board(3);
+    EXPECT_TRUE(is(p.at(240, 12), 0, 255, 0)) << "green while laps remain";
+    EXPECT_TRUE(is(p.at(100, 12), 0, 0, 0)) << "the board is black";
+    EXPECT_TRUE(is(p.at(100, 30), 0, 0, 255)) << "nothing below the board";
+    EXPECT_TRUE(is(p.at(240, 30), 0, 0, 255));
+
+    p = draw_board(1);
+    EXPECT_TRUE(is(p.at(240, 12), 255, 255, 255)) << "white on the last lap";
+
+    p = draw_board(0);
+    // Chequered: the first square (top left of the box) black, the next
+    // across white.
+    EXPECT_TRUE(is(p.at(227, 9), 0, 0, 0));
+    EXPECT_TRUE(is(p.at(236, 9), 255, 255, 255));
+    EXPECT_TRUE(is(p.at(227, 13), 255, 255, 255));
+    EXPECT_TRUE(is(p.at(236, 13), 0, 0, 0));
+
+    race_status = saved;
+    standings_count = saved_count;
+    qzglPlayQueue();
+    end_frame(d);
+    delete_programs();
+    close_gl_display(d);
+}
+
+} // namespace
