@@ -1,7 +1,8 @@
 // The HUD and the rider instruments of a 20-rider race on the stock track at
 // 1024 x 768, drawn on their own and as part of the whole frame (scene,
 // instruments, HUD and the running-order board), the GL work finished inside
-// the timing. The counter hud_share_percent is the HUD's part of the frame.
+// the timing, with the suspension graphs off (as a race starts) and on. The
+// counter hud_share_percent is the HUD's part of the frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -48,7 +49,6 @@ stock_scene* scene()
         for (int32_t i = 0; i < race_riders; i++) snprintf(rider_names[i], RIDER_NAME_BYTES, "Roborider %d", i + 1);
         race.viewed_slot = 0;
         update_standings();
-        suspension_telemetry.enabled = 1;
         return made;
     }();
     return s;
@@ -64,6 +64,7 @@ void draw_hud()
 
 void hud_alone(benchmark::State& state)
 {
+    suspension_telemetry.enabled = (int32_t)state.range(0);
     if (!scene()) {
         state.SkipWithError("the stock track did not load");
         return;
@@ -73,10 +74,14 @@ void hud_alone(benchmark::State& state)
         qzglFinish();
     }
 }
-BENCHMARK(hud_alone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(hud_alone)->ArgName("graphs")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Frames with and without the HUD alternate, each ended by one finish as a
+// drawn frame is, so that load on the machine weighs on both alike; the
+// share is the time the HUD adds over the frame with it.
 void frame_with_hud(benchmark::State& state)
 {
+    suspension_telemetry.enabled = (int32_t)state.range(0);
     stock_scene* s = scene();
     if (!s) {
         state.SkipWithError("the stock track did not load");
@@ -84,23 +89,26 @@ void frame_with_hud(benchmark::State& state)
     }
     float position[3], orientation[9];
     s->start_camera(position, orientation);
-    double scene_seconds = 0.0, hud_seconds = 0.0;
+    double bare_seconds = 0.0, full_seconds = 0.0;
+    int64_t frames = 0;
     using clock = std::chrono::steady_clock;
     for (auto _ : state) {
         const auto t0 = clock::now();
         render_scene(position, orientation, 75.0f, -1);
         qzglFinish();
         const auto t1 = clock::now();
+        render_scene(position, orientation, 75.0f, -1);
         draw_hud();
         qzglFinish();
         const auto t2 = clock::now();
-        scene_seconds += std::chrono::duration<double>(t1 - t0).count();
-        hud_seconds += std::chrono::duration<double>(t2 - t1).count();
+        bare_seconds += std::chrono::duration<double>(t1 - t0).count();
+        full_seconds += std::chrono::duration<double>(t2 - t1).count();
+        frames++;
     }
-    const double total = scene_seconds + hud_seconds;
-    state.counters["hud_share_percent"] = total > 0.0 ? 100.0 * hud_seconds / total : 0.0;
+    state.counters["hud_share_percent"] = full_seconds > 0.0 ? 100.0 * (full_seconds - bare_seconds) / full_seconds : 0.0;
+    state.counters["frame_ms"] = frames ? 1000.0 * full_seconds / frames : 0.0;
 }
-BENCHMARK(frame_with_hud)->Unit(benchmark::kMillisecond);
+BENCHMARK(frame_with_hud)->ArgName("graphs")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
