@@ -1,10 +1,13 @@
-// The running-order board and its lap box drawn on a real context: the board
-// covers the top of the view and the lap box at its right end is green, white
-// on the last lap and chequered once the leader has finished.
+// The HUD drawn on a real context: the running-order board covers the top of
+// the view and the lap box at its right end is green, white on the last lap
+// and chequered once the leader has finished; a rider whose bike was never
+// built gets no instruments.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "bike/race_state.h"
+#include "frontend/rider_instruments.h"
 #include "frontend/running_order.h"
 #include "frontend/title_screen.h"
 #include "race/race_state.h"
@@ -70,6 +73,36 @@ TEST(RunningOrder, TheLapBoxShowsTheLeadersLapAgainstTheFinishingLap)
 
     race_status = saved;
     standings_count = saved_count;
+    qzglPlayQueue();
+    end_frame(d);
+    delete_programs();
+    close_gl_display(d);
+}
+
+TEST(RiderInstruments, ARiderWithoutABikeDrawsNothing)
+{
+    display* d = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_real_context(&d, "Velmoor instruments", size, 1));
+    ASSERT_NO_FATAL_FAILURE(start_flat_drawing(size));
+    const race_shared saved = race;
+    static rider_slot unbuilt; // zeroed: no bodies, never built
+    race.riders[5] = &unbuilt;
+    race.slot_kinds[5] = SLOT_FROM_HISTORY;
+    race.tic_length = 1.0 / 128;
+    race.current_tic = 128 * 10; // past the start caption
+
+    qzglClearColor(0, 0, 1, 1);
+    qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    set_perspective(size, size, 90.0f);
+    draw_rider_instruments(5);
+    frame_pixels p;
+    qzglReadPixels(0, 0, size, size, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+    int changed = 0;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) changed += !is(p.at(x, y), 0, 0, 255);
+    EXPECT_EQ(changed, 0);
+
+    race = saved;
     qzglPlayQueue();
     end_frame(d);
     delete_programs();
