@@ -18,7 +18,7 @@
 
 namespace {
 
-const float W_entry = board_entry_width;
+const float entry_width = board_entry_width;
 
 // The gap of entry `row` behind the leader in tics, 0 when not known.
 int32_t board_gap_tics(const standings_entry& row, const standings_entry& leader)
@@ -40,7 +40,7 @@ int32_t board_gap_tics(const standings_entry& row, const standings_entry& leader
 void draw_entry(const standings_entry& row, int32_t place, const standings_entry& leader, int gap_shown)
 {
     char text[128];
-    draw_filled_rect(0, 0, 0, 1, 0.0f, 2.0f, W_entry, -1.0f);
+    draw_filled_rect(0, 0, 0, 1, 0.0f, 2.0f, entry_width, -1.0f);
     snprintf(text, sizeof text, "%d", place);
     draw_text_centred(1, 1, 1, 1, 0.0f, 3.0f, text);
     qzglTranslatef(3.0f, 0.0f, 0.0f);
@@ -105,13 +105,13 @@ void draw_running_order()
     const float width = 40.0f * overlay_half_width / overlay_half_height;
     begin_text_layout(40.0f);
     int32_t e = board_first_entry(running_time, k);
-    for (float x = board_start_x(running_time); x < width; x += W_entry) {
+    for (float x = board_start_x(running_time); x < width; x += entry_width) {
         qzglPushMatrix();
         qzglTranslatef(x, -0.25f, 0.0f);
         if (e < k)
             draw_entry(rows[e], e + 1, rows[0], e > 0 && k >= 2);
         else
-            draw_filled_rect(0, 0, 0, 1, 0.0f, 2.0f, W_entry, -1.0f);
+            draw_filled_rect(0, 0, 0, 1, 0.0f, 2.0f, entry_width, -1.0f);
         qzglPopMatrix();
         e = e < k ? e + 1 : 0;
     }
