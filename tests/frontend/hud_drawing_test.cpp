@@ -4,6 +4,7 @@
 // built gets no instruments.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "bike/race_state.h"
@@ -36,13 +37,20 @@ frame_pixels draw_board(int32_t finishing_lap)
     return p;
 }
 
+// The batch's buffers went with the context; a later context (a program run
+// forked from this process among them) must make its own.
+void close_context_buffers()
+{
+    immediate_batch.buffers_created = 0;
+}
+
 bool is(const uint8_t* p, int r, int g, int b)
 {
     auto near = [](int a, int e) { return a > e - 40 && a < e + 40; };
     return near(p[0], r) && near(p[1], g) && near(p[2], b);
 }
 
-TEST(RunningOrder, TheLapBoxShowsTheLeadersLapAgainstTheFinishingLap)
+void lap_box_colours()
 {
     display* d = nullptr;
     ASSERT_NO_FATAL_FAILURE(open_real_context(&d, "Velmoor board", size, 1));
@@ -77,9 +85,10 @@ TEST(RunningOrder, TheLapBoxShowsTheLeadersLapAgainstTheFinishingLap)
     end_frame(d);
     delete_programs();
     close_gl_display(d);
+    close_context_buffers();
 }
 
-TEST(RiderInstruments, ARiderWithoutABikeDrawsNothing)
+void unbuilt_rider_draws_nothing()
 {
     display* d = nullptr;
     ASSERT_NO_FATAL_FAILURE(open_real_context(&d, "Velmoor instruments", size, 1));
@@ -107,6 +116,26 @@ TEST(RiderInstruments, ARiderWithoutABikeDrawsNothing)
     end_frame(d);
     delete_programs();
     close_gl_display(d);
+    close_context_buffers();
+}
+
+// Each drawing test runs in a child process of its own: a GL context leaves
+// state in the process (the batch's buffer names among it) that the program
+// runs forked by later tests must not inherit.
+template <void (*Body)()> void run_isolated()
+{
+    Body();
+    exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(RunningOrder, TheLapBoxShowsTheLeadersLapAgainstTheFinishingLap)
+{
+    EXPECT_EXIT(run_isolated<lap_box_colours>(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(RiderInstruments, ARiderWithoutABikeDrawsNothing)
+{
+    EXPECT_EXIT(run_isolated<unbuilt_rider_draws_nothing>(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
