@@ -147,10 +147,6 @@ void net_reset()
 {
 }
 
-void net_cleanup()
-{
-}
-
 void free_object_arrays()
 {
 }
