@@ -8,6 +8,7 @@
 #include "frontend/camera_keyframes.h"
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
+#include "frontend/running_order.h"
 #include "frontend/scene_render.h"
 #include "frontend/menu_items.h"
 #include "race/rider_timing.h"

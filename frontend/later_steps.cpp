@@ -37,37 +37,13 @@ void draw_position_log_labels(const float* position, const float* orientation)
     (void)orientation;
 }
 
-void draw_rider_instruments(int32_t slot)
-{
-    (void)slot;
-}
-
-void draw_race_hud(int32_t slot)
-{
-    (void)slot;
-}
-
-void draw_rider_caption(int32_t slot)
-{
-    (void)slot;
-}
-
-void draw_running_order()
-{
-}
-
 void editor_draw()
 {
 }
 
-int32_t running_standings_leader_gates()
+const char* running_series_event_name()
 {
-    return -1;
-}
-
-int race_is_finished()
-{
-    return 0;
+    return nullptr;
 }
 
 void report_setup_changes()
@@ -120,6 +96,12 @@ int net_connected()
 
 int32_t net_estimated_server_tic()
 {
+    return 0;
+}
+
+int32_t net_rider_ping_tics(int32_t slot)
+{
+    (void)slot;
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // Steps of start-up, the frame, the tic and shutdown whose subsystems are not
 // in the program yet: demos, time trials, points series, the binding
-// capture, the network client, the editor, the scene and the HUD. Each keeps
+// capture, the network client and the editor. Each keeps
 // its place in the fixed order and does nothing (or answers "not ready")
 // until its subsystem takes it over.
 #pragma once
@@ -28,20 +28,10 @@ void draw_robot_lines(const float* camera);
 // The position log's labels, farthest first, on panels pointing down to
 // their points.
 void draw_position_log_labels(const float* position, const float* orientation);
-// The rider instruments of the viewed slot.
-void draw_rider_instruments(int32_t slot);
-// The race HUD of the viewed slot.
-void draw_race_hud(int32_t slot);
-// The rider's name label under the trackside cameras.
-void draw_rider_caption(int32_t slot);
-// The running-order board and the lap box over a track camera.
-void draw_running_order();
 // The track editor's view.
 void editor_draw();
-// The leader of the running standings: gates passed, or -1 with no leader.
-int32_t running_standings_leader_gates();
-// The race's officially finished flag.
-int race_is_finished();
+// The name of the points-series event being raced, or NULL.
+const char* running_series_event_name();
 // The setup-change report to the race server.
 void report_setup_changes();
 
@@ -71,6 +61,8 @@ void restart_time_trial(int32_t restart_distance);
 int net_connected();
 // The client's estimated server tic.
 int32_t net_estimated_server_tic();
+// A rider's ping as the server reported it, in tics.
+int32_t net_rider_ping_tics(int32_t slot);
 // The own grid position the server gave (160 in warm-up).
 int32_t net_grid_position();
 // Sends the disconnect when connected.

@@ -16,6 +16,7 @@
 #include "frontend/command_line.h"
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
+#include "frontend/race_hud.h"
 #include "frontend/variants.h"
 #include "bike/engine_sound.h"
 #include "race/lighting.h"
@@ -153,6 +154,8 @@ int32_t read_options(int argc, char** argv)
     draw_time = o.draw_time;
     draw_ping = o.draw_ping;
     draw_speed = o.draw_speed;
+    if (o.draw_render_stats)
+        show_render_statistics();
     loop.lock_fps = o.lock_fps;
     loop.warp = o.warp;
     loop.record_video = o.record_video;

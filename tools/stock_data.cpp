@@ -19,6 +19,7 @@
 #include "tools/stock_shape_files.h"
 #include "tools/stock_track.h"
 #include "tools/stock_track_extras.h"
+#include "tools/stock_track_map.h"
 
 #include <zlib.h>
 
@@ -192,6 +193,9 @@ const stock_file stock_files[] = {
     { "tracks/field/tileinfo", stored_plain, true, stock_track::field::tileinfo },
     { "tracks/field/tilemap", stored_gzip, true, stock_track::field::tilemap_text },
     { "tracks/field/timing_gates", stored_plain, true, stock_track::field::timing_gates_text },
+    // Each track's map picture for the HUD, drawn from its terrain and course.
+    { "tracks/stock/map.png", stored_plain, true, stock_track::stock_map_png },
+    { "tracks/field/map.png", stored_plain, true, stock_track::field_map_png },
 };
 
 // A gzip member with a fixed header (no name, time 0), so the bytes depend
