@@ -43,6 +43,8 @@
 #include "platform/message_box.h"
 #include "platform/sound.h"
 #include "race/later_steps.h"
+#include "race/line_library.h"
+#include "race/lines_file.h"
 #include "race/race_state.h"
 #include "race/standings.h"
 #include "race/track_cameras.h"
@@ -158,6 +160,7 @@ int32_t read_options(int argc, char** argv)
     for (int k = 0; k < 3; k++) loop.chase_centre[k] = o.chase_centre[k];
     loop.editor_enabled = o.editor;
     offline_erosion = o.erode_amount;
+    robot_lines_learning = o.learn_lines == 1;
     loop.connect_target = o.connect != nullptr;
     if (o.connect) {
         snprintf(server_field.text, (size_t)server_field.capacity + 1, "%s", o.connect);
