@@ -23,22 +23,53 @@ void circle_centre_xz(const line_point& p0, const line_point& p1, const line_poi
     centre[2] = mz + l * across;
 }
 
-uint8_t line_link(const robot_line* line, const robot_line* next)
+namespace {
+
+// The closing arc of a line: the circle through its last three points, the
+// band of radii a following line may start in, and its closing speed.
+struct closing_arc {
+    int ok;
+    double cx, cz;
+    double inner2, outer2;
+    float speed;
+};
+
+closing_arc arc_of(const robot_line* line)
 {
-    if (line->count < 3 || next->count < 2) return 0;
+    closing_arc arc = {};
+    if (line->count < 3) return arc;
     const line_point* end = line->points + line->count - 3;
     double c[3];
     circle_centre_xz(end[0], end[1], end[2], c);
     const double radius = std::hypot(end[2].x - c[0], end[2].z - c[2]);
+    const double inner = radius - 2.5 > 0 ? radius - 2.5 : 0;
+    arc.ok = 1;
+    arc.cx = c[0];
+    arc.cz = c[2];
+    arc.inner2 = inner * inner;
+    arc.outer2 = (radius + 2.5) * (radius + 2.5);
+    arc.speed = std::fabs(end[2].speed);
+    return arc;
+}
+
+uint8_t continues(const closing_arc& arc, const robot_line* next)
+{
+    if (!arc.ok || next->count < 2) return 0;
     const line_point& first = next->points[0];
     const line_point& second = next->points[1];
-    const double dx = first.x - c[0], dz = first.z - c[2];
+    const double dx = first.x - arc.cx, dz = first.z - arc.cz;
     const double d2 = dx * dx + dz * dz;
-    const double inner = radius - 2.5 > 0 ? radius - 2.5 : 0;
-    if (d2 < inner * inner || d2 > (radius + 2.5) * (radius + 2.5)) return 0;
-    if (std::fabs(std::hypot(second.x - c[0], second.z - c[2]) - std::sqrt(d2)) > 2) return 0;
-    if (std::fabs(end[2].speed) > std::fabs(first.speed) + 15) return 0;
+    if (d2 < arc.inner2 || d2 > arc.outer2) return 0;
+    if (std::fabs(std::hypot(second.x - arc.cx, second.z - arc.cz) - std::sqrt(d2)) > 2) return 0;
+    if (arc.speed > std::fabs(first.speed) + 15) return 0;
     return 255;
+}
+
+} // namespace
+
+uint8_t line_link(const robot_line* line, const robot_line* next)
+{
+    return continues(arc_of(line), next);
 }
 
 int32_t line_plan_cost(const robot_line* line, int32_t mode)
@@ -77,8 +108,10 @@ namespace {
 
 void link_matrix(const robot_line* from, const robot_line* to, uint8_t link[LINE_SLOTS][LINE_SLOTS])
 {
-    for (int32_t k = 0; k < LINE_SLOTS; k++)
-        for (int32_t x = 0; x < LINE_SLOTS; x++) link[k][x] = line_link(&from[k], &to[x]);
+    for (int32_t k = 0; k < LINE_SLOTS; k++) {
+        const closing_arc arc = arc_of(&from[k]);
+        for (int32_t x = 0; x < LINE_SLOTS; x++) link[k][x] = continues(arc, &to[x]);
+    }
 }
 
 } // namespace
@@ -100,29 +133,54 @@ void plan_lines_dp(int32_t start, int32_t n, int32_t mode, plan_costs cost, plan
                     if (link[a][x]) cost[a][x] = c[a];
             continue;
         }
-        plan_costs next;
-        uint8_t chosen[LINE_SLOTS][LINE_SLOTS];
-        for (int32_t a = 0; a < LINE_SLOTS; a++)
+        // Per following line x, a row over the lines k: 0 where k may
+        // precede x, plan_no_chain where it may not, so that the search
+        // below is a plain minimum of maxima along rows.
+        int32_t barrier[LINE_SLOTS][LINE_SLOTS];
+        int32_t followed[LINE_SLOTS] = {};
+        for (int32_t k = 0; k < LINE_SLOTS; k++)
             for (int32_t x = 0; x < LINE_SLOTS; x++) {
-                next[a][x] = plan_no_chain;
-                chosen[a][x] = plan_no_line;
+                barrier[x][k] = link[k][x] ? 0 : plan_no_chain;
+                followed[x] |= link[k][x];
             }
-        // For each following line x, every line k that may precede it, in
-        // slot order, so that ties keep the lowest k.
-        for (int32_t x = 0; x < LINE_SLOTS; x++)
-            for (int32_t k = 0; k < LINE_SLOTS; k++) {
-                if (!link[k][x]) continue;
-                for (int32_t a = 0; a < LINE_SLOTS; a++) {
-                    if (cost[a][k] >= plan_no_chain) continue;
-                    const int32_t v = cost[a][k] + c[k];
-                    if (v < plan_no_chain && v < next[a][x]) {
-                        next[a][x] = v;
-                        chosen[a][x] = (uint8_t)k;
+        plan_costs next;
+        uint8_t* chosen = back ? &back[step - 1][0][0] : nullptr;
+        for (int32_t a = 0; a < LINE_SLOTS; a++) {
+            int32_t reached = plan_no_chain;
+            for (int32_t k = 0; k < LINE_SLOTS; k++) reached = cost[a][k] < reached ? cost[a][k] : reached;
+            if (reached >= plan_no_chain) {
+                // No chain from a reaches this segment.
+                for (int32_t x = 0; x < LINE_SLOTS; x++) next[a][x] = plan_no_chain;
+                if (chosen) memset(chosen + a * LINE_SLOTS, plan_no_line, LINE_SLOTS);
+                continue;
+            }
+            // A kept chain costs less than plan_no_chain (the first step's
+            // at most a line's cost) and a line at most plan_no_chain plus
+            // five seconds, so the sums stay far inside 32 bits.
+            int32_t through[LINE_SLOTS];
+            for (int32_t k = 0; k < LINE_SLOTS; k++) through[k] = cost[a][k] + c[k];
+            for (int32_t x = 0; x < LINE_SLOTS; x++) {
+                const int32_t* from = barrier[x];
+                int32_t best = plan_no_chain;
+                if (followed[x])
+                    for (int32_t k = 0; k < LINE_SLOTS; k++) {
+                        const int32_t v = through[k] > from[k] ? through[k] : from[k];
+                        best = v < best ? v : best;
                     }
-                }
+                next[a][x] = best;
+                if (!chosen) continue;
+                // Ties keep the lowest k.
+                uint8_t k_best = plan_no_line;
+                if (best < plan_no_chain)
+                    for (int32_t k = 0; k < LINE_SLOTS; k++)
+                        if (from[k] == 0 && through[k] == best) {
+                            k_best = (uint8_t)k;
+                            break;
+                        }
+                chosen[a * LINE_SLOTS + x] = k_best;
             }
+        }
         memcpy(cost, next, sizeof next);
-        if (back) memcpy(back[step - 1], chosen, sizeof chosen);
     }
 }
 
