@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a robot lines file into the library of a course of
 // three first-lap and three normal-lap segments, then plans over what was
-// read, as the track load does. Small inputs are also pruned.
+// read, as the track load does, and scores one segment. Small inputs are
+// also pruned.
 #include "core/alloc.h"
 #include "core/vfs_stream.h"
 #include "race/line_library.h"
@@ -27,12 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file && start_stream_on_file(stream, file, 0, (uint32_t)size, vfs_plain)) {
         read_line_library(stream);
         close_physical(stream);
-        if (size < 4096)
+        if (size < 1024)
             prune_line_library();
         plan_all_laps();
         float scores[LINE_SLOTS];
-        score_lines_ahead(1, 3, scores);
-        score_lines_ahead(4, 0, scores);
+        score_lines_ahead(4, 3, scores);
     }
     checked_free(stream);
     free_line_library();

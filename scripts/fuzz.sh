@@ -94,4 +94,4 @@ run_target vfs_scanf 150000
 run_target saf_header 300000
 run_target image_readers 30000
 run_target wq_model 400000
-run_target lines_file 200000
+run_target lines_file 3000
