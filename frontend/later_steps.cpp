@@ -26,11 +26,6 @@ void script_frame()
 {
 }
 
-void draw_robot_lines(const float* camera)
-{
-    (void)camera;
-}
-
 void draw_position_log_labels(const float* position, const float* orientation)
 {
     (void)position;

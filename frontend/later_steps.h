@@ -23,8 +23,6 @@ int open_demo_playback(const char* name);
 // ---- The frame ----
 // The track script's frame handler, once per drawn view.
 void script_frame();
-// The robots' racing lines as fading white strips (debug level 2).
-void draw_robot_lines(const float* camera);
 // The position log's labels, farthest first, on panels pointing down to
 // their points.
 void draw_position_log_labels(const float* position, const float* orientation);

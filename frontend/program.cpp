@@ -49,6 +49,8 @@
 #include "platform/message_box.h"
 #include "platform/sound.h"
 #include "race/later_steps.h"
+#include "race/line_library.h"
+#include "race/lines_file.h"
 #include "race/race_state.h"
 #include "race/standings.h"
 #include "race/track_cameras.h"
@@ -165,6 +167,7 @@ int32_t read_options(int argc, char** argv)
     for (int k = 0; k < 3; k++) loop.chase_centre[k] = o.chase_centre[k];
     loop.editor_enabled = o.editor;
     offline_erosion = o.erode_amount;
+    robot_lines_learning = o.learn_lines == 1;
     net_set_fake_link(o.fake_lag_seconds, o.fake_loss_percent);
     loop.connect_target = o.connect != nullptr;
     if (o.connect) {

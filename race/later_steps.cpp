@@ -43,11 +43,6 @@ void learn_lines_crossing(rider_slot*, int32_t, int32_t)
     // Closes the racing-line segment that the crossing ends.
 }
 
-void prepare_line_library(int32_t, int32_t)
-{
-    // Gives every segment its empty block of line slots and line plans.
-}
-
 void write_demo_tic(int)
 {
     // Appends this tic to the demo being recorded.

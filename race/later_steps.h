@@ -25,8 +25,6 @@ void auto_pilot_tic(rider_slot* slot);
 // test, and its segment bookkeeping when crossing c is made.
 void learn_lines_sample(rider_slot* slot);
 void learn_lines_crossing(rider_slot* slot, int32_t crossing, int32_t offset);
-// The robots' line library and line plans, sized for the course's segments.
-void prepare_line_library(int32_t first_lap_segments, int32_t normal_lap_segments);
 // The demo being recorded and the demo being played, one tic each.
 void write_demo_tic(int flush);
 void read_demo_tic();

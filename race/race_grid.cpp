@@ -13,6 +13,8 @@
 #include "race/robot_personality.h"
 #include "race/robot_roster.h"
 #include "race/track_load_screen.h"
+#include "race/line_planner.h"
+#include "race/lines_file.h"
 #include "race/track_load_steps.h"
 #include "terrain/erode_queue.h"
 #include "terrain/terrain.h"

@@ -8,6 +8,7 @@
 #include "core/vfs_scanf.h"
 #include "platform/log.h"
 #include "race/later_steps.h"
+#include "race/line_library.h"
 #include "race/race_state.h"
 #include "race/statues.h"
 #include "render/render_options.h"

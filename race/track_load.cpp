@@ -20,6 +20,8 @@
 #include "race/billboards.h"
 #include "race/dirt_particles.h"
 #include "race/later_steps.h"
+#include "race/line_library.h"
+#include "race/lines_file.h"
 #include "race/race_grid.h"
 #include "race/race_state.h"
 #include "race/robot_roster.h"

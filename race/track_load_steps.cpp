@@ -1,36 +1,6 @@
 #include "race/track_cameras.h"
 #include "race/track_load_steps.h"
 
-void write_robot_lines(int32_t)
-{
-    // Writes the learned racing lines back to the skill's line file.
-}
-
-void empty_line_library()
-{
-    // Empties every line slot.
-}
-
-void free_line_library()
-{
-    // Frees the line library and the lap plans.
-}
-
-void reset_line_pick_tics()
-{
-    // Sets every line slot's last-picked tic to -1000000.
-}
-
-void read_robot_lines(int32_t)
-{
-    // Reads each timed segment's racing lines from the skill's line file.
-}
-
-void analyze_robot_lines()
-{
-    // Thins the crowded first-lap segments and plans the laps of each mode.
-}
-
 void close_demo_playback()
 {
     // Closes the demo being played.

@@ -1,26 +1,11 @@
 // Steps of a track reset whose work belongs to parts of the game built after
-// the track loader: the robots' racing lines, demo recording and
+// the track loader: demo recording and
 // playback, the state histories, the race server, the track script, the
 // editor, time trials, the bike setup and the free camera. Each is a named
 // call in its place in the reset's order and does nothing (or answers
 // "none") until its part fills it in.
 #pragma once
 #include <cstdint>
-
-// ---- Robots ----
-// Writes the learned line library to the line file of the skill.
-void write_robot_lines(int32_t skill);
-// Empties every slot of the line library.
-void empty_line_library();
-// Frees the line library and the lap plans.
-void free_line_library();
-// Every line slot's last-picked tic back to -1000000.
-void reset_line_pick_tics();
-// Reads the skill's robot line file into the line library, segment by
-// segment.
-void read_robot_lines(int32_t skill);
-// Prunes the line library and plans the robots' laps.
-void analyze_robot_lines();
 
 // ---- Demos ----
 // Closes the demo being played, if any.

@@ -11,12 +11,13 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMOOR_FUZZ=ON -DVELMOOR_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build build/fuzz --target fuzz_gzip_header fuzz_vfs_scanf fuzz_saf_header fuzz_image_readers fuzz_wq_model fuzz_net_intake
+cmake --build build/fuzz --target fuzz_gzip_header fuzz_vfs_scanf fuzz_saf_header fuzz_image_readers fuzz_wq_model fuzz_net_intake \
+  fuzz_lines_file
 
 corpus=build/fuzz/corpus
 rm -rf "$corpus"
 mkdir -p "$corpus/gzip_header" "$corpus/vfs_scanf" "$corpus/saf_header" "$corpus/image_readers" "$corpus/wq_model" \
-  "$corpus/net_intake" \
+  "$corpus/net_intake" "$corpus/lines_file" \
   build/fuzz/artifacts
 
 # gzip seeds: plain members from gzip itself, one with a name, and headers
@@ -83,6 +84,13 @@ seed_net '\x00\x06\x00\x11\xff\xff\xff\x7f\x13\x06\x00\x11\x00\x01\x00\x00\x13\x
 seed_net '\x15\x03\x00\x02\x01\x02\x02\x80\x05\x01\x04\x00\x0b\x01\x02\x03\x01\x00\x1a' lossy_link_and_stranger
 { printf '\x00\x00\x04'; head -c 1024 /dev/zero | tr '\0' '\021'; printf '\x02\x00\x05a'; } > "$corpus/net_intake/long_datagram"
 
+# lines seeds: a small well-formed file, a crowded segment, damaged counts.
+seed_lines() { printf "$1" > "$corpus/lines_file/$2"; }
+seed_lines 'ct03 6\n2\n3 100 200 6 90 180 600 1200 2\n[0 0 0] 20 0\n[5 0 0] 20 0\n[10 0 0] 20 0\n2 1 2 0 1000000 1000000 0 0 0\n[12 0 1] 20 0\n[17 0 1] 20 0\n1\n3 1 2 9 3 4 90 180 0\n[20 0 0] 20 0\n[25 0 0] 21 0\n[30 0 0] -22 0.5\n0\n0\n0\n0\n' small
+seed_lines "ct03 6\n50\n$(for i in $(seq 50); do printf '2 1 2 3 4 5 6 7 8\\n[%d 0 0] 1 1\\n[%d 0 1] 1 1\\n' $i $i; done)1\n2 1 1 1 1 1 1 1 1\n[0 0 0] 1 1\n[1 1 1] 1 1\n" crowded
+seed_lines 'ct03 6\n3\n-4 1 2 3 4 5 6 7 8\n200000 1 2 3 4 5 6 7 8\n[0 0 0] 1 1\n5 1 2 3 4 5 6 7 8\n[0 0 0] 1 1\n' bad_counts
+seed_lines 'ct03 6\n1\n2 1 2 200000 4 5 900000000 2000000000 100000\n[0 0 0] 1 1\n[0 0 0] 1 1\n' big_statistics
+
 # A fixed seed and a fixed number of runs make each step repeat exactly, so
 # what passes here passes on every machine; the time cap only guards against
 # a very slow one.
@@ -99,3 +107,4 @@ run_target saf_header 300000
 run_target image_readers 30000
 run_target wq_model 400000
 run_target net_intake 100000
+run_target lines_file 3000

@@ -1,0 +1,88 @@
+// Reading and writing the robot lines files.
+#include "race/lines_file.h"
+
+#include <cstdio>
+
+#include "core/vfs.h"
+#include "core/vfs_scanf.h"
+#include "platform/log.h"
+#include "race/line_library.h"
+#include "race/track_folder_files.h"
+#include "race/track_list.h"
+#include "render/render_options.h"
+#include "terrain/terrain_inputs.h"
+#include "terrain/track_files.h"
+
+const char* const robot_line_file_names[3] = {"lines_novice", "lines_amateur", "lines_expert"};
+
+int32_t read_line_library(vfs_file* file)
+{
+    const int32_t segments = line_segment_count();
+    int32_t header = 0;
+    if (segments <= 0 || vfs_scanf(file, "ct03 %d ", &header) != 1 || header != segments) return 0;
+    int32_t read = 0;
+    for (int32_t segment = 0; segment < segments; segment++) {
+        int32_t count = 0;
+        if (vfs_scanf(file, " %d ", &count) != 1) break;
+        read++;
+        if (render_options.verbose) log_printf("%d: %d\n", segment, count);
+        for (int32_t k = 0; k < count; k++) {
+            line_record_result r = read_line_record(file, k < LINE_SLOTS ? library_line(segment, k) : nullptr);
+            // When the nine numbers do not convert here, they will not for
+            // any further line of the segment: stop rather than retry a
+            // damaged count of lines one by one.
+            if (!r.numbers_read) break;
+        }
+    }
+    return read;
+}
+
+int write_line_library(vfs_file* file)
+{
+    const int32_t segments = line_segment_count();
+    int ok = vfs_printf(file, "ct03 %d\n", segments) > 0;
+    for (int32_t segment = 0; segment < segments && ok; segment++) {
+        int32_t count = 0;
+        for (int32_t k = 0; k < LINE_SLOTS; k++) count += library_line(segment, k)->count > 0;
+        ok = vfs_printf(file, "%d\n", count) > 0;
+        for (int32_t k = 0; k < LINE_SLOTS && ok; k++) {
+            const robot_line* l = library_line(segment, k);
+            if (l->count <= 0) continue;
+            ok = vfs_printf(file, "%d %d %d %d %d %d %d %d %d\n", l->count, l->recorded_segment_time,
+                            l->recorded_two_segment_time, l->successes, l->best_segment_time,
+                            l->best_two_segment_time, l->segment_time_sum, l->two_segment_time_sum,
+                            l->failures) > 0;
+            for (int32_t i = 0; i < l->count && ok; i++) {
+                const line_point& p = l->points[i];
+                ok = vfs_printf(file, "[%f %f %f] %f %f\n", p.x, p.y, p.z, p.speed, p.lean) > 0;
+            }
+        }
+    }
+    return ok;
+}
+
+void read_robot_lines(int32_t skill)
+{
+    if (!line_library_ready() || skill < 0 || skill > 2 || !track_folder[0]) return;
+    vfs_file* file = open_in_track_folder(track_folder, robot_line_file_names[skill], "rb");
+    if (!file) return;
+    read_line_library(file);
+    vfs_close(file);
+}
+
+void write_robot_lines(int32_t skill)
+{
+    if (!robot_lines_learning || !line_library_ready() || skill < 0 || skill > 2 || !track_folder[0]) return;
+    // The folder may have come from a server or a demo: only the installed
+    // tracks' folders are written to.
+    if (!track_list_has_folder(track_folder)) {
+        log_printf("Not writing lines for '%.900s': not an installed track\n", track_folder);
+        return;
+    }
+    char folder[sizeof track_folder + 2];
+    snprintf(folder, sizeof folder, "@%s", track_folder);
+    track_file_writer writer;
+    if (!begin_track_file(&writer, folder, robot_line_file_names[skill])) return;
+    const int written = write_line_library(writer.stream);
+    if (!finish_track_file(&writer, written)) log_printf("Can't write '%.900s'\n", writer.final_name);
+}
