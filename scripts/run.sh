@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh release
+# Only the program and its stock data; scripts/test.sh builds the rest.
+scripts/build.sh release velmoor
 if [ "$#" -eq 0 ]; then
     set -- --track tracks/stock
 fi

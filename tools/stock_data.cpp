@@ -192,6 +192,7 @@ const stock_file stock_files[] = {
     { "tracks/field/tileinfo", stored_plain, true, stock_track::field::tileinfo },
     { "tracks/field/tilemap", stored_gzip, true, stock_track::field::tilemap_text },
     { "tracks/field/timing_gates", stored_plain, true, stock_track::field::timing_gates_text },
+    { "tracks/field/lighting", stored_plain, true, stock_track::field::lighting_text },
 };
 
 // A gzip member with a fixed header (no name, time 0), so the bytes depend

@@ -26,7 +26,8 @@ inline bool read_config_file(const std::string& path)
     auto stream = std::make_unique<vfs_file>();
     if (!open_physical(stream.get(), path.c_str(), "rb"))
         return false;
-    read_config_stream(stream.get());
+    int had_text = 0;
+    read_config_stream(stream.get(), &had_text);
     close_physical(stream.get());
     return true;
 }
