@@ -169,9 +169,11 @@ TEST(DamagedFiles, BadLightingValuesAreSaidAndTheRaceIsDrawn)
     int differ = 0;
     for (int x = 0; x < width; x++) differ += std::abs(top[x * 3 + 2] - bottom[x * 3 + 2]) > 20;
     EXPECT_GT(differ, width / 2);
-    int bottom_shades = 0;
-    for (int x = 1; x < width; x++) bottom_shades += std::abs(bottom[x * 3 + 1] - bottom[x * 3 - 2]) > 0;
-    EXPECT_GT(bottom_shades, 10) << "the ground is one solid colour";
+    // The ground ahead (above the handlebars) shows its texture.
+    const uint8_t* ground = top + (size_t)(height * 5 / 8) * width * 3;
+    int ground_shades = 0;
+    for (int x = 1; x < width; x++) ground_shades += std::abs(ground[x * 3 + 1] - ground[x * 3 - 2]) > 0;
+    EXPECT_GT(ground_shades, 10) << "the ground is one solid colour";
 }
 
 TEST(DamagedFiles, ADemoThatIsNotThereIsSaid)
