@@ -209,11 +209,11 @@ int read_config_stream(vfs_file* file, int* had_text)
 {
     char line[1024];
     int known = 0;
-    *had_text = 0;
+    int text = 0;
     while (vfs_gets(file, line, sizeof line)) {
         // An empty line can only begin with a NUL byte: binary data.
         if (line[0] == 0 || strspn(line, " \t\r\n") != strlen(line))
-            *had_text = 1;
+            text = 1;
         char* equals = strchr(line, '=');
         if (!equals)
             continue;
@@ -224,6 +224,8 @@ int read_config_stream(vfs_file* file, int* had_text)
             value[--n] = 0;
         known += read_config_line(line, value);
     }
+    if (had_text)
+        *had_text = text;
     return known;
 }
 

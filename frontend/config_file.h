@@ -17,8 +17,8 @@ int read_config();
 int write_config();
 
 // The same over an open stream: the number of lines whose key was known;
-// `had_text` is set when any line held more than white space.
-int read_config_stream(vfs_file* file, int* had_text);
+// `had_text`, when given, is set when any line held more than white space.
+int read_config_stream(vfs_file* file, int* had_text = nullptr);
 void write_config_stream(vfs_file* file);
 // One line's key and value (trailing line ends already removed); 1 when the
 // key is a setting's.

@@ -26,8 +26,7 @@ inline bool read_config_file(const std::string& path)
     auto stream = std::make_unique<vfs_file>();
     if (!open_physical(stream.get(), path.c_str(), "rb"))
         return false;
-    int had_text = 0;
-    read_config_stream(stream.get(), &had_text);
+    read_config_stream(stream.get());
     close_physical(stream.get());
     return true;
 }
