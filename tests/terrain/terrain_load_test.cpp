@@ -171,9 +171,10 @@ TEST(LoadTerrain, FailuresLeaveTheRecordEmpty)
         EXPECT_EQ(load.result, 0) << c.message;
         EXPECT_NE(load.console_text.find(c.message), std::string::npos) << load.console_text;
         // A file that opened but was wrong is named on the line that says so.
-        if (c.file)
+        if (c.file) {
             EXPECT_NE(load.console_text.find(track.path + "/" + c.file + ": " + c.message), std::string::npos)
                 << load.console_text;
+        }
         EXPECT_TRUE(load.empty()) << c.message;
     }
 }
