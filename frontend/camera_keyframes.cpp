@@ -221,13 +221,25 @@ void list_camera_keyframes()
 
 // The keyframe file of `name` opened in `mode`, or NULL with `error` on the
 // console when the name makes no file name or the file does not open.
+// The message, with the file it is about when there is one.
+static void say_about(const char* message, const char* file_name)
+{
+    if (!file_name[0]) {
+        console_print(message);
+        return;
+    }
+    char line[1100];
+    snprintf(line, sizeof line, "%s: %s", message, file_name + 1);
+    console_print(line);
+}
+
 static vfs_file* open_keyframe_file(const char* name, const char* mode, const char* error)
 {
     char file_name[1040];
     keyframe_file_name(name, file_name, sizeof file_name);
     vfs_file* stream = file_name[0] ? vfs_open(file_name, mode) : nullptr;
     if (!stream)
-        console_print(error);
+        say_about(error, file_name);
     return stream;
 }
 
@@ -247,7 +259,13 @@ int write_camera_keyframes(const char* name)
         ok = 0;
     vfs_close(stream);
     // A file that could not be written whole is not reported as saved.
-    console_print(ok ? "Camera keys saved" : "Error saving camera keys");
+    if (ok) {
+        console_print("Camera keys saved");
+    } else {
+        char file_name[1040];
+        keyframe_file_name(name, file_name, sizeof file_name);
+        say_about("Error saving camera keys", file_name);
+    }
     return ok;
 }
 
@@ -270,7 +288,13 @@ int read_camera_keyframes(const char* name)
         array_append(&camera_keyframes, &key);
     }
     vfs_close(stream);
-    console_print(ok ? "Camera keys updated" : "Error reading camera keys");
+    if (ok) {
+        console_print("Camera keys updated");
+    } else {
+        char file_name[1040];
+        keyframe_file_name(name, file_name, sizeof file_name);
+        say_about("Error reading camera keys", file_name);
+    }
     return ok;
 }
 

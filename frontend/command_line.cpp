@@ -1,3 +1,4 @@
+// Reading the command line through one table of options.
 #include "frontend/command_line.h"
 
 #include <cmath>
@@ -124,197 +125,294 @@ int32_t loose_int(const char* value)
     return value ? atoi(value) : 0;
 }
 
+// What an option's apply function works on: the option's own name, its
+// value (NULL for a flag, or when the name was the last argument) and the
+// two records the command line fills.
+struct option_use {
+    const char* name;
+    const char* value;
+    command_line* out;
+    program_options_record* o;
+};
+
+// 0 to go on with the next argument, 1 to stop (out->exit_code says how).
+using option_apply = int32_t (*)(option_use& u);
+
+struct option_entry {
+    const char* name;
+    const char* value_kind; // how the value is shown in the options list; NULL for a flag
+    const char* help;
+    option_apply apply;
+};
+
+int32_t bad_arg(option_use& u)
+{
+    return fail(u.out, "Bad arg for %s\n", u.name);
+}
+
+int32_t missing(option_use& u, const char* what)
+{
+    say(u.out, "Missing %s for %s\n", what, u.name);
+    u.out->exit_code = 1;
+    return 1;
+}
+
+// The options list, then the end of the reading with `code`.
+int32_t show_options(option_use& u, int32_t code)
+{
+    u.out->show_options = 1;
+    u.out->exit_code = code;
+    return 1;
+}
+
+int32_t apply_glversion(option_use& u)
+{
+    int major, minor;
+    char dialect[16] = "";
+    const int n = u.value ? sscanf(u.value, "%d.%d%15s", &major, &minor, dialect) : 0;
+    if (n < 2) {
+        say(u.out, "bad arg for --glversion\n");
+        u.out->exit_code = 1;
+        return 1;
+    }
+    int32_t profile;
+    if (n == 2 || strcmp(dialect, "compatibility") == 0)
+        profile = gl_profile_compatibility_option;
+    else if (strcmp(dialect, "core") == 0)
+        profile = gl_profile_core_option;
+    else if (strcmp(dialect, "es") == 0)
+        profile = gl_profile_es_option;
+    else {
+        say(u.out, "unknown OpenGL dialect for --glversion (must be 'compatibility', 'core' or 'es')\n");
+        u.out->exit_code = 1;
+        return 1;
+    }
+    u.out->gl_major = major;
+    u.out->gl_minor = minor;
+    u.out->gl_profile = profile;
+    return 0;
+}
+
+int32_t apply_chase_centre(option_use& u)
+{
+    float x, y, z;
+    if (!u.value || sscanf(u.value, "%f,%f,%f", &x, &y, &z) != 3)
+        return bad_arg(u);
+    u.out->chase_centre[0] = x;
+    u.out->chase_centre[1] = y;
+    u.out->chase_centre[2] = z;
+    return 0;
+}
+
+// Tried in this order; the first that matches the argument is applied.
+// Options whose part of the game is not in the program yet are read all the
+// same, and the list says so.
+const option_entry options[] = {
+    {"--fugly", nullptr, "a plain background instead of the sky",
+     [](option_use& u) { u.o->plain_look = 1; return 0; }},
+    {"--nosound", nullptr, "no sound", [](option_use& u) { u.out->no_sound = 1; return 0; }},
+    {"--novertexarrays", nullptr, "draw without vertex arrays",
+     [](option_use& u) { u.o->no_vertex_arrays = 1; return 0; }},
+    {"--learn", nullptr, "write learned racing lines back",
+     [](option_use& u) { u.out->learn_lines = 1; return 0; }},
+    {"--nolearn", nullptr, "do not write learned racing lines back",
+     [](option_use& u) { u.out->learn_lines = 0; return 0; }},
+    {"--debug", nullptr, "debug level 1: more in the log", [](option_use& u) { u.o->debug_level = 1; return 0; }},
+    {"--super-debug", nullptr, "debug level 2", [](option_use& u) { u.o->debug_level = 2; return 0; }},
+    {"--practice", nullptr, "robots take the practice personality",
+     [](option_use& u) { u.o->practice = 1; return 0; }},
+    {"--warp", nullptr, "run the race as fast as it goes, restarting it", [](option_use& u) { u.out->warp = 1; return 0; }},
+    {"--texture-detail", "N", "texture reduction levels, 0 to 4", [](option_use& u) {
+         int32_t i;
+         if (!read_int(u.value, &i)) return bad_arg(u);
+         u.o->texture_reduction = clampi(i, 0, 4);
+         return 0;
+     }},
+    {"--ground-texture-detail", "N", "read and not used", [](option_use& u) {
+         int32_t i;
+         return read_int(u.value, &i) ? 0 : bad_arg(u);
+     }},
+    {"--roostfrequency", "N", "most roost particles, 0 to 1000", [](option_use& u) {
+         int32_t i;
+         if (!read_int(u.value, &i)) return bad_arg(u);
+         u.o->roost_limit = clampi(i, 0, 1000);
+         return 0;
+     }},
+    {"--erode", "X", "ground erosion of offline races, 0 to 100", [](option_use& u) {
+         float f;
+         if (!read_float(u.value, &f)) return bad_arg(u);
+         u.out->erode_amount = (int32_t)std::floor(clampf(f, 0.0f, 100.0f) * 1024.0f);
+         return 0;
+     }},
+    {"--detail", "X", "terrain detail", [](option_use& u) {
+         float f;
+         if (!read_float(u.value, &f)) return bad_arg(u);
+         u.o->terrain_detail = f;
+         return 0;
+     }},
+    {"--max-detail-distance", "X", "distance (ft) of the most detailed models", [](option_use& u) {
+         float f;
+         if (!read_float(u.value, &f)) return bad_arg(u);
+         u.o->near_model_detail = f;
+         u.o->far_model_detail = f + 5.0f;
+         return 0;
+     }},
+    {"--lod-scale", "X", "model level-of-detail scale", [](option_use& u) {
+         float f;
+         if (!read_float(u.value, &f)) return bad_arg(u);
+         u.o->model_lod_scale = clampf(f, model_lod_scale_min, model_lod_scale_max);
+         return 0;
+     }},
+    {"--lod-bias", "X", "model level-of-detail bias", [](option_use& u) {
+         float f;
+         if (!read_float(u.value, &f)) return bad_arg(u);
+         u.o->model_lod_bias = f;
+         return 0;
+     }},
+    {"--lock-fps", "X", "frames per second to hold to (0: off)", [](option_use& u) {
+         float f;
+         if (!read_float(u.value, &f)) return bad_arg(u);
+         u.out->lock_fps = f;
+         return 0;
+     }},
+    {"--fake-lag", "MS", "simulated network lag (not built yet)", [](option_use& u) {
+         float f;
+         if (!read_float(u.value, &f)) return bad_arg(u);
+         u.out->fake_lag_seconds = clampf(f * 0.001f, 0.0f, 1.0f);
+         return 0;
+     }},
+    {"--fake-loss", "PERCENT", "simulated datagram loss (not built yet)", [](option_use& u) {
+         int32_t i;
+         if (!read_int(u.value, &i)) return bad_arg(u);
+         u.out->fake_loss_percent = clampi(i, 0, 100);
+         return 0;
+     }},
+    {"--record-audio", "FILE", "record the sound into FILE", [](option_use& u) {
+         if (!u.value) return missing(u, "file name");
+         u.out->record_audio = u.value;
+         return 0;
+     }},
+    {"--record-video", nullptr, "every frame as a PPM picture on standard output",
+     [](option_use& u) { u.out->record_video = 1; return 0; }},
+    {"--rotate-lineup", "N", "start-grid rotations", [](option_use& u) {
+         int32_t i;
+         if (!read_int(u.value, &i)) return bad_arg(u);
+         u.out->rotate_lineup = i;
+         return 0;
+     }},
+    {"--editor", nullptr, "enable the track editor (not built yet)", [](option_use& u) { u.out->editor = 1; return 0; }},
+    {"--hidden-pause", nullptr, "no \"Paused\" caption", [](option_use& u) { u.out->pause_shown = 0; return 0; }},
+    {"--hidden-hud", nullptr, "no HUD", [](option_use& u) { u.out->hud_shown = 0; return 0; }},
+    {"--bikes", "ANY", "does nothing", [](option_use& u) {
+         say(u.out, "--bikes doesn't do anything anymore\n");
+         return 0;
+     }},
+    {"--width", "N", "window width", [](option_use& u) {
+         int32_t i;
+         // A window needs a positive size.
+         if (!read_int(u.value, &i) || i <= 0) return bad_arg(u);
+         u.o->window_width = i;
+         return 0;
+     }},
+    {"--height", "N", "window height", [](option_use& u) {
+         int32_t i;
+         if (!read_int(u.value, &i) || i <= 0) return bad_arg(u);
+         u.o->window_height = i;
+         return 0;
+     }},
+    {"--depth", "N", "colour bits of the window", [](option_use& u) { u.out->colour_depth = loose_int(u.value); return 0; }},
+    {"--zdepth", "N", "depth buffer bits", [](option_use& u) { u.out->depth_bits = loose_int(u.value); return 0; }},
+    {"--draw-fps", "N", "HUD frame rate", [](option_use& u) { u.out->draw_fps = loose_int(u.value); return 0; }},
+    {"--draw-time", "N", "HUD clock", [](option_use& u) { u.out->draw_time = loose_int(u.value); return 0; }},
+    {"--draw-ping", "N", "HUD ping (not built yet)", [](option_use& u) { u.out->draw_ping = loose_int(u.value); return 0; }},
+    {"--draw-speed", "N", "HUD speed", [](option_use& u) { u.out->draw_speed = loose_int(u.value); return 0; }},
+    {"--draw-render-stats", "N", "HUD render statistics",
+     [](option_use& u) { u.out->draw_render_stats = loose_int(u.value); return 0; }},
+    {"--accurate-skip", nullptr, "exact forward seeking in old demos (not built yet)",
+     [](option_use& u) { u.out->accurate_skip = 1; return 0; }},
+    {"--track", "FOLDER", "load the track in FOLDER at once (tracks/stock, tracks/field)", [](option_use& u) {
+         if (!u.value) return missing(u, "folder");
+         u.out->track = u.value;
+         return 0;
+     }},
+    {"--connect", "ADDRESS", "join a race server (not built yet)", [](option_use& u) {
+         if (!u.value) return missing(u, "address");
+         u.out->connect = strncmp(u.value, "velmoor:", 8) == 0 ? u.value + 8 : u.value;
+         return 0;
+     }},
+    {"--password", "TEXT", "the race server's password (not built yet)", [](option_use& u) {
+         if (!u.value) return missing(u, "text");
+         u.out->password = u.value;
+         return 0;
+     }},
+    {"--chase-center", "X,Y,Z", "where the chase view looks, on the bike", apply_chase_centre},
+    // Only meaningful alone; start-up has handled that case already.
+    {"--open-home", nullptr, "open the home folder (given alone)", [](option_use&) { return 0; }},
+    {"--glfinish", nullptr, "wait for the GL after every frame", [](option_use& u) { u.out->glfinish = 1; return 0; }},
+    {"--glversion", "M.N[DIALECT]", "the OpenGL version to ask for; DIALECT core, compatibility or es", apply_glversion},
+    {"--print-orientation", nullptr, "the first-person view prints its orientation",
+     [](option_use& u) { u.out->print_orientation = 1; return 0; }},
+    {"--terrain-wireframe", nullptr, "draw the terrain as lines", [](option_use& u) { u.out->terrain_wireframe = 1; return 0; }},
+    {"--disable-tmesh", nullptr, "no terrain mesh", [](option_use& u) { u.o->terrain_mesh = 0; return 0; }},
+    {"--help", nullptr, "this list", [](option_use& u) { return show_options(u, 0); }},
+    {"-h", nullptr, "this list", [](option_use& u) { return show_options(u, 0); }},
+};
+
 // Reads one argument (or an option and its value). 0 to go on, 1 to stop.
 int32_t read_one(option_cursor* c, command_line* out, program_options_record* o)
 {
-    const char* v = nullptr;
-    int32_t i;
-    float f;
-    if (match_option_flag(c, "--fugly")) {
-        o->plain_look = 1;
-    } else if (match_option_flag(c, "--nosound")) {
-        out->no_sound = 1;
-    } else if (match_option_flag(c, "--novertexarrays")) {
-        o->no_vertex_arrays = 1;
-    } else if (match_option_flag(c, "--learn")) {
-        out->learn_lines = 1;
-    } else if (match_option_flag(c, "--nolearn")) {
-        out->learn_lines = 0;
-    } else if (match_option_flag(c, "--debug")) {
-        o->debug_level = 1;
-    } else if (match_option_flag(c, "--super-debug")) {
-        o->debug_level = 2;
-    } else if (match_option_flag(c, "--practice")) {
-        o->practice = 1;
-    } else if (match_option_flag(c, "--warp")) {
-        out->warp = 1;
-    } else if (match_option_value(c, "--texture-detail", &v)) {
-        if (!read_int(v, &i))
-            return fail(out, "Bad arg for %s\n", "--texture-detail");
-        o->texture_reduction = clampi(i, 0, 4);
-    } else if (match_option_value(c, "--ground-texture-detail", &v)) {
-        if (!read_int(v, &i))
-            return fail(out, "Bad arg for %s\n", "--ground-texture-detail");
-    } else if (match_option_value(c, "--roostfrequency", &v)) {
-        if (!read_int(v, &i))
-            return fail(out, "Bad arg for %s\n", "--roostfrequency");
-        o->roost_limit = clampi(i, 0, 1000);
-    } else if (match_option_value(c, "--erode", &v)) {
-        if (!read_float(v, &f))
-            return fail(out, "Bad arg for %s\n", "--erode");
-        out->erode_amount = (int32_t)std::floor(clampf(f, 0.0f, 100.0f) * 1024.0f);
-    } else if (match_option_value(c, "--detail", &v)) {
-        if (!read_float(v, &f))
-            return fail(out, "Bad arg for %s\n", "--detail");
-        o->terrain_detail = f;
-    } else if (match_option_value(c, "--max-detail-distance", &v)) {
-        if (!read_float(v, &f))
-            return fail(out, "Bad arg for %s\n", "--max-detail-distance");
-        o->near_model_detail = f;
-        o->far_model_detail = f + 5.0f;
-    } else if (match_option_value(c, "--lod-scale", &v)) {
-        if (!read_float(v, &f))
-            return fail(out, "Bad arg for %s\n", "--lod-scale");
-        o->model_lod_scale = clampf(f, model_lod_scale_min, model_lod_scale_max);
-    } else if (match_option_value(c, "--lod-bias", &v)) {
-        if (!read_float(v, &f))
-            return fail(out, "Bad arg for %s\n", "--lod-bias");
-        o->model_lod_bias = f;
-    } else if (match_option_value(c, "--lock-fps", &v)) {
-        if (!read_float(v, &f))
-            return fail(out, "Bad arg for %s\n", "--lock-fps");
-        out->lock_fps = f;
-    } else if (match_option_value(c, "--fake-lag", &v)) {
-        if (!read_float(v, &f))
-            return fail(out, "Bad arg for %s\n", "--fake-lag");
-        out->fake_lag_seconds = clampf(f * 0.001f, 0.0f, 1.0f);
-    } else if (match_option_value(c, "--fake-loss", &v)) {
-        if (!read_int(v, &i))
-            return fail(out, "Bad arg for %s\n", "--fake-loss");
-        out->fake_loss_percent = clampi(i, 0, 100);
-    } else if (match_option_value(c, "--record-audio", &v)) {
-        if (!v)
-            return fail(out, "Missing file name for %s\n", "--record-audio");
-        out->record_audio = v;
-    } else if (match_option_flag(c, "--record-video")) {
-        out->record_video = 1;
-    } else if (match_option_value(c, "--rotate-lineup", &v)) {
-        if (!read_int(v, &i))
-            return fail(out, "Bad arg for %s\n", "--rotate-lineup");
-        out->rotate_lineup = i;
-    } else if (match_option_flag(c, "--editor")) {
-        out->editor = 1;
-    } else if (match_option_flag(c, "--hidden-pause")) {
-        out->pause_shown = 0;
-    } else if (match_option_flag(c, "--hidden-hud")) {
-        out->hud_shown = 0;
-    } else if (match_option_value(c, "--bikes", &v)) {
-        say(out, "--bikes doesn't do anything anymore\n");
-    } else if (match_option_value(c, "--width", &v)) {
-        // A window needs a positive size.
-        if (!read_int(v, &i) || i <= 0)
-            return fail(out, "Bad arg for %s\n", "--width");
-        o->window_width = i;
-    } else if (match_option_value(c, "--height", &v)) {
-        if (!read_int(v, &i) || i <= 0)
-            return fail(out, "Bad arg for %s\n", "--height");
-        o->window_height = i;
-    } else if (match_option_value(c, "--depth", &v)) {
-        out->colour_depth = loose_int(v);
-    } else if (match_option_value(c, "--zdepth", &v)) {
-        out->depth_bits = loose_int(v);
-    } else if (match_option_value(c, "--draw-fps", &v)) {
-        out->draw_fps = loose_int(v);
-    } else if (match_option_value(c, "--draw-time", &v)) {
-        out->draw_time = loose_int(v);
-    } else if (match_option_value(c, "--draw-ping", &v)) {
-        out->draw_ping = loose_int(v);
-    } else if (match_option_value(c, "--draw-speed", &v)) {
-        out->draw_speed = loose_int(v);
-    } else if (match_option_value(c, "--draw-render-stats", &v)) {
-        out->draw_render_stats = loose_int(v);
-    } else if (match_option_flag(c, "--accurate-skip")) {
-        out->accurate_skip = 1;
-    } else if (match_option_value(c, "--track", &v)) {
-        if (!v)
-            return fail(out, "Missing folder for %s\n", "--track");
-        out->track = v;
-    } else if (match_option_value(c, "--connect", &v)) {
-        if (!v)
-            return fail(out, "Missing address for %s\n", "--connect");
-        if (strncmp(v, "velmoor:", 8) == 0)
-            v += 8;
-        out->connect = v;
-    } else if (match_option_value(c, "--password", &v)) {
-        if (!v)
-            return fail(out, "Missing text for %s\n", "--password");
-        out->password = v;
-    } else if (match_option_value(c, "--chase-center", &v)) {
-        float x, y, z;
-        if (!v || sscanf(v, "%f,%f,%f", &x, &y, &z) != 3)
-            return fail(out, "Bad arg for %s\n", "--chase-center");
-        out->chase_centre[0] = x;
-        out->chase_centre[1] = y;
-        out->chase_centre[2] = z;
-    } else if (match_option_flag(c, "--open-home")) {
-        // Only meaningful alone; start-up has handled that case already.
-    } else if (match_option_flag(c, "--glfinish")) {
-        out->glfinish = 1;
-    } else if (match_option_value(c, "--glversion", &v)) {
-        int major, minor;
-        char dialect[16] = "";
-        const int n = v ? sscanf(v, "%d.%d%15s", &major, &minor, dialect) : 0;
-        if (n < 2) {
-            say(out, "bad arg for --glversion\n");
-            out->exit_code = 1;
-            return 1;
-        }
-        int32_t profile;
-        if (n == 2 || strcmp(dialect, "compatibility") == 0)
-            profile = gl_profile_compatibility_option;
-        else if (strcmp(dialect, "core") == 0)
-            profile = gl_profile_core_option;
-        else if (strcmp(dialect, "es") == 0)
-            profile = gl_profile_es_option;
-        else {
-            say(out, "unknown OpenGL dialect for --glversion (must be 'compatibility', 'core' or 'es')\n");
-            out->exit_code = 1;
-            return 1;
-        }
-        out->gl_major = major;
-        out->gl_minor = minor;
-        out->gl_profile = profile;
-    } else if (match_option_flag(c, "--print-orientation")) {
-        out->print_orientation = 1;
-    } else if (match_option_flag(c, "--terrain-wireframe")) {
-        out->terrain_wireframe = 1;
-    } else if (match_option_flag(c, "--disable-tmesh")) {
-        o->terrain_mesh = 0;
-    } else if (c->remaining > 0) {
-        // Not an option: a file name (a "--" was consumed above and lands
-        // here with nothing left when it was the last argument).
-        const char* arg = c->next[0];
-        if (arg[0] == '-' && !c->options_ended)
-            return fail(out, "bad option '%s'\n", arg);
-        if (out->demo) {
-            say(out, "Too many files!\n");
-            out->exit_code = 1;
-            return 1;
-        }
-        out->demo = arg;
-        c->remaining--;
-        c->next++;
+    for (const option_entry& entry : options) {
+        option_use use = {entry.name, nullptr, out, o};
+        const int matched = entry.value_kind ? match_option_value(c, entry.name, &use.value)
+                                             : match_option_flag(c, entry.name);
+        if (matched)
+            return entry.apply(use);
     }
+    if (c->remaining <= 0)
+        return 0;
+    // Not an option: a file name (a "--" was consumed above and lands here
+    // with nothing left when it was the last argument).
+    const char* arg = c->next[0];
+    if (arg[0] == '-' && !c->options_ended) {
+        out->show_options = 1;
+        return fail(out, "bad option '%s'\n", arg);
+    }
+    if (out->demo) {
+        say(out, "Too many files!\n");
+        out->exit_code = 1;
+        return 1;
+    }
+    out->demo = arg;
+    c->remaining--;
+    c->next++;
     return 0;
 }
 
 } // namespace
+
+void print_command_line_options(FILE* out)
+{
+    int width = 0;
+    char shown[64];
+    for (const option_entry& entry : options) {
+        const int n = snprintf(shown, sizeof shown, "%s%s%s", entry.name, entry.value_kind ? " " : "",
+                               entry.value_kind ? entry.value_kind : "");
+        if (n > width) width = n;
+    }
+    fprintf(out, "Usage: velmoor [options] [demo file]\n");
+    for (const option_entry& entry : options) {
+        snprintf(shown, sizeof shown, "%s%s%s", entry.name, entry.value_kind ? " " : "",
+                 entry.value_kind ? entry.value_kind : "");
+        fprintf(out, "  %-*s  %s\n", width, shown, entry.help);
+    }
+}
 
 int32_t read_command_line(int argc, char** argv, command_line* out, program_options_record* o)
 {
     option_cursor cursor = {argc - 1, argv + 1, 0};
     out->messages[0] = 0;
     out->exit_code = -1;
+    out->show_options = 0;
     while (cursor.remaining > 0)
         if (read_one(&cursor, out, o))
             return out->exit_code;

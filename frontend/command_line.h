@@ -1,10 +1,12 @@
-// The command line: the two matchers and the options table. Reading it is a
+// The command line: the two matchers and the options table, which also
+// gives the options list printed for --help and after a bad option. Reading it is a
 // pure step: it fills a record from the arguments over the values the caller
 // put there (the derived program options, the configuration's HUD flags) and
 // reports errors as a message and an exit code instead of exiting, so start-up
 // decides what to print and when to stop.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "frontend/program_options.h"
 
@@ -55,6 +57,9 @@ struct command_line {
     // and the exit code to end with, or -1 to go on.
     char messages[512];
     int32_t exit_code;
+    // 1 when the options list is to follow the messages: after a bad option,
+    // and for --help and -h (which end with exit code 0).
+    int32_t show_options;
 };
 
 // The defaults of the command-line values (the HUD flags as given).
@@ -62,7 +67,11 @@ void command_line_defaults(command_line* out, int32_t draw_fps, int32_t draw_tim
                            int32_t draw_speed);
 
 // Reads the arguments after the program name, in order, into `out` and
-// `options`. Returns out->exit_code: -1 to go on, 1 after an error (whose
-// message is then the last line of out->messages). Argument texts are kept
+// `options`. Returns out->exit_code: -1 to go on, 0 after --help or -h, 1
+// after an error (whose message is then the last line of out->messages). Argument texts are kept
 // by pointer.
 int32_t read_command_line(int argc, char** argv, command_line* out, program_options_record* options);
+
+// The options the program takes, one a line with its value and what it does,
+// after a usage line.
+void print_command_line_options(FILE* out);

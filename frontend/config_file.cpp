@@ -1,6 +1,9 @@
 #include "frontend/config_file.h"
 
 #include "core/console.h"
+#include "core/file_problems.h"
+#include "core/search_roots.h"
+#include "core/vfs.h"
 #include "core/intern.h"
 #include "core/vfs_stream.h"
 #include "frontend/bindings.h"
@@ -19,6 +22,7 @@
 #include <cstring>
 
 static const char config_name[] = "@config";
+static const char unreadable_config_name[] = "@config.unreadable";
 
 // ---- Reading ----
 
@@ -172,38 +176,44 @@ static int read_special_key(const char* key, const char* value)
     return 0;
 }
 
-void read_config_line(const char* key, const char* value)
+int read_config_line(const char* key, const char* value)
 {
     if (read_setup_key(key, value))
-        return;
+        return 1;
     for (const int_key& k : int_keys)
         if (strcmp(key, k.key) == 0) {
             read_clamped_int(value, k.setting, k.low, k.high);
-            return;
+            return 1;
         }
     for (const slider_key& k : slider_keys)
         if (strcmp(key, k.key) == 0) {
             set_slider_from_text(k.slider, value);
-            return;
+            return 1;
         }
     for (const choice_key& k : choice_keys)
         if (strcmp(key, k.key) == 0) {
             set_choice_by_text(k.choice, value);
-            return;
+            return 1;
         }
     if (read_special_key(key, value))
-        return;
+        return 1;
     for (int i = 0; i < binding_count; i++)
         if (strcmp(key, binding_config_keys[i]) == 0) {
             read_binding(&control_bindings[i], value);
-            return;
+            return 1;
         }
+    return 0;
 }
 
-void read_config_stream(vfs_file* file)
+int read_config_stream(vfs_file* file, int* had_text)
 {
     char line[1024];
+    int known = 0;
+    int text = 0;
     while (vfs_gets(file, line, sizeof line)) {
+        // An empty line can only begin with a NUL byte: binary data.
+        if (line[0] == 0 || strspn(line, " \t\r\n") != strlen(line))
+            text = 1;
         char* equals = strchr(line, '=');
         if (!equals)
             continue;
@@ -212,8 +222,11 @@ void read_config_stream(vfs_file* file)
         size_t n = strlen(value);
         while (n > 0 && (value[n - 1] == '\r' || value[n - 1] == '\n'))
             value[--n] = 0;
-        read_config_line(line, value);
+        known += read_config_line(line, value);
     }
+    if (had_text)
+        *had_text = text;
+    return known;
 }
 
 int read_config()
@@ -221,8 +234,21 @@ int read_config()
     vfs_file* file = open_settings_file(config_name, "rb");
     if (!file)
         return 0;
-    read_config_stream(file);
+    int had_text = 0;
+    const int known = read_config_stream(file, &had_text);
     close_settings_file(file);
+    if (known == 0 && had_text) {
+        // Not one setting in it: the defaults are used, and the player's file
+        // is kept beside the one shutdown writes, not overwritten.
+        const char* home = get_search_root(0);
+        if (vfs_rename(config_name, unreadable_config_name))
+            report_file_problem("%sconfig: no setting could be read from it; kept as %s%s, the defaults are used",
+                                home ? home : "", home ? home : "", unreadable_config_name + 1);
+        else
+            report_file_problem("%sconfig: no setting could be read from it, and it could not be kept aside; the "
+                                "defaults are used", home ? home : "");
+        return 0;
+    }
     return 1;
 }
 

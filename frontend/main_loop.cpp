@@ -18,6 +18,7 @@
 #include "frontend/later_steps.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
+#include "frontend/player_notice.h"
 #include "frontend/program_options.h"
 #include "frontend/race_hud.h"
 #include "frontend/race_setup_screens.h"
@@ -170,7 +171,7 @@ void draw_view(int32_t width, int32_t height)
     case view_title:
         qzglClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        draw_title_screen("");
+        draw_title_screen(title_notice());
         if (loop.hud_shown)
             draw_race_hud(slot);
         break;
@@ -201,7 +202,9 @@ int draw_frame(frame_rect* frame)
     if (paused) {
         if (loop.pause_shown)
             draw_centred_caption("Paused", 1.0f);
-    } else if (loop.record_video && view_state != view_title) {
+    } else if (loop.record_video && (view_state != view_title || title_notice()[0])) {
+        // The title screen is recorded while it tells of a failure, so the
+        // recording shows what the player was told.
         record_video_frame(frame->width, frame->height, &loop.record_video);
     }
     if (local_flag && net_connected() && net_grid_position() == RIDER_SLOTS)
@@ -358,6 +361,8 @@ void run_frame_loop()
         rider_slot* rider = viewed_rider();
         view_state = choose_view_state(view_state, track_loaded(), viewed_slot_kind(), rider != nullptr,
                                        spy_mode, &local_flag);
+        if (view_state != view_title)
+            clear_title_notice();
         frame_rect* frame = begin_frame(main_display);
         if (frame && !draw_frame(frame))
             break;

@@ -7,6 +7,7 @@
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/file_index.h"
+#include "core/file_problems.h"
 #include "core/game_data.h"
 #include "core/intern.h"
 #include "core/search_roots.h"
@@ -26,6 +27,7 @@
 #include "frontend/menus.h"
 #include "frontend/race_setup_screens.h"
 #include "frontend/series_screens.h"
+#include "frontend/player_notice.h"
 #include "frontend/menu_items.h"
 #include "frontend/presets.h"
 #include "frontend/render_shutdown.h"
@@ -73,7 +75,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <xmmintrin.h>
 
 command_line start_options;
@@ -109,6 +113,27 @@ void show_fatal_message(const char* caption, const char* text)
     show_message_box(caption, "%s", text);
 }
 
+// A failure that ends the start-up: standard error, the log and the box.
+void start_up_failed(const char* text)
+{
+    log_printf("%s\n", text);
+    show_message_box("Problem starting Velmoor", "%s", text);
+}
+
+// The home folder keeps the log, the configuration and the screenshots; a
+// player whose folder cannot be written is told once at start that nothing
+// of this run will be kept there. The game runs all the same.
+void check_home_folder()
+{
+    const char* home = get_search_root(0);
+    if (!home || access(home, W_OK) == 0)
+        return;
+    show_message_box("Problem starting Velmoor",
+                     "Can't write in the home folder %.900s (%s): the log, the configuration and screenshots are "
+                     "not kept",
+                     home, strerror(errno));
+}
+
 void drop_pending_input()
 {
     uint32_t code;
@@ -131,6 +156,7 @@ void connect_loading_hooks()
     track_loading.done = show_loading_done;
     track_loading.reset_gap = reset_loading_gap;
     track_loading.longest_gap = longest_loading_gap;
+    track_loading.failed = report_track_load_failure;
 }
 
 // Steps 11 and 12: the settings derived for the lower layers, then the
@@ -148,6 +174,8 @@ int32_t read_options(int argc, char** argv)
     const int32_t exit_code = read_command_line(argc, argv, &start_options, &program_options);
     if (start_options.messages[0])
         fputs(start_options.messages, stderr);
+    if (start_options.show_options)
+        print_command_line_options(exit_code == 0 ? stdout : stderr);
     if (exit_code >= 0)
         return exit_code;
 
@@ -208,14 +236,16 @@ int open_window()
 // Step 15. 0 when the GL is too old.
 int start_gl()
 {
-    if (!qzglInit(main_display))
+    if (!qzglInit(main_display)) {
+        start_up_failed("Can't start OpenGL (the log says why)");
         return 0;
+    }
     log_printf("GL_VENDOR: %s\n", gl_info.vendor);
     log_printf("GL_RENDERER: %s\n", gl_info.renderer);
     log_printf("GL_VERSION: %s\n", gl_info.version);
     log_printf("GL_EXTENSIONS: %s\n", gl_info.extensions);
     if (gl_version_too_old(gl_info)) {
-        log_printf("OpenGL version too old\n");
+        start_up_failed("OpenGL version too old");
         return 0;
     }
     return 1;
@@ -241,8 +271,10 @@ int open_sound()
     if (start_options.record_audio) {
         loop.audio_file = fopen(start_options.record_audio, "wb");
         if (!loop.audio_file) {
-            fprintf(stderr, "Can't create audio record file '%.900s'\n", start_options.record_audio);
-            log_printf("Can't create audio record file '%.900s'\n", start_options.record_audio);
+            char text[1100];
+            snprintf(text, sizeof text, "Can't create audio record file '%.900s' (%s)", start_options.record_audio,
+                     strerror(errno));
+            start_up_failed(text);
             return 0;
         }
         loop.audio_bytes_per_tic = 2 * record_audio_frames_per_tic;
@@ -286,6 +318,25 @@ void resolve_controls()
     resolve_menu_keys();
 }
 
+// A named demo that does not play: why, in the reader's words when it gave
+// any.
+void report_demo_failure(const char* demo)
+{
+    char what[1100], why[1100];
+    snprintf(what, sizeof what, "Can't play demo %.900s", demo);
+    const char* said = latest_file_problem();
+    vfs_file* file = said[0] ? nullptr : vfs_open(demo, "rb");
+    if (said[0])
+        snprintf(why, sizeof why, "%s", said);
+    else if (!file)
+        snprintf(why, sizeof why, "%.900s: Can't open it (%s)", demo, strerror(errno));
+    else
+        snprintf(why, sizeof why, "%.900s: demo playback is not in the program yet", demo);
+    if (file)
+        vfs_close(file);
+    tell_player_failure(what, why);
+}
+
 // Steps 30 to 33.
 void start_race_world()
 {
@@ -297,13 +348,18 @@ void start_race_world()
     race.ground = &track_terrain;
 
     const char* demo = start_options.demo;
-    if (demo && open_demo_playback(demo)) {
-        // A demo names its own track: only a listed one is taken.
-        if (!track_list_has_folder(track_folder)) {
-            log_printf("Demo \"%.900s\" names a track that is not installed\n", demo);
-            track_folder[0] = 0;
+    if (demo) {
+        forget_file_problems();
+        if (open_demo_playback(demo)) {
+            // A demo names its own track: only a listed one is taken.
+            if (!track_list_has_folder(track_folder)) {
+                log_printf("Demo \"%.900s\" names a track that is not installed\n", demo);
+                track_folder[0] = 0;
+            }
+            close_demo_playback();
+        } else {
+            report_demo_failure(demo);
         }
-        close_demo_playback();
     }
     for (int32_t slot = 0; slot < RIDER_SLOTS; slot++) {
         race.riders[slot] = nullptr;
@@ -316,8 +372,19 @@ void start_race_world()
     if (!demo)
         offline_race_grid[0] = SLOT_ROBOT;
 
-    if (start_options.track)
+    if (start_options.track) {
+        // A folder that holds no track is said so; another track is not
+        // loaded in its place.
+        if (!track_list_has_folder(start_options.track)) {
+            char what[1100], why[1100];
+            snprintf(what, sizeof what, "Can't load track %.900s", start_options.track);
+            snprintf(why, sizeof why, "%.900s: no track there (a track's folder holds its terrain.hf)",
+                     start_options.track);
+            tell_player_failure(what, why);
+            return;
+        }
         snprintf(track_folder, sizeof track_folder, "%s", start_options.track);
+    }
     if (track_folder[0]) {
         // The load takes the track of the Track choice, which the folder
         // selected when it is installed.
@@ -438,11 +505,11 @@ int program_main(int argc, char** argv)
     expected_game_data_digest = VELMOOR_STOCK_DATA_DIGEST;
     if (!startup_log_and_find_data()) {
         show_message_box("Problem starting Velmoor", "Can't find game data\n");
-        fprintf(stderr, "Can't find game data\n");
         log_printf(nullptr);
         return 1;
     }
     log_printf("Velmoor version %s\n", build_string);
+    check_home_folder();
     memset(knockout_table, 0, sizeof knockout_table);
     reset_lighting();
     load_settings();
@@ -460,7 +527,7 @@ int program_main(int argc, char** argv)
     request_gl_version(start_options.gl_major, start_options.gl_minor, start_options.gl_profile);
 
     if (!open_window()) {
-        fprintf(stderr, "Can't open the game window (the log says why)\n");
+        start_up_failed("Can't open the game window (the log says why)");
         log_printf(nullptr);
         return 1;
     }
@@ -469,7 +536,7 @@ int program_main(int argc, char** argv)
         return 1;
     }
     if (!qzglCreatePrograms()) {
-        fprintf(stderr, "Can't initialize shaders\n");
+        start_up_failed("Can't initialize shaders (the log says why)");
         close_main_display();
         log_printf(nullptr);
         return 1;
@@ -483,7 +550,7 @@ int program_main(int argc, char** argv)
     // The four texture variant lists and their choices.
     build_appearance_variant_lists();
     if (scan_tracks() == 0) {
-        fprintf(stderr, "No tracks found\n");
+        start_up_failed("No tracks found");
         close_main_display();
         log_printf(nullptr);
         return 1;

@@ -39,6 +39,8 @@ namespace {
 
 // The --fugly background, in place of the sky.
 const float plain_background[4] = {50 / 255.0f, 153 / 255.0f, 204 / 255.0f, 0};
+// Below the horizon beyond the terrain, on a track without haze.
+const float void_grey[3] = {0.5f, 0.5f, 0.5f};
 
 struct sky_face {
     texture_id* texture;
@@ -219,7 +221,13 @@ void render_scene(const float* position, const float* orientation, float fov, in
         qzglClearColor(plain_background[0], plain_background[1], plain_background[2], plain_background[3]);
         qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {
-        qzglClear(GL_DEPTH_BUFFER_BIT);
+        // The sky box has no floor, which the ground covers; beyond the
+        // terrain's edge nothing else draws below the horizon, and an earlier
+        // frame (the first-person view's handlebars) would show through. The
+        // haze, or a plain grey without it, stands in for the far ground.
+        const float* far_ground = fog_density > 0 ? fog_colour : void_grey;
+        qzglClearColor(far_ground[0], far_ground[1], far_ground[2], 0);
+        qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         qzglDepthMask(GL_FALSE);
         qzglDisable(GL_BLEND);
         draw_sky_box();

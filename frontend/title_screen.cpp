@@ -1,6 +1,7 @@
 #include "frontend/title_screen.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "frontend/widgets.h"
 #include "render/command_queue.h"
@@ -76,6 +77,39 @@ static void draw_title_fallback(float hx, float hy)
     qzglPopMatrix();
 }
 
+// The message from the top line down: its own lines, each broken before the
+// word (or path part) that would run past the right edge.
+static void draw_message_lines(const char* message, float lines_per_screen)
+{
+    begin_text_layout(lines_per_screen);
+    qzglTranslatef(0.5f, 0.0f, 0.0f);
+    const float room = lines_per_screen * overlay_half_width / overlay_half_height - 1.0f;
+    char line[256];
+    const char* at = message;
+    while (*at) {
+        size_t length = strcspn(at, "\n");
+        if (length > sizeof line - 1) length = sizeof line - 1;
+        // The longest start of the line that fits, cut after a space or '/'.
+        size_t cut = length;
+        for (;;) {
+            memcpy(line, at, cut);
+            line[cut] = 0;
+            if (text_width(line) <= room) break;
+            size_t k = cut - 1;
+            while (k > 0 && line[k - 1] != ' ' && line[k - 1] != '/') k--;
+            cut = k > 0 ? k : cut - 1;
+            if (cut <= 1) break;
+        }
+        memcpy(line, at, cut);
+        line[cut] = 0;
+        draw_text_shadowed(1.0f, 1.0f, 1.0f, 1.0f, line);
+        qzglTranslatef(0.0f, -1.0f, 0.0f);
+        at += cut;
+        if (*at == '\n') at++;
+    }
+    end_layout();
+}
+
 void draw_title_screen(const char* message)
 {
     const float hx = overlay_half_width, hy = overlay_half_height;
@@ -90,11 +124,8 @@ void draw_title_screen(const char* message)
         draw_title_fallback(hx, hy);
     }
     qzglPopMatrix();
-    if (message && message[0]) {
-        begin_text_layout(25.0f);
-        draw_text(1.0f, 1.0f, 1.0f, 1.0f, message);
-        end_layout();
-    }
+    if (message && message[0])
+        draw_message_lines(message, 25.0f);
     qzglPushMatrix();
     qzglTranslatef(hx, -hy, -1.0f);
     qzglScalef(hy / 16.0f, hy / 16.0f, 1.0f);

@@ -18,6 +18,7 @@ void set_perspective(int32_t width, int32_t height, float fov);
 void draw_textured_rect(texture_id texture, float x0, float y0, float x1, float y1);
 
 // The title picture (2:1, cropped to cover the view), or the game's name on
-// black when the picture is missing; the message, when not empty, on the top
-// line; the build text at the lower right.
+// black when the picture is missing; the message, when not empty, from the
+// top line down (its own lines, and long ones broken to fit the width); the
+// build text at the lower right.
 void draw_title_screen(const char* message);

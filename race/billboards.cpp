@@ -1,11 +1,13 @@
 #include "race/billboards.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "core/array.h"
 #include "core/console.h"
+#include "core/file_problems.h"
 #include "core/vfs.h"
 #include "core/vfs_scanf.h"
 #include "race/race_state.h"
@@ -90,6 +92,11 @@ int read_billboards(const char* folder)
     float x, h, z, size, aspect;
     while (vfs_scanf(stream, "[ %f %f %f ] %f %f %1023s ", &x, &h, &z, &size, &aspect, name) == 6) {
         terrain_loading_progress(text);
+        if (!std::isfinite(x) || !std::isfinite(h) || !std::isfinite(z) || !std::isfinite(size) ||
+            !std::isfinite(aspect)) {
+            report_file_problem("%s: a billboard whose place or size is no number; ignored", path + 1);
+            continue;
+        }
         create_billboard(x, h, z, size, aspect, name);
     }
     terrain_loading_done(text);
@@ -104,7 +111,7 @@ int write_billboards()
     snprintf(path, sizeof path, "@%s/billboards", track_folder);
     vfs_file* stream = vfs_open(path, "wb");
     if (!stream) {
-        console_print("Can't open 'billboards'\n");
+        console_print("Can't open 'billboards' for writing\n");
         return 0;
     }
     for (int32_t i = billboard_script_base < 0 ? 0 : billboard_script_base; i < billboard_list.count; i++) {

@@ -1,9 +1,11 @@
 #include "race/flaggers.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "core/array.h"
+#include "core/file_problems.h"
 #include "core/vfs.h"
 #include "core/vfs_scanf.h"
 #include "race/billboards.h"
@@ -25,6 +27,8 @@ void reset_header_flaggers()
 }
 
 static char name[1024];
+// The file being read, for the line about a bad value.
+static const char* reading_path = "";
 
 static int read_name(vfs_file* stream)
 {
@@ -36,6 +40,12 @@ static int read_name(vfs_file* stream)
 static int first_pose(vfs_file* stream, const float* at, float size, float aspect, int32_t* billboard_index,
                       texture_id* pose)
 {
+    if (!std::isfinite(at[0]) || !std::isfinite(at[1]) || !std::isfinite(at[2]) || !std::isfinite(size) ||
+        !std::isfinite(aspect)) {
+        report_file_problem("%s: a flagger whose place or size is no number; the rest of the file is ignored",
+                            reading_path + 1);
+        return 0;
+    }
     if (!read_name(stream)) return 0;
     *billboard_index = create_billboard(at[0], at[1], at[2], size, aspect, name);
     *pose = *billboard_index >= 0 ? billboard_at(*billboard_index)->texture : 0;
@@ -101,7 +111,9 @@ int read_flaggers(const char* folder)
     if (!stream) return 0;
     static const char text[] = "Loading flaggers";
     terrain_loading_step(text);
+    reading_path = path;
     if (read_headers(stream)) read_flagger_rows(stream);
+    reading_path = "";
     terrain_loading_done(text);
     vfs_close(stream);
     return 1;

@@ -8,6 +8,7 @@
 #include "bike/rider_services.h"
 #include "core/array.h"
 #include "core/console.h"
+#include "core/file_problems.h"
 #include "core/vfs.h"
 #include "render/model_draw.h"
 #include "render/shader_programs.h"
@@ -19,6 +20,32 @@ float fog_colour[3] = {1, 1, 1};
 growable_array flare_list;
 
 static const char loading_text[] = "Loading lighting";
+
+// The file being read, as the player knows it, for the lines about it.
+static char shown_name[1100];
+
+static bool finite3(const float* v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// A colour is three finite numbers from 0 to 1: a component that is no
+// number takes the default's, one outside is brought to the nearer end; the
+// file and the setting are named when either happens.
+static void check_colour(const char* setting, float* colour, const float* fallback)
+{
+    bool changed = false;
+    for (int k = 0; k < 3; k++) {
+        float v = colour[k];
+        if (!std::isfinite(v)) v = fallback[k];
+        v = v < 0 ? 0 : v > 1 ? 1 : v;
+        if (!(v == colour[k])) changed = true;
+        colour[k] = v;
+    }
+    if (changed)
+        report_file_problem("%s: %s is not a colour from 0 to 1; using %g %g %g", shown_name, setting, colour[0],
+                            colour[1], colour[2]);
+}
 
 static void clear_flare(lens_flare* f)
 {
@@ -78,6 +105,12 @@ static void add_flare_element(lens_flare* pending, const char* value)
     static char name[1024];
     if (pending->element_count >= FLARE_ELEMENTS) return;
     if (sscanf(value, " [ %f %f ] [ %f %f %f ] %f %1023s", &a, &b, &r, &g, &bl, &half, name) != 7) return;
+    // Numbers that are no numbers would put the element nowhere on the screen.
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(half)) {
+        report_file_problem("%s: flare_element '%.200s' has a position or size that is no number; ignored", shown_name,
+                            value);
+        return;
+    }
     int e = pending->element_count++;
     pending->factors[e][0] = a;
     pending->factors[e][1] = b;
@@ -86,13 +119,19 @@ static void add_flare_element(lens_flare* pending, const char* value)
     pending->colours[e][2] = bl;
     pending->half_sizes[e] = half;
     pending->textures[e] = load_texture(name);
+    const float white[3] = {1, 1, 1};
+    check_colour("flare_element", pending->colours[e], white);
 }
 
 static void close_flare(lens_flare* pending, const char* value, int direction)
 {
     read_triple(value, pending->position);
     pending->direction = direction;
-    array_append(&flare_list, pending);
+    if (finite3(pending->position))
+        array_append(&flare_list, pending);
+    else
+        report_file_problem("%s: %s '%.200s' is no position; the flare is left out", shown_name,
+                            direction ? "flare_vector" : "flare_point", value);
     clear_flare(pending);
 }
 
@@ -174,9 +213,7 @@ static void read_settings(vfs_file* stream)
                               value[length - 1] == '\n'))
             value[--length] = 0;
         if (!apply_setting(start, value, &pending)) {
-            char message[1024];
-            snprintf(message, sizeof message, "Error reading lighting: Unknown identifier '%.950s'\n", start);
-            console_print(message);
+            report_file_problem("%s: Error reading lighting: Unknown identifier '%.900s'", shown_name, start);
             return;
         }
     }
@@ -185,17 +222,36 @@ static void read_settings(vfs_file* stream)
 static void settle_values()
 {
     track_lighting& l = lighting;
+    // The view needs a near plane in front of the eye and a far plane beyond
+    // it; planes that are no numbers, lie behind the eye or out of order
+    // would leave nothing to draw, so they take the defaults.
+    if (!std::isfinite(l.near_plane) || l.near_plane < 0) {
+        report_file_problem("%s: near_plane %g is not a distance ahead; using %g", shown_name, l.near_plane,
+                            default_lighting.near_plane);
+        l.near_plane = default_lighting.near_plane;
+    }
     if (!(l.near_plane >= 1.0f / 1024)) l.near_plane = 1.0f / 1024;
     if (l.near_plane > 0.875f) l.near_plane = 0.875f;
-    if (l.near_plane > l.far_plane) {
-        l.far_plane = l.near_plane;
-    } else if (!(l.far_plane <= 1048576.0f)) {
-        l.far_plane = 1048576.0f;
+    if (!std::isfinite(l.far_plane) || l.far_plane <= l.near_plane) {
+        report_file_problem("%s: far_plane %g does not lie beyond the near plane %g; using %g", shown_name,
+                            l.far_plane, l.near_plane, default_lighting.far_plane);
+        l.far_plane = default_lighting.far_plane;
+    }
+    if (l.far_plane > 1048576.0f) l.far_plane = 1048576.0f;
+    check_colour("sun_color", l.sun_colour, default_lighting.sun_colour);
+    check_colour("ambient", l.ambient, default_lighting.ambient);
+    check_colour("global_ambient", l.global_ambient, default_lighting.global_ambient);
+    const float white[3] = {1, 1, 1};
+    check_colour("fog", fog_colour, white);
+    if (!std::isfinite(fog_density) || fog_density < 0) {
+        report_file_problem("%s: fog density %g is not a number from 0 up; no fog", shown_name, fog_density);
+        fog_density = 0;
     }
     float length = std::sqrt(l.sun[0] * l.sun[0] + l.sun[1] * l.sun[1] + l.sun[2] * l.sun[2]);
     // A sun of no length (or of no number) has no direction: it keeps the
     // default one, made unit length like any other.
     if (!(length > 0) || !std::isfinite(length)) {
+        report_file_problem("%s: sun_vector has no direction; using the default", shown_name);
         for (int k = 0; k < 3; k++) l.sun[k] = default_lighting.sun[k];
         length = std::sqrt(l.sun[0] * l.sun[0] + l.sun[1] * l.sun[1] + l.sun[2] * l.sun[2]);
     }
@@ -212,6 +268,7 @@ void read_lighting(const char* folder)
         publish_lighting();
         return;
     }
+    shown_file_name(shown_name, sizeof shown_name, path, stream);
     terrain_loading_step(loading_text);
     read_settings(stream);
     settle_values();

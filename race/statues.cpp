@@ -11,6 +11,7 @@
 #include "core/alloc.h"
 #include "core/array.h"
 #include "core/console.h"
+#include "core/file_problems.h"
 #include "core/vfs.h"
 #include "core/vfs_scanf.h"
 #include "race/start_gate_motion.h"
@@ -242,6 +243,12 @@ int read_statues(const char* folder)
     while (vfs_scanf(stream, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &y, &z, &heading, names[0], names[1],
                      names[2]) == 7) {
         terrain_loading_progress(text);
+        // A statue that is nowhere would have no place in the statue grid.
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(heading)) {
+            report_file_problem("%s: a statue whose place is no number (%g %g %g %g); ignored", path + 1, x, y, z,
+                                heading);
+            continue;
+        }
         create_statue(x, y, z, heading, null_word(names[0]), null_word(names[1]), null_word(names[2]));
     }
     terrain_loading_done(text);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_problems.h"
 #include "core/vfs.h"
 #include "core/vfs_scanf.h"
 #include "platform/log.h"
@@ -83,6 +84,11 @@ int32_t lap_end_crossing(int32_t k)
     return laps.first_length + laps.normal_length * (k - 1) - 1;
 }
 
+static bool finite3(const float* v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
 // Into -pi..pi, from any heading.
 static float wrap_heading(float h)
 {
@@ -105,6 +111,11 @@ static int read_start_gate_line(const char* line, const char* path)
     int values = sscanf(line, " [ %f %f %f ] %f %1023s %1023s %1023s", &x, &y, &z, &heading, names[0], names[1],
                         names[2]);
     if (values < 4) return 0;
+    // A place that is no number would put the rider nowhere on the track.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(heading)) {
+        report_file_problem("%s: starting position '%.200s' is no place; ignored", path, line);
+        return 1;
+    }
     for (int k = values - 4; k < 3; k++) strcpy(names[k], default_gate_names[k]);
     if (race_status.start_gate_count >= START_GATES) {
         log_printf("%.900s: more than %d starting positions; the rest are ignored\n", path, START_GATES);
@@ -174,19 +185,22 @@ static int32_t bound_entries(int32_t* entries, int32_t count, int32_t gates)
     return starts;
 }
 
+// "<file>: <what>" for the track's timing gates file.
+static int course_error(const char* path, const char* what)
+{
+    report_file_problem("%s: %s", path, what);
+    return 0;
+}
+
 static int read_course(vfs_file* file, const char* path)
 {
     char word[1024] = "";
     if (vfs_scanf(file, " %1023s", word) != 1) word[0] = 0;
     if (strcmp(word, "version2") == 0 && vfs_scanf(file, " %1023s", word) != 1) word[0] = 0;
     if (strcmp(word, "startinggate:") == 0) {
-        if (!read_start_gates(file, path)) {
-            log_printf("Error reading starting gate\n");
-            return 0;
-        }
+        if (!read_start_gates(file, path)) return course_error(path, "Error reading starting gate");
     } else if (strcmp(word, "checkpoints:") != 0) {
-        log_printf("Error reading starting gate\n");
-        return 0;
+        return course_error(path, "Error reading starting gate");
     }
     int32_t gates = 0;
     while (gates < MAX_TIMING_GATES) {
@@ -194,23 +208,23 @@ static int read_course(vfs_file* file, const char* path)
         if (vfs_scanf(file, "%f [ %f %f %f ] [ %f %f %f ] ", &g->radius, &g->position[0], &g->position[1],
                       &g->position[2], &g->direction[0], &g->direction[1], &g->direction[2]) != 7)
             break;
+        if (!std::isfinite(g->radius) || !finite3(g->position) || !finite3(g->direction))
+            return course_error(path, "Error reading checkpoints: a gate that is no number");
         gates++;
     }
-    if (vfs_scanf(file, " %1023s", word) != 1 || strcmp(word, "firstlap:") != 0) {
-        log_printf("Error reading checkpoints\n");
-        return 0;
-    }
+    if (vfs_scanf(file, " %1023s", word) != 1 || strcmp(word, "firstlap:") != 0)
+        return course_error(path, "Error reading checkpoints");
     int32_t first = read_lap_list(file, laps.entries);
-    if (vfs_scanf(file, " %1023s", word) != 1 || strcmp(word, "normallap:") != 0) {
-        log_printf("Error reading firstlap\n");
-        return 0;
-    }
+    if (vfs_scanf(file, " %1023s", word) != 1 || strcmp(word, "normallap:") != 0)
+        return course_error(path, "Error reading firstlap");
     int32_t normal = read_lap_list(file, laps.entries + first);
     int32_t first_starts = bound_entries(laps.entries, first, gates);
     int32_t normal_starts = bound_entries(laps.entries + first, normal, gates);
     if (gates == 0 || first < 3 || normal < 3 || first_starts < 3 || normal_starts < 3) {
-        log_printf("Timing gate error: lap length must be at least 3\n");
-        return 0;
+        // A course too short to time, as a track still being laid out has:
+        // the file itself is sound.
+        log_printf("%s: Timing gate error: lap length must be at least 3\n", path);
+        return -1;
     }
     laps.gate_count = gates;
     laps.first_length = first;
@@ -220,19 +234,23 @@ static int read_course(vfs_file* file, const char* path)
     return 1;
 }
 
-void read_timing_gates(const char* path)
+int read_timing_gates(const char* path)
 {
     clear_timing_gates();
     vfs_file* file = vfs_open(path, "rb");
-    if (!file) return;
-    int ok = read_course(file, path);
+    if (!file) return 1;
+    char shown[1100];
+    shown_file_name(shown, sizeof shown, path, file);
+    const int read = read_course(file, shown);
     vfs_close(file);
+    const int ok = read == 1;
     if (!ok) clear_timing();
     publish_course();
     publish_gate_statues();
-    if (!ok) return;
+    if (!ok) return read != 0;
     if (render_options.verbose)
         log_printf("Found %d timing gates, first lap has %d gates, normal lap has %d\n", laps.gate_count,
                    laps.first_length, laps.normal_length);
     prepare_line_library(laps.first_segments, laps.normal_segments);
+    return 1;
 }

@@ -24,9 +24,12 @@ extern timing_gate timing_gates[MAX_TIMING_GATES];
 extern lap_table laps;
 
 // Reads the file ("@" + folder + "/timing_gates"); a file that is missing or
-// wrong leaves the track without timing (errors are logged), the starting
-// positions read so far stay. The gate statues are created on the way.
-void read_timing_gates(const char* path);
+// wrong leaves the track without timing (errors name the file in the log and
+// on standard error), the starting positions read so far stay. The gate
+// statues are created on the way. 0 when the file is there but damaged (its
+// words or numbers are not where they belong), else 1: also for a missing
+// file and for a course too short to time.
+int read_timing_gates(const char* path);
 
 // No gates, no lists, no starting positions.
 void clear_timing_gates();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/array.h"
+#include "core/file_problems.h"
 #include "core/vfs.h"
 #include "platform/log.h"
 #include "race/track_folder_files.h"
@@ -61,15 +62,22 @@ void read_track_cameras(const char* folder, const terrain* ground)
     while (vfs_gets(stream, line, sizeof line)) {
         float x, h, z, value;
         if (sscanf(line, "addcamera %f %f %f", &x, &h, &z) == 3) {
+            if (!std::isfinite(x) || !std::isfinite(h) || !std::isfinite(z)) {
+                report_file_problem("%s/cameras: a camera whose place is no number; ignored", folder);
+                pending = fresh_camera();
+                continue;
+            }
             pending.position[0] = x;
             pending.position[1] = (ground ? terrain_height(ground, x, z) : 0.0f) + h;
             pending.position[2] = z;
             array_append(&track_cameras, &pending);
             pending = fresh_camera();
         } else if (sscanf(line, "fov %f", &value) == 1) {
-            pending.fov = std::fabs(value);
+            if (std::isfinite(value)) pending.fov = std::fabs(value);
+            else report_file_problem("%s/cameras: a field of view that is no number; ignored", folder);
         } else if (sscanf(line, "autofovsize %f", &value) == 1) {
-            pending.auto_fov_size = std::fabs(value);
+            if (std::isfinite(value)) pending.auto_fov_size = std::fabs(value);
+            else report_file_problem("%s/cameras: an autofovsize that is no number; ignored", folder);
         } else {
             map_gate_line(line, track_cameras.count);
         }

@@ -11,6 +11,7 @@
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/digest.h"
+#include "core/file_problems.h"
 #include "core/file_index.h"
 #include "core/process_memory.h"
 #include "core/random.h"
@@ -101,9 +102,11 @@ const char* choose_folder(int online, int play_demo)
     return nullptr;
 }
 
-// Load steps 1 to 18; 0 when the terrain did not load.
+// Load steps 1 to 18; 0 when the terrain or the timing gates did not load
+// (then nothing of the track stays loaded).
 int load_track(const char* folder, int online)
 {
+    forget_file_problems();
     snprintf(track_folder, sizeof track_folder, "%s", folder);
     load_generation++;
     model_generation++;
@@ -136,8 +139,14 @@ int load_track(const char* folder, int online)
 
     hash_track_file(&load_digest, track_folder, "timing_gates");
     char* gates = track_file_at_name(track_folder, "timing_gates");
-    read_timing_gates(gates);
+    // Damaged gates would leave the riders nowhere to start and no course.
+    const int gates_read = read_timing_gates(gates);
     checked_free(gates);
+    if (!gates_read) {
+        clear_timing_gates();
+        free_track();
+        return 0;
+    }
 
     make_particle_billboards();
 
@@ -268,8 +277,12 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
     // The folder is about to be copied into the track record; a name that
     // could reach outside the game's folders is refused like a missing track.
     if (!folder || !track_folder_name_is_safe(folder)) {
-        if (folder) log_printf("Refusing track folder \"%.900s\"\n", folder);
-        else log_printf("No track to load\n");
+        if (folder) {
+            log_printf("Refusing track folder \"%.900s\"\n", folder);
+            loading_failed(folder, "the folder name leads outside the game folders");
+        } else {
+            log_printf("No track to load\n");
+        }
         if (track_loaded()) free_track();
         track_reload_pending = 0;
         return;
@@ -288,7 +301,11 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
         cut_track_statues_back(statue_files_end);
     }
     if (load) {
-        if (!load_track(folder, online)) return;
+        if (!load_track(folder, online)) {
+            const char* reason = latest_file_problem();
+            loading_failed(folder, reason[0] ? reason : "its terrain did not load");
+            return;
+        }
         memcpy(track_digest, load_digest.digest, sizeof track_digest);
         erosion_queue_reset();
     }

@@ -40,8 +40,9 @@ extern time_t (*reset_seed_clock)(time_t*);
 // grid: 160 start codes, the network client's 161-entry grid for a race on
 // a server, or NULL for a time trial. race_tics 0: a race over `laps` laps.
 // skill 0..2 picks the robot line file. Afterwards either the race is set up
-// on the loaded track, or (the terrain or the folder was refused) no track is
-// loaded and no rider exists.
+// on the loaded track, or (the terrain, the timing gates or the folder was
+// refused) no track is loaded, no rider exists and loading_failed was told
+// why in a line that names the file.
 void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_t race_tics, int32_t laps,
                           int32_t skill);
 

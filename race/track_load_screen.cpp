@@ -38,3 +38,11 @@ double loading_longest_gap(const char** message)
     *message = "";
     return 0;
 }
+
+void loading_failed(const char* folder, const char* reason)
+{
+    if (track_loading.failed)
+        track_loading.failed(folder, reason);
+    else
+        log_printf("Can't load track %s: %s\n", folder, reason);
+}

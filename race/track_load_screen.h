@@ -10,6 +10,10 @@ struct track_loading_screen {
     void (*done)(const char* message);       // "%.64s...done"
     void (*reset_gap)();                     // the longest gap starts again
     double (*longest_gap)(const char** message);
+    // The load stopped: the folder it was for and why, in one line that names
+    // the file that was wrong. The race is not set up; the front end says so
+    // to the player and goes back to where a race can be chosen.
+    void (*failed)(const char* folder, const char* reason);
 };
 
 extern track_loading_screen track_loading;
@@ -20,5 +24,8 @@ void loading_begin_step(const char* message);
 void loading_progress(const char* message);
 void loading_done(const char* message);
 void loading_reset_gap();
+// Logs "Can't load track <folder>: <reason>" itself when no screen is
+// connected.
+void loading_failed(const char* folder, const char* reason);
 // 0 with an empty message when no screen is connected.
 double loading_longest_gap(const char** message);

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Builds Velmoor. Usage: scripts/build.sh [release|asan]
+# Builds Velmoor. Usage: scripts/build.sh [release|asan] [target...]
 #   release  optimised with debug info, into build/release (the default)
 #   asan     address and undefined-behaviour sanitizers, into build/asan
+# Without targets everything is built (the tests and benchmarks too); the
+# target "velmoor" is the program with its stock data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
+shift || true
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVELMOOR_SANITIZE=ON -DVELMOOR_BENCH=OFF) ;;
   *) echo "unknown build kind '$kind' (release or asan)" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "build/$kind"
+if [ "$#" -gt 0 ]; then
+  cmake --build "build/$kind" --target "$@"
+else
+  cmake --build "build/$kind"
+fi

@@ -4,5 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh release
+# Only the program and its stock data; scripts/test.sh builds the rest.
+scripts/build.sh release velmoor
 exec build/release/velmoor "$@"

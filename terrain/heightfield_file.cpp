@@ -7,12 +7,14 @@
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/digest.h"
+#include "core/file_problems.h"
 #include "core/vfs_scanf.h"
 #include "platform/log.h"
 #include "render/image_readers.h"
 #include "terrain/heightfield.h"
 #include "terrain/lod_nodes.h"
 #include "terrain/terrain_inputs.h"
+#include "terrain/track_files.h"
 
 namespace {
 
@@ -90,7 +92,10 @@ int read_heightfield(terrain* t, vfs_file* stream, const char* folder)
     float spacing = 0, min_height = 0, max_height = 0;
     if (vfs_scanf(stream, "%d %f %f %f ", &level, &spacing, &min_height, &max_height) != 4 ||
         !heightfield_parameters_valid(level, spacing, min_height, max_height)) {
-        console_print("Bad height field parameters");
+        char asked[1024], shown[1040];
+        track_file_name(asked, sizeof asked, folder, "terrain.hf", "");
+        shown_file_name(shown, sizeof shown, asked, stream);
+        report_file_problem("%s: Bad height field parameters", shown);
         return 0;
     }
     int next = vfs_getc(stream);

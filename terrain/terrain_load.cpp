@@ -5,6 +5,7 @@
 
 #include "core/alloc.h"
 #include "core/console.h"
+#include "core/file_problems.h"
 #include "core/vfs.h"
 #include "platform/log.h"
 #include "render/texture_registry.h"
@@ -20,6 +21,7 @@
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_record.h"
 #include "terrain/tile_atlas.h"
+#include "terrain/tile_info.h"
 #include "terrain/terrain_textures.h"
 #include "terrain/track_files.h"
 #include "terrain/treadmarks.h"
@@ -30,6 +32,18 @@ int fail_freed(terrain* t)
 {
     free_terrain(t);
     return 0;
+}
+
+// "<file>: <what>" for a track file that opened but could not be read,
+// unless its reader has already said what was wrong since `before`.
+void report_unreadable(const char* folder, const char* name, const vfs_file* stream, const char* what,
+                       unsigned before = ~0u)
+{
+    if (before != ~0u && file_problems_reported() != before) return;
+    char asked[1024], shown[1040];
+    track_file_name(asked, sizeof asked, folder, name, "");
+    shown_file_name(shown, sizeof shown, asked, stream);
+    report_file_problem("%s: %s", shown, what);
 }
 
 int load_shadows(terrain* t, const char* folder)
@@ -44,16 +58,20 @@ int load_shadows(terrain* t, const char* folder)
     uint8_t* grey;
     int32_t w, h;
     int read = read_grey_image(stream, &grey, &w, &h);
-    vfs_close(stream);
     if (!read) {
-        console_print("Error reading shadows");
+        report_unreadable(folder, "shadows.pgm", stream, "Error reading shadows");
+        vfs_close(stream);
         return 0;
     }
     if (w != t->n || h != t->n) {
-        log_printf("Bad shadow dimensions (%dx%d)\n", w, h);
+        char what[96];
+        snprintf(what, sizeof what, "Bad shadow dimensions (%dx%d)", w, h);
+        report_unreadable(folder, "shadows.pgm", stream, what);
+        vfs_close(stream);
         checked_free(grey);
         return 0;
     }
+    vfs_close(stream);
     for (uint32_t k = 0; k < count; k++) grey[k] = (uint8_t)(255 - grey[k]);
     t->shadows = grey;
     return 1;
@@ -70,11 +88,16 @@ int load_tile_kinds(terrain* t, const char* folder)
     if (!stream) return 0;
     tile_kind_reader* reader = (tile_kind_reader*)xmalloc(sizeof(tile_kind_reader));
     tile_reader_begin(reader, t);
+    char asked[1024], shown[1040];
+    track_file_name(asked, sizeof asked, folder, texturelist ? "texturelist" : "tileinfo", "");
+    shown_file_name(shown, sizeof shown, asked, stream);
+    tile_info_file = shown;
     if (texturelist) {
         read_texturelist_stream(reader, stream);
     } else {
         read_tileinfo_stream(reader, stream);
     }
+    tile_info_file = nullptr;
     build_tile_atlas(t, reader->texture_names);
     tile_reader_free_names(reader);
     checked_free(reader);
@@ -88,12 +111,13 @@ int load_tile_map(terrain* t, const char* folder)
     vfs_file* stream = open_track_file(folder, "tilemap", 1);
     if (!stream) return 0;
     int read = read_tile_map(t, stream);
-    vfs_close(stream);
     if (!read) {
         // A short map would leave tiles of no kind at all.
-        console_print("Error reading tilemap");
+        report_unreadable(folder, "tilemap", stream, "Error reading tilemap");
+        vfs_close(stream);
         return 0;
     }
+    vfs_close(stream);
     create_tile_map_texture(t);
     return 1;
 }
@@ -161,8 +185,9 @@ int load_terrain(terrain* t, const char* folder)
     terrain_loading_step("Loading terrain");
     vfs_file* stream = open_track_file(folder, "terrain.hf", 1);
     if (!stream) return 0;
+    const unsigned before = file_problems_reported();
     if (!read_heightfield(t, stream, folder)) {
-        console_print("Error reading heights");
+        report_unreadable(folder, "terrain.hf", stream, "Error reading heights", before);
         vfs_close(stream);
         return fail_freed(t);
     }

@@ -12,6 +12,8 @@
 #include "core/console.h"
 #include "render/texture_registry.h"
 
+const char* tile_info_file = nullptr;
+
 namespace {
 
 const float pi = 3.14159265358979323846f;
@@ -23,7 +25,13 @@ const float largest_erosion_radius = 64.0f;
 
 void warn(const char* text)
 {
-    console_print(text);
+    if (!tile_info_file) {
+        console_print(text);
+        return;
+    }
+    char named[1400];
+    snprintf(named, sizeof named, "%s: %s", tile_info_file, text);
+    console_print(named);
 }
 
 char* copy_text(const char* text)

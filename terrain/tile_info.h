@@ -41,6 +41,8 @@ struct tile_kind_reader {
 };
 
 void tile_reader_begin(tile_kind_reader* reader, terrain* target);
+// The file being read, named at the head of every warning; NULL for none.
+extern const char* tile_info_file;
 // One "tileinfo" line (at most 1023 characters).
 void tile_reader_tileinfo_line(tile_kind_reader* reader, const char* line);
 // One "texturelist" line.

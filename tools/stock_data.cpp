@@ -196,6 +196,7 @@ const stock_file stock_files[] = {
     // Each track's map picture for the HUD, drawn from its terrain and course.
     { "tracks/stock/map.png", stored_plain, true, stock_track::stock_map_png },
     { "tracks/field/map.png", stored_plain, true, stock_track::field_map_png },
+    { "tracks/field/lighting", stored_plain, true, stock_track::field::lighting_text },
 };
 
 // A gzip member with a fixed header (no name, time 0), so the bytes depend

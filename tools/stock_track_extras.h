@@ -1,7 +1,7 @@
 // The stock track's "desc" and "cameras", and a second, small track so the
 // track list has more than one entry: "tracks/field", a gently rolling
 // grass field 256 ft a side with a loam loop of four gates round its middle.
-// The field reuses the stock track's tile kinds and textures.
+// The field reuses the stock track's tile kinds, textures and light.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -92,6 +92,13 @@ inline std::string tilemap_text()
 inline std::string tileinfo()
 {
     return tileinfo_text(std::string("@") + stock_track::folder_name + "/");
+}
+
+// The stock track's sun, sky pictures, haze and sun flare: the field lies in
+// the same country.
+inline std::string lighting_text()
+{
+    return stock_track::lighting_text();
 }
 
 inline std::string desc_text()

@@ -199,7 +199,8 @@ TEST(KeyframeFiles, WriteReadAndTheirErrors)
         if (camera_keyframe_at(0)->fov != 75.5f)
             return 5;
         // A missing file leaves the list as it was.
-        if (read_camera_keyframes("none such") || camera_keyframe_count() != 2 || !said("Error reading camera keys"))
+        if (read_camera_keyframes("none such") || camera_keyframe_count() != 2 ||
+            !said("Error reading camera keys: keycam/none such"))
             return 6;
         std::ofstream(home + "/Velmoor/keycam/broken") << "1 2 3 0 0 0 1 90 5\n1 2 3\n4 5 6 0 0 0 1 90 9\n";
         if (read_camera_keyframes("broken") || camera_keyframe_count() != 1 || camera_keyframe_at(0)->tic != 5)

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -199,7 +203,49 @@ TEST(CommandLine, ErrorsEndWithExitCodeOne)
         parsed p(c.args);
         EXPECT_EQ(p.exit_code, 1) << c.args[0];
         EXPECT_STREQ(p.line.messages, c.message) << c.args[0];
+        // Only an unknown option is answered with the options list.
+        EXPECT_EQ(p.line.show_options, strncmp(c.message, "bad option", 10) == 0) << c.args[0];
     }
+}
+
+TEST(CommandLine, HelpAsksForTheListAndEndsWithZero)
+{
+    for (const char* name : {"--help", "-h"}) {
+        parsed p({"--warp", name, "--frobnicate"});
+        EXPECT_EQ(p.exit_code, 0) << name;
+        EXPECT_EQ(p.line.show_options, 1) << name;
+        EXPECT_STREQ(p.line.messages, "") << name;
+    }
+}
+
+// Every option the list names is one the reading takes: each listed name,
+// given with a value, is read without "bad option".
+TEST(CommandLine, TheListNamesTheOptionsTheReadingTakes)
+{
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    print_command_line_options(out);
+    fclose(out);
+    std::istringstream lines(text);
+    free(text);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line.rfind("Usage: velmoor", 0), 0u) << line;
+    std::set<std::string> listed;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string name, value;
+        words >> name >> value;
+        ASSERT_EQ(line.rfind("  -", 0), 0u) << line;
+        EXPECT_TRUE(listed.insert(name).second) << "listed twice: " << name;
+        parsed p({name, "1"});
+        EXPECT_EQ(std::string(p.line.messages).find("bad option"), std::string::npos) << line;
+    }
+    // A sample of the options the reading is known to take, from both ends
+    // of the table.
+    for (const char* name : {"--fugly", "--nosound", "--track", "--width", "--glversion", "--disable-tmesh", "--help"})
+        EXPECT_TRUE(listed.count(name)) << name;
 }
 
 TEST(CommandLine, BikesOnlyPrintsItsNotice)

@@ -34,12 +34,14 @@ struct program_run {
     std::string out() const { return read_whole_file(out_path); }
     std::string err() const { return read_whole_file(err_path); }
 
-    // Starts the program; `game_data` replaces its own folder's data.
-    void start(const std::vector<std::string>& args, const std::string& game_data = "")
+    // Starts the program; `game_data` replaces its own folder's data, and
+    // `config` is the configuration file it finds.
+    void start(const std::vector<std::string>& args, const std::string& game_data = "",
+               const std::string& config = "video_mode=Windowed\n")
     {
         // In a window of the size the command line asks for.
         std::filesystem::create_directories(home + "/Velmoor");
-        std::ofstream(home + "/Velmoor/config") << "video_mode=Windowed\n";
+        std::ofstream(home + "/Velmoor/config", std::ios::binary) << config;
         pid = fork();
         if (pid == 0) {
             setenv("XDG_DATA_HOME", home.c_str(), 1);

@@ -82,8 +82,8 @@ TEST(ProgramRun, RecordVideoWritesWholeFramesOfTheWindowSize)
 // configuration keeps.
 TEST(ProgramRun, TrackOptionLoadsTheChosenTrackWithItsSteps)
 {
-    // The stock track has every file of a track; the field only the ground
-    // and its gates.
+    // Every stock track has every file a track needs: nothing in the log or
+    // on standard error says that anything was wrong or missing.
     struct track_case {
         const char* folder;
         const char* title;
@@ -94,8 +94,8 @@ TEST(ProgramRun, TrackOptionLoadsTheChosenTrackWithItsSteps)
          {"Resetting", "Remembering lines", "Cleaning up", "Scanning", "Loading lighting", "Loading terrain",
           "Loading flaggers", "Loading billboards", "Loading statues", "Loading map", "Analyzing lines", "Loading bikes", "Loading track script"}},
         {"tracks/field", "Practice Field",
-         {"Resetting", "Remembering lines", "Cleaning up", "Scanning", "Loading terrain", "Loading flaggers",
-          "Loading map", "Analyzing lines", "Loading bikes", "Loading track script"}},
+         {"Resetting", "Remembering lines", "Cleaning up", "Scanning", "Loading lighting", "Loading terrain",
+          "Loading flaggers", "Loading map", "Analyzing lines", "Loading bikes", "Loading track script"}},
     };
     for (const track_case& c : cases) {
         program_run run;
@@ -113,6 +113,13 @@ TEST(ProgramRun, TrackOptionLoadsTheChosenTrackWithItsSteps)
         ASSERT_NE(close, std::string::npos);
         EXPECT_GT(close, open + 2) << "no message on screen during the longest gap:\n" << log.substr(gap, 80);
         EXPECT_EQ(log.find("is not installed"), std::string::npos) << log;
+        // The driver's extension names may hold any word.
+        std::string said = log;
+        const size_t extensions = said.find("GL_EXTENSIONS: ");
+        if (extensions != std::string::npos) said.erase(extensions, said.find('\n', extensions) - extensions);
+        for (const char* wrong : {"rror", "arning", "Can't", "not found", "Refusing", "Bad ", "; ignored", "no number"})
+            EXPECT_EQ(said.find(wrong), std::string::npos) << c.folder << ": " << wrong << "\n" << said;
+        EXPECT_EQ(run.err(), "") << c.folder;
         const std::string config = read_whole_file(run.home + "/Velmoor/config");
         EXPECT_NE(config.find(std::string("track=") + c.title + "\n"), std::string::npos) << config;
     }
@@ -124,9 +131,27 @@ TEST(ProgramRun, CommandLineErrorsEndWithTheirMessage)
     run.start({"--frobnicate"});
     ASSERT_TRUE(run.exited(true));
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err(), "bad option '--frobnicate'\n");
+    // The message, then the options the program takes, one a line.
+    const std::string err = run.err();
+    EXPECT_EQ(err.rfind("bad option '--frobnicate'\nUsage: velmoor", 0), 0u) << err;
+    EXPECT_NE(err.find("\n  --track FOLDER "), std::string::npos) << err;
+    EXPECT_EQ(run.out(), "");
     // Nothing started, so nothing was written back.
     EXPECT_EQ(read_whole_file(run.home + "/Velmoor/config"), "video_mode=Windowed\n");
+}
+
+TEST(ProgramRun, HelpPrintsTheOptionsAndEndsWithZero)
+{
+    for (const char* name : {"--help", "-h"}) {
+        program_run run;
+        run.start({name});
+        ASSERT_TRUE(run.exited(true));
+        EXPECT_EQ(run.exit_code, 0) << name;
+        const std::string out = run.out();
+        EXPECT_EQ(out.rfind("Usage: velmoor", 0), 0u) << out;
+        EXPECT_NE(out.find("\n  --width N "), std::string::npos) << out;
+        EXPECT_EQ(run.err(), "") << name;
+    }
 }
 
 TEST(ProgramRun, MissingGameDataIsAFailure)

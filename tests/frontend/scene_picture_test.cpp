@@ -92,4 +92,24 @@ TEST(ScenePicture, TheStockStartDrawsSkyGroundRidersStatuesAndBoards)
     EXPECT_EQ(billboards_drawn, 0);
 }
 
+// Beyond the terrain's edge, looking down where the sky box has no floor,
+// nothing of an earlier frame shows through: the picture the buffer held
+// before (here all magenta, as a first-person frame's handlebars would be) is
+// covered everywhere.
+TEST(ScenePicture, BeyondTheTerrainsEdgeNoEarlierFrameShowsThrough)
+{
+    stock_scene scene;
+    ASSERT_TRUE(scene.open(width, height));
+    ASSERT_TRUE(scene.load(1));
+    qzglClearColor(1, 0, 1, 1);
+    qzglClear(GL_COLOR_BUFFER_BIT);
+    float position[3] = {-300, 40, -300}, orientation[9];
+    const float down_and_out[3] = {-1, -1.5f, -1};
+    look_along(down_and_out, orientation);
+    render_scene(position, orientation, 75.0f, -1);
+    const std::string rgb = scene.read_pixels();
+    const int magenta = count_pixels(rgb, [](const uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] > 200; });
+    EXPECT_EQ(magenta, 0);
+}
+
 } // namespace

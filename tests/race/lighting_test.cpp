@@ -60,15 +60,76 @@ TEST_F(Lighting, PlaneClamps)
     const plane_case cases[] = {
         {"near_plane 0\n", 1.0f / 1024, 5000},
         {"near_plane 2\n", 0.875f, 5000},
-        {"far_plane 0\n", 0.25f, 0.25f},
         {"far_plane 3000000\n", 0.25f, 1048576},
         {"near_plane 0.5\nfar_plane 100\n", 0.5f, 100},
+        // Planes behind the eye, out of order or of no number leave nothing
+        // to see: they take the defaults.
+        {"far_plane 0\n", 0.25f, 5000},
+        {"near_plane -5\nfar_plane 1e-9\n", 0.25f, 5000},
+        {"near_plane 0.5\nfar_plane 0.5\n", 0.5f, 5000},
+        {"near_plane nan\nfar_plane inf\n", 0.25f, 5000},
     };
     for (const plane_case& c : cases) {
         read(c.text);
         EXPECT_FLOAT_EQ(lighting.near_plane, c.near_plane) << c.text;
         EXPECT_FLOAT_EQ(lighting.far_plane, c.far_plane) << c.text;
     }
+}
+
+// Whether a console line since the last "-" begins with the text (the sky
+// pictures load after the values are checked, and may say something too).
+bool said(const std::string& start)
+{
+    for (int k = 1; k <= 100; k++) {
+        const std::string line = console_line_back(k);
+        if (line == "-") return false;
+        if (line.rfind(start, 0) == 0) return true;
+    }
+    return false;
+}
+
+// A value that would break the picture is replaced, on a line that names the
+// file and the setting.
+TEST_F(Lighting, BadValuesAreReplacedAndNamed)
+{
+    struct bad_case {
+        const char* text;
+        const char* said;
+        float (*value)();
+        float expected;
+    };
+    const bad_case cases[] = {
+        {"near_plane -5\n", "t/lighting: near_plane -5 ", [] { return lighting.near_plane; }, 0.25f},
+        {"far_plane 1e-9\n", "t/lighting: far_plane 1e-09 ", [] { return lighting.far_plane; }, 5000},
+        {"sun_color [ nan 0.5 0.5 ]\n", "t/lighting: sun_color ", [] { return lighting.sun_colour[0]; }, 1},
+        {"ambient [ 1e30 0.5 0.5 ]\n", "t/lighting: ambient ", [] { return lighting.ambient[0]; }, 1},
+        {"global_ambient [ 0.1 -3 0.1 ]\n", "t/lighting: global_ambient ", [] { return lighting.global_ambient[1]; }, 0},
+        {"fog [ 0.5 0.5 0.5 ] nan\n", "t/lighting: fog density ", [] { return fog_density; }, 0},
+        {"fog [ 9 0.5 0.5 ] 0.01\n", "t/lighting: fog ", [] { return fog_colour[0]; }, 1},
+        {"sun_vector [ nan 1 0 ]\n", "t/lighting: sun_vector ", [] { return lighting.sun[1]; }, 1 / std::sqrt(3.0f)},
+    };
+    for (const bad_case& c : cases) {
+        console_print("-");
+        read(c.text);
+        EXPECT_FLOAT_EQ(c.value(), c.expected) << c.text;
+        EXPECT_TRUE(said(c.said)) << c.text;
+    }
+    // Sound values say nothing.
+    console_print("-");
+    read("near_plane 0.5\nfar_plane 100\nsun_color [ 0.9 0.8 0.7 ]\n");
+    EXPECT_FALSE(said("t/lighting"));
+
+    // A flare that is nowhere is left out; one element of no size is ignored.
+    console_print("-");
+    read("flare_element [ 1 0 ] [ 1 1 1 ] inf none.png\n"
+         "flare_element [ 1 0 ] [ 1 1 1 ] 1 none.png\n"
+         "flare_vector [ 0 1 0 ]\n"
+         "flare_element [ 1 0 ] [ 1 1 1 ] 1 none.png\n"
+         "flare_point [ nan 0 0 ]\n");
+    ASSERT_EQ(flare_list.count, 1);
+    EXPECT_EQ(array_items<lens_flare>(&flare_list)[0].element_count, 1);
+    EXPECT_TRUE(said("t/lighting: flare_point "));
+    EXPECT_TRUE(said("t/lighting: flare_element "));
 }
 
 TEST_F(Lighting, SunIsNormalisedAndAZeroSunKeepsTheDefaultDirection)

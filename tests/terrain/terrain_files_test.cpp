@@ -116,7 +116,11 @@ TEST(ReadHeightfield, BadHeadersAllocateNothing)
                                "3 0 0 10\n:", "3 -2 0 10\n:", "3 1 10 9\n:"}) {
         heightfield_read read(header);
         EXPECT_EQ(read.result, 0) << header;
-        EXPECT_EQ(read.console_text, "Bad height field parameters") << header;
+        // The line names the file: "<folder>/terrain.hf: ...".
+        const std::string& said = read.console_text;
+        const std::string expected = "/terrain.hf: Bad height field parameters";
+        EXPECT_TRUE(said.size() > expected.size() && said.compare(said.size() - expected.size(), expected.size(), expected) == 0)
+            << said << " for " << header;
         EXPECT_EQ(read.t->heights, nullptr);
         EXPECT_EQ(read.t->node_bits, nullptr);
     }

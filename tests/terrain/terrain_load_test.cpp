@@ -158,7 +158,7 @@ TEST(LoadTerrain, FailuresLeaveTheRecordEmpty)
         {nullptr, "terrain.hf", "1 2.0\n", "Bad height field parameters"},
         {nullptr, "terrain.hf", inline_heightfield("1 2.0 0 1\n", ramp_samples()).substr(0, 30), "Error reading heights"},
         {nullptr, "shadows.pgm", "P5 5", "Error reading shadows"},
-        {nullptr, "shadows.pgm", "P5 4 5 255\n" + std::string(20, 'x'), ""},
+        {nullptr, "shadows.pgm", "P5 4 5 255\n" + std::string(20, 'x'), "Bad shadow dimensions (4x5)"},
         {"tileinfo", nullptr, "", "/texturelist'"},
         {"tilemap", nullptr, "", "/tilemap'"},
         {nullptr, "tilemap", "abc", "Error reading tilemap"},
@@ -170,6 +170,11 @@ TEST(LoadTerrain, FailuresLeaveTheRecordEmpty)
         loaded load(track.path);
         EXPECT_EQ(load.result, 0) << c.message;
         EXPECT_NE(load.console_text.find(c.message), std::string::npos) << load.console_text;
+        // A file that opened but was wrong is named on the line that says so.
+        if (c.file) {
+            EXPECT_NE(load.console_text.find(track.path + "/" + c.file + ": " + c.message), std::string::npos)
+                << load.console_text;
+        }
         EXPECT_TRUE(load.empty()) << c.message;
     }
 }

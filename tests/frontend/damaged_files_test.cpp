@@ -1,0 +1,211 @@
+// Damaged files a player can end up with, through the real program under the
+// offscreen driver: a track whose terrain is cut short, whose gates are
+// garbage or whose lighting holds values that would break the picture, a
+// folder with no track in it, a demo that is not there, and a configuration
+// file with not one setting in it. Each is said on standard error in a line
+// that names the file; a failed load is shown on the title screen (recorded
+// with --record-video) and the program still ends cleanly when asked.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/frontend/program_run.h"
+#include "tests/support/subprocess.h"
+#include "tools/stock_track_extras.h"
+
+namespace {
+
+const int width = 320, height = 240;
+const std::string frame_header = "P6\n320 240\n255\n";
+const size_t frame_bytes = frame_header.size() + (size_t)width * height * 3;
+
+std::string gzip(const std::string& plain)
+{
+    z_stream z = {};
+    deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, plain.size()) + 64, '\0');
+    z.next_in = (Bytef*)plain.data();
+    z.avail_in = (uInt)plain.size();
+    z.next_out = (Bytef*)out.data();
+    z.avail_out = (uInt)out.size();
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// The practice field as the folder "tracks/bad" of the run's home folder,
+// with its terrain stored as gzip; `damage` then changes what it likes.
+void write_track(const program_run& run, const std::function<void(const std::string&)>& damage)
+{
+    namespace field = stock_track::field;
+    const std::string folder = run.home + "/Velmoor/tracks/bad/";
+    std::filesystem::create_directories(folder);
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder + name, std::ios::binary) << bytes;
+    };
+    write("desc", "Bad Field\n");
+    write("terrain.hf.gz", gzip(field::heightfield_text()));
+    write("tileinfo", field::tileinfo());
+    write("tilemap", field::tilemap_text());
+    write("timing_gates", field::timing_gates_text());
+    write("lighting", field::lighting_text());
+    damage(folder);
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The last whole frame of the recording.
+std::string last_frame(const std::string& video)
+{
+    if (video.size() < frame_bytes)
+        return "";
+    return video.substr((video.size() / frame_bytes - 1) * frame_bytes + frame_header.size(), frame_bytes - frame_header.size());
+}
+
+// Pixels of white text in the band of the picture's top lines, left of the
+// sun, where the title screen writes its message: white strokes with a much
+// darker pixel two to one side, which the soft clouds of the title picture
+// never have.
+int text_in_top_band(const std::string& pixels)
+{
+    auto red = [&](int x, int y) { return ((const uint8_t*)pixels.data())[((size_t)y * width + x) * 3]; };
+    int text = 0;
+    for (int y = 0; y < height / 8; y++)
+        for (int x = 2; x < width * 3 / 4; x++) {
+            const uint8_t* p = (const uint8_t*)pixels.data() + ((size_t)y * width + x) * 3;
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200 && (red(x - 2, y) + 90 < p[0] || red(x + 2, y) + 90 < p[0]))
+                text++;
+        }
+    return text;
+}
+
+// The frame, beside the build folders, for a person to look at.
+void keep_frame(const std::string& name, const std::string& pixels)
+{
+    std::ofstream(std::string(VELMOOR_TEST_DATA) + "/../../build/" + name + ".ppm", std::ios::binary)
+        << frame_header << pixels;
+}
+
+TEST(DamagedFiles, ATrackThatDoesNotLoadIsSaidAndTheTitleScreenShowsWhy)
+{
+    struct track_case {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        const char* said; // after "Can't load track tracks/bad: "
+    };
+    const track_case cases[] = {
+        {"truncated_terrain",
+         [](const std::string& folder) {
+             const std::string whole = gzip(stock_track::field::heightfield_text());
+             write_file(folder + "terrain.hf.gz", whole.substr(0, whole.size() / 2));
+         },
+         "tracks/bad/terrain.hf.gz: Error reading heights"},
+        {"garbage_gates",
+         [](const std::string& folder) { write_file(folder + "timing_gates", "\x7f\x45 no gates [ here\n"); },
+         "tracks/bad/timing_gates: Error reading starting gate"},
+        {"empty_folder",
+         [](const std::string& folder) {
+             std::filesystem::remove_all(folder);
+             std::filesystem::create_directories(folder);
+         },
+         "tracks/bad: no track there"},
+    };
+    for (const track_case& c : cases) {
+        program_run run;
+        write_track(run, c.damage);
+        run.start({"--nosound", "--record-video", "--width", std::to_string(width), "--height",
+                   std::to_string(height), "--track", "tracks/bad"});
+        const std::string line = std::string("Can't load track tracks/bad: ") + c.said;
+        ASSERT_TRUE(run.wait_for([&] { return run.err().find(line) != std::string::npos; })) << c.name << "\n"
+                                                                                                << run.err();
+        // The title screen tells of it, frame after frame.
+        ASSERT_TRUE(run.wait_for([&] { return run.out().size() >= 2 * frame_bytes; })) << c.name;
+        EXPECT_EQ(run.finish(), 0) << c.name << "\n" << run.err();
+        const std::string frame = last_frame(run.out());
+        EXPECT_GT(text_in_top_band(frame), 40) << c.name;
+        keep_frame(std::string("damaged_") + c.name, frame);
+        const std::string log = run.log();
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        expect_in_order(log, {line, "Deallocating bikes", "Writing config files"});
+        EXPECT_EQ(log.find("Max loading delay"), std::string::npos) << c.name << ": a race was set up\n" << log;
+    }
+}
+
+// Values that would break the picture are logged with the file and replaced:
+// the race runs with the sky above the ground.
+TEST(DamagedFiles, BadLightingValuesAreSaidAndTheRaceIsDrawn)
+{
+    program_run run;
+    write_track(run, [](const std::string& folder) {
+        write_file(folder + "lighting", "near_plane -5\nfar_plane 1e-9\nsun_color [ nan 1e30 0.5 ]\n"
+                                        "ambient [ 1e30 1e30 0 ]\n");
+    });
+    run.start({"--nosound", "--record-video", "--width", std::to_string(width), "--height", std::to_string(height),
+               "--track", "tracks/bad"});
+    ASSERT_TRUE(run.wait_for([&] { return run.out().size() >= 3 * frame_bytes; })) << run.log() << run.err();
+    EXPECT_EQ(run.finish(), 0) << run.err();
+    const std::string err = "\n" + run.err();
+    for (const char* said : {"tracks/bad/lighting: near_plane -5 ", "tracks/bad/lighting: far_plane 1e-09 ",
+                             "tracks/bad/lighting: sun_color ", "tracks/bad/lighting: ambient "})
+        EXPECT_NE(err.find(std::string("\n") + said), std::string::npos) << said << "\n" << err;
+    const std::string frame = last_frame(run.out());
+    keep_frame("damaged_lighting", frame);
+    // Sky at the top, ground at the bottom: the rows differ, and neither is
+    // one solid colour.
+    const uint8_t* top = (const uint8_t*)frame.data();
+    const uint8_t* bottom = top + (size_t)(height - 1) * width * 3;
+    int differ = 0;
+    for (int x = 0; x < width; x++) differ += std::abs(top[x * 3 + 2] - bottom[x * 3 + 2]) > 20;
+    EXPECT_GT(differ, width / 2);
+    // The ground ahead (above the handlebars) shows its texture.
+    const uint8_t* ground = top + (size_t)(height * 5 / 8) * width * 3;
+    int ground_shades = 0;
+    for (int x = 1; x < width; x++) ground_shades += std::abs(ground[x * 3 + 1] - ground[x * 3 - 2]) > 0;
+    EXPECT_GT(ground_shades, 10) << "the ground is one solid colour";
+}
+
+TEST(DamagedFiles, ADemoThatIsNotThereIsSaid)
+{
+    program_run run;
+    run.start({"--nosound", "--width", "160", "--height", "120", "nosuchdemo.dmo"});
+    const std::string line = "Can't play demo nosuchdemo.dmo: nosuchdemo.dmo: Can't open it";
+    ASSERT_TRUE(run.wait_for([&] { return run.err().find(line) != std::string::npos; })) << run.err();
+    EXPECT_EQ(run.finish(), 0) << run.err();
+    EXPECT_NE(run.log().find(line), std::string::npos) << run.log();
+}
+
+// A configuration with not one setting in it is the player's file all the
+// same: it is kept beside the new one, which the shutdown writes.
+TEST(DamagedFiles, AnUnreadableConfigurationIsKept)
+{
+    const std::string binary("\x00\x01\xfe\xff\x13\x37 binary", 14);
+    const std::string cases[] = {binary, "random text without any setting\nat all\n", std::string(10 << 20, 'x')};
+    for (const std::string& config : cases) {
+        program_run run;
+        run.start({"--nosound", "--width", "160", "--height", "120"}, "", config);
+        ASSERT_TRUE(run.wait_for([&] { return run.log().find("Stock collision shapes") != std::string::npos; }))
+            << run.log() << run.err();
+        EXPECT_EQ(run.finish(), 0) << run.err();
+        const std::string folder = run.home + "/Velmoor/";
+        EXPECT_TRUE(read_whole_file(folder + "config.unreadable") == config) << config.substr(0, 40);
+        EXPECT_NE(read_whole_file(folder + "config").find("xres=160\n"), std::string::npos);
+        const std::string line = folder + "config: no setting could be read from it; kept as " + folder +
+                                 "config.unreadable";
+        EXPECT_NE(run.err().find(line), std::string::npos) << run.err();
+        EXPECT_NE(run.log().find(line), std::string::npos) << run.log();
+    }
+}
+
+} // namespace
