@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/intern.h"
+#include "core/vfs_save.h"
 #include "core/vfs_stream.h"
 #include "frontend/bindings.h"
 #include "frontend/menu_items.h"
@@ -202,8 +203,8 @@ void read_config_line(const char* key, const char* value)
 
 void read_config_stream(vfs_file* file)
 {
-    char line[1024];
-    while (vfs_gets(file, line, sizeof line)) {
+    char line[settings_line_bytes];
+    while (vfs_read_line(file, line, sizeof line, config_name)) {
         char* equals = strchr(line, '=');
         if (!equals)
             continue;
@@ -318,14 +319,14 @@ void write_config_stream(vfs_file* f)
 
 int write_config()
 {
-    vfs_file* file = open_settings_file(config_name, "wb");
-    if (!file) {
+    vfs_save save;
+    if (!vfs_save_begin(&save, config_name)) {
         log_printf("Can't write \"%s\": the settings of this run are lost\n", config_name);
         return 0;
     }
-    write_config_stream(file);
-    if (!close_settings_file(file)) {
-        log_printf("Writing \"%s\" failed: the file may be incomplete\n", config_name);
+    write_config_stream(save.stream);
+    if (!vfs_save_commit(&save)) {
+        log_printf("Writing \"%s\" failed: the settings of this run are lost, the old file is kept\n", config_name);
         return 0;
     }
     return 1;

@@ -25,10 +25,15 @@ void reset_header_flaggers()
 }
 
 static char name[1024];
+static const char* flaggers_path = "";
 
+// A name that would lead outside the game folders is read as "", which
+// opens nothing.
 static int read_name(vfs_file* stream)
 {
-    return vfs_scanf(stream, " %1023s ", name) == 1;
+    if (vfs_scanf(stream, " %1023s ", name) != 1) return 0;
+    if (!file_name_is_contained(name, flaggers_path)) name[0] = 0;
+    return 1;
 }
 
 // The first pose names the billboard's texture: the billboard is made with
@@ -99,11 +104,13 @@ int read_flaggers(const char* folder)
     reset_header_flaggers();
     vfs_file* stream = vfs_open(path, "rb");
     if (!stream) return 0;
+    flaggers_path = path;
     static const char text[] = "Loading flaggers";
     terrain_loading_step(text);
     if (read_headers(stream)) read_flagger_rows(stream);
     terrain_loading_done(text);
     vfs_close(stream);
+    flaggers_path = "";
     return 1;
 }
 
