@@ -89,10 +89,6 @@ int read_byte(vfs_file* stream)
     return byte;
 }
 
-} // namespace
-
-namespace {
-
 // start_stream_on_file keeping the path already set.
 int start_on_file(vfs_file* stream, FILE* file, uint32_t offset, uint32_t size, int kind)
 {

@@ -38,18 +38,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine_sound_open = open_table;
     if (reader == 0) {
         build_builtin_engine_sounds();
+        // As setup_engine_sound prepares a description read from a file.
         engine_description description = *builtin_engine_description(FOUR_STROKE_ENGINE);
+        build_pipe_table(&description, 1, 1, 0, 0, ENGINE_PIPE_TAPS - 1);
         vfs_file* stream = open_memory_stream(data, size);
         if (!stream)
             return 0;
         read_engine_description(stream, &description);
         close_memory_stream(stream);
-        if (description.table) {
-            memset(&sound, 0, sizeof sound);
-            sound.description = description;
-            sound.firing_rate = 5;
-            synthesise_engine_sound(&sound, rpm, torque, 4096);
+        if (description.bias_count <= 0) {
+            description.bias[0] = 0;
+            description.bias_count = 1;
         }
+        if (description.scale_count <= 0) {
+            description.scale[0] = 1;
+            description.scale_count = 1;
+        }
+        memset(&sound, 0, sizeof sound);
+        sound.description = description;
+        sound.write_position = ENGINE_START_WRITE;
+        sound.firing_rate = 10;
+        sound.previous_rpm = 1000;
+        const sound_table_entry* first = &description.table->entries[0];
+        for (waveform_reader& reader : sound.readers)
+            reader = { first->waveform, first->length, 0, 0, 0 };
+        synthesise_engine_sound(&sound, rpm, torque, 4096);
     } else {
         read_sound_table("fuzz");
     }

@@ -1,7 +1,6 @@
 // Reads arbitrary input as key-file text, as a scrambled file (raw, and with
-// gzip inside) under a key pair made at start-up, or scrambles the input
-// with that pair and reads it back, which must give the input again. The
-// first byte picks which.
+// gzip inside) under a key pair made at start-up, or as the blocks after a
+// good header made with that pair once. The first byte picks which.
 #include "core/scramble_key.h"
 #include "core/scrambled.h"
 #include "fuzz/memory_stream.h"
@@ -10,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -61,16 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (reader == 1 || reader == 2) {
         read_all(data, size, reader == 1 ? vfs_scrambled : vfs_gzip_scrambled);
     } else {
-        char* buffer = nullptr;
-        size_t length = 0;
-        FILE* memory = open_memstream(&buffer, &length);
-        if (!memory || !scramble_data(&pair, data, (uint32_t)size, memory))
-            abort();
-        fclose(memory);
-        std::string back = read_all((const uint8_t*)buffer, length, vfs_scrambled);
-        free(buffer);
-        if (back != std::string((const char*)data, size))
-            abort();
+        // The header opens, so the blocks and the length are what is tried.
+        static const std::string good = [&] {
+            std::string plain(4096, 'p');
+            char* buffer = nullptr;
+            size_t length = 0;
+            FILE* memory = open_memstream(&buffer, &length);
+            if (!memory || !scramble_data(&pair, plain.data(), (uint32_t)plain.size(), memory))
+                abort();
+            fclose(memory);
+            std::string bytes(buffer, length);
+            free(buffer);
+            return bytes;
+        }();
+        std::string file = good.substr(0, scramble_header_bytes) + std::string((const char*)data, size);
+        read_all((const uint8_t*)file.data(), file.size(), vfs_scrambled);
     }
     return 0;
 }

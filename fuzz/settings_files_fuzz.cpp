@@ -4,6 +4,7 @@
 // keyframe files are read by name from a home folder of the process.
 #include "core/search_roots.h"
 #include "frontend/camera_keyframes.h"
+#include "frontend/cameras.h"
 #include "frontend/config_file.h"
 #include "frontend/rider_setup.h"
 #include "fuzz/memory_stream.h"

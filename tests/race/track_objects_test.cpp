@@ -169,6 +169,7 @@ TEST(Statues, NamesLeadingOutsideOrToSpecialFilesAreLeftOut)
     EXPECT_NE(statue_at(0)->shape, nullptr);
     for (int i = 1; i < 6; i++)
         EXPECT_EQ(statue_at(i)->shape, nullptr) << names[i];
+    std::filesystem::remove_all(fixture.folder);
 }
 
 TEST(Results, AFailedSaveKeepsTheOldResults)

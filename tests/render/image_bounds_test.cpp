@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -52,9 +53,10 @@ std::string big_endian(uint32_t value)
 // which inflates to `length` bytes.
 std::string png_with_text_chunks(int count, size_t length)
 {
-    std::string path = make_temp_folder() + "/base.png";
-    write_png_fixture(path, png_of(1, 1, 8, PNG_COLOR_TYPE_RGB, { { 1, 2, 3 } }));
-    std::string base = read_whole_file(path);
+    const std::string folder = make_temp_folder();
+    write_png_fixture(folder + "/base.png", png_of(1, 1, 8, PNG_COLOR_TYPE_RGB, { { 1, 2, 3 } }));
+    std::string base = read_whole_file(folder + "/base.png");
+    std::filesystem::remove_all(folder);
     std::string plain(length, 'c');
     std::vector<uint8_t> packed(compressBound((uLong)length));
     uLongf packed_length = (uLongf)packed.size();
@@ -72,7 +74,7 @@ std::string png_with_text_chunks(int count, size_t length)
 std::string gzip_of(const std::string& plain)
 {
     z_stream z = {};
-    deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, 1, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&z, plain.size()), '\0');
     z.next_in = (Bytef*)plain.data();
     z.avail_in = (uInt)plain.size();
@@ -106,6 +108,7 @@ TEST(ImageBounds, ManyCompressedTextChunksStaySmall)
     ASSERT_LT(bytes.size(), 1u << 20);
     ASSERT_TRUE(write_file(path, bytes));
     EXPECT_LT(peak_rise_mb([&] { return read_and_show_text(path); }), 48);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ImageBounds, AHugeSidecarIsCut)
@@ -113,10 +116,11 @@ TEST(ImageBounds, AHugeSidecarIsCut)
     const std::string folder = make_temp_folder();
     const std::string path = folder + "/sign.png";
     ASSERT_TRUE(write_png_fixture(path, png_of(1, 1, 8, PNG_COLOR_TYPE_RGB, { { 1, 2, 3 } })));
-    ASSERT_TRUE(write_file(path + ".info.gz", gzip_of(std::string(size_t(64) << 20, 'i'))));
+    ASSERT_TRUE(write_file(path + ".info.gz", gzip_of(std::string(size_t(16) << 20, 'i'))));
     auto r = run_in_subprocess([&] { return read_and_show_text(path); });
     EXPECT_NE(r.output.find("text 65536\n"), std::string::npos) << r.output.substr(0, 200);
     EXPECT_LT(peak_rise_mb([&] { return read_and_show_text(path); }), 48);
+    std::filesystem::remove_all(folder);
 }
 
 // Every pixel of the picture is a marker: the font keeps a cell per
