@@ -12,7 +12,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 targets="gzip_header vfs_scanf saf_header image_readers wq_model scrambled font_cells terrain_files shape_file
-  engine_sound settings_files track_objects textures"
+  engine_sound settings_files track_objects textures net_intake"
 cmake --build build/fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
 corpus=build/fuzz/corpus
@@ -130,6 +130,16 @@ seed textures 'LINK @texture.png\n' link
 seed textures 'ANIM1 2 2 4 1\n0 1\nW7\n1 1\n\x01\x02\x03\x04\nPNG @texture.png\n' anim
 seed textures 'W7\n2 1\n\x01\x02\x03\x04\x05\x06\x07\x08' w7
 
+# datagram seeds: the first byte is the settings (bit 0 the simulated link,
+# the rest its loss), then records of a 2-byte length (top bit: from a
+# stranger) and the datagram.
+seed_net() { printf "$1" > "$corpus/net_intake/$2"; }
+seed_net '\x00\x07\x00\x11\x02\x00\x00\x00\x13c\x07\x00\x11\x01\x00\x00\x00\x13b\x07\x00\x11\x00\x00\x00\x00\x13a' reordered
+seed_net '\x00\x07\x00\x11\x00\x00\x00\x00\x13a\x07\x00\x11\x00\x00\x00\x00\x13a\x05\x00\x12\x00\x00\x00\x00\x05\x00\x12\x01\x00\x00\x00' duplicate_and_acks
+seed_net '\x00\x06\x00\x11\xff\xff\xff\x7f\x13\x06\x00\x11\x00\x01\x00\x00\x13\x04\x00\x11\x00\x00\x00\x00\x00' far_ahead_and_short
+seed_net '\x15\x03\x00\x02\x01\x02\x02\x80\x05\x01\x04\x00\x0b\x01\x02\x03\x01\x00\x1a' lossy_link_and_stranger
+{ printf '\x00\x00\x04'; head -c 1024 /dev/zero | tr '\0' '\021'; printf '\x02\x00\x05a'; } > "$corpus/net_intake/long_datagram"
+
 # A fixed seed and a fixed number of runs make each step repeat exactly, so
 # what passes here passes on every machine; the time cap only guards against
 # a very slow one.
@@ -154,3 +164,4 @@ run_target engine_sound 2000
 run_target settings_files 10000
 run_target track_objects 15000
 run_target textures 5000
+run_target net_intake 100000
