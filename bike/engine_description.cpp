@@ -176,6 +176,7 @@ static void use_sound_table(engine_description* d, const char* text)
         length--;
     char name[1024];
     snprintf(name, sizeof name, "%.*s", (int)length, text);
+    if (!file_name_is_contained(name, "an engine description")) return;
     sound_table* table = find_sound_table(name);
     if (!table) table = read_sound_table(name);
     if (table) d->table = table;
@@ -205,7 +206,7 @@ static void read_description_line(char* line, engine_description* d)
 void read_engine_description(vfs_file* file, engine_description* d)
 {
     char line[1025];
-    while (vfs_gets(file, line, sizeof line)) read_description_line(line, d);
+    while (vfs_read_line(file, line, sizeof line, "an engine description")) read_description_line(line, d);
 }
 
 vfs_file* default_engine_sound_file(const rider_slot* slot)

@@ -178,8 +178,10 @@ void synthesise_engine_sound(engine_sound* sound, float rpm, float torque, int32
     const engine_description* d = &sound->description;
     float load = clamp01((torque - d->low_torque) / (d->high_torque - d->low_torque));
     if (load != load) load = 0;
-    int32_t step = (int32_t)std::lround(380.43573f * sound->firing_rate);
-    if (step > max_phase_step) step = max_phase_step;
+    // A description's huge scale gives a rate whose step would not fit an
+    // integer: such a step is the largest one.
+    const float scaled_rate = 380.43573f * sound->firing_rate;
+    int32_t step = scaled_rate < (float)max_phase_step ? (int32_t)std::lround(scaled_rate) : max_phase_step;
     int32_t w = sound->write_position;
     for (int32_t k = 0; k < count; k++) {
         float s = 0;

@@ -128,7 +128,8 @@ static void read_colour(const char* info_text, const char* key, unsigned char co
     float c[3];
     if (!at || sscanf(at + strlen(key), "%f,%f,%f", &c[0], &c[1], &c[2]) != 3) return;
     for (int i = 0; i < 3; i++) {
-        float v = c[i] < 0 ? 0 : (c[i] > 1 ? 1 : c[i]);
+        // A NaN component is 0, as a negative one is.
+        float v = c[i] > 0 ? (c[i] < 1 ? c[i] : 1) : 0;
         colour[i] = (unsigned char)(v * 255);
     }
 }

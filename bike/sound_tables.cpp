@@ -201,7 +201,8 @@ static int read_entries(vfs_file* file, sound_table* table, const float* row_rpm
                 return 0;
             }
             entry->cycles = cycle_count(cycles);
-            entry->waveform = cached_waveform(wave_name, &entry->length);
+            entry->waveform =
+                file_name_is_contained(wave_name, "a sound table") ? cached_waveform(wave_name, &entry->length) : nullptr;
             if (!entry->waveform) {
                 report("(%d, %d) Error reading '%.512s'", r, c, wave_name);
                 return 0;

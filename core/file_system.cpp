@@ -1,8 +1,11 @@
 #include "core/file_system.h"
 
+#include "platform/log.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,17 +89,36 @@ bool is_write_mode(const char* mode)
     return !strchr(mode, 'r') || strchr(mode, '+');
 }
 
+// Only regular files are read: a folder is no file, and a FIFO, device or
+// socket named by a track file could block the load forever or never end.
+// The kind is checked before the open and again on the opened file (the
+// non-blocking open returns at once even for a FIFO with no writer).
 FILE* open_regular(const char* path, const char* mode)
 {
-    FILE* file = fopen(path, mode);
-    if (!file || is_write_mode(mode))
-        return file;
+    if (is_write_mode(mode))
+        return fopen(path, mode);
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        fclose(file);
-        errno = EISDIR;
+    if (stat(path, &info) != 0)
+        return nullptr;
+    if (!S_ISREG(info.st_mode)) {
+        if (!S_ISDIR(info.st_mode))
+            log_printf("Refusing %.900s: it is not a regular file\n", path);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return nullptr;
     }
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, mode);
+    if (!file)
+        close(fd);
     return file;
 }
 

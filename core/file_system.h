@@ -14,7 +14,8 @@
 int resolve_path_case(const char* path, char* out, size_t size);
 
 // fopen with case-insensitive matching of the path's components. A read-mode
-// open gives only regular files (never a folder). For writes an existing file
+// open gives only regular files: a folder, FIFO, device or socket is refused at
+// once, without blocking (all but folders logged). For writes an existing file
 // of the same name in another case is the one written.
 FILE* open_file_ignoring_case(const char* path, const char* mode);
 

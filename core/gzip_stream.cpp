@@ -1,6 +1,7 @@
 #include "core/gzip_stream.h"
 
 #include "core/scrambled.h"
+#include "platform/log.h"
 
 #include <cstring>
 
@@ -78,6 +79,46 @@ int64_t parse_header(const uint8_t* block, uint32_t size)
     return at;
 }
 
+// The 8-byte trailer after the deflate data: CRC-32 and length (mod 2^32),
+// little-endian. 0 when the data ends first.
+bool read_trailer(vfs_file* stream, uint8_t trailer[8])
+{
+    z_stream* z = &stream->inflater;
+    uint32_t have = 0;
+    while (have < 8) {
+        if (z->avail_in == 0) {
+            z->next_in = stream->input;
+            z->avail_in = read_compressed(stream);
+            if (z->avail_in == 0)
+                return false;
+        }
+        trailer[have++] = *z->next_in++;
+        z->avail_in--;
+    }
+    return true;
+}
+
+uint32_t little_endian(const uint8_t* bytes)
+{
+    return (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 | (uint32_t)bytes[3] << 24;
+}
+
+// The bytes read are kept either way; a member that does not check out is
+// only reported, so a damaged file shows in the log.
+void check_end(vfs_file* stream, int result)
+{
+    const char* name = stream->path[0] ? stream->path : "a gzip stream";
+    if (result != Z_STREAM_END) {
+        log_printf("%s: the gzip data is damaged or cut short\n", name);
+        return;
+    }
+    uint8_t trailer[8];
+    if (!read_trailer(stream, trailer))
+        log_printf("%s: the gzip data ends without its check bytes\n", name);
+    else if (little_endian(trailer) != stream->gzip_crc || little_endian(trailer + 4) != stream->gzip_length)
+        log_printf("%s: the gzip data does not match its CRC-32 or length\n", name);
+}
+
 } // namespace
 
 int gzip_begin(vfs_file* stream)
@@ -91,6 +132,8 @@ int gzip_begin(vfs_file* stream)
     stream->inflater.next_out = stream->output;
     stream->inflater.avail_out = vfs_output_buffer_bytes;
     stream->read_pointer = stream->output;
+    stream->gzip_crc = (uint32_t)crc32(0, nullptr, 0);
+    stream->gzip_length = 0;
 
     uint32_t size = read_compressed(stream);
     int64_t start = parse_header(stream->input, size);
@@ -131,8 +174,15 @@ int32_t gzip_read(vfs_file* stream, void* buffer, int32_t count)
             }
             // The end of the data, an error, or no progress (the compressed
             // bytes ran out) all end the stream.
-            if (inflate(z, Z_NO_FLUSH) != Z_OK)
+            uint8_t* before = z->next_out;
+            int result = inflate(z, Z_NO_FLUSH);
+            uint32_t produced = (uint32_t)(z->next_out - before);
+            stream->gzip_crc = (uint32_t)crc32(stream->gzip_crc, before, produced);
+            stream->gzip_length += produced;
+            if (result != Z_OK) {
                 stream->end_of_stream = 1;
+                check_end(stream, result);
+            }
         }
     }
 }

@@ -1,6 +1,8 @@
 // gzip data inside a stream: the member header (RFC 1952) is parsed here,
 // the deflate data inflated raw through zlib, 1,024 bytes at a time from
-// 16,384-byte reads. The trailer is never read.
+// 16,384-byte reads. At the end of the data the trailer's CRC-32 and length
+// are checked against the bytes inflated; a mismatch is logged with the
+// file's name (the bytes stay delivered).
 #pragma once
 #include "core/vfs_stream.h"
 

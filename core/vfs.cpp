@@ -6,6 +6,7 @@
 #include "core/search_roots.h"
 #include "platform/log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -62,8 +63,27 @@ const file_index_entry* choose_indexed(const char* relative, int* kind)
     return chosen;
 }
 
+// Writes go to the home folder and nowhere else: the game-data folder is
+// shared by every player of the installation and comes from outside.
+bool open_at_name_for_writing(vfs_file* stream, const char* name, const char* mode)
+{
+    const char* home = get_search_root(0);
+    if (!home || get_game_data_root() == 0) {
+        log_printf("Can't write %.900s: there is no home folder to write in\n", name);
+        return false;
+    }
+    char path[at_path_limit + 1];
+    at_path(home, name + 1, path);
+    if (open_physical(stream, path, mode))
+        return true;
+    log_printf("Can't write %.900s: the home folder %s can't be written (%s)\n", name, home, strerror(errno));
+    return false;
+}
+
 bool open_at_name(vfs_file* stream, const char* name, const char* mode)
 {
+    if (is_write_mode(mode))
+        return open_at_name_for_writing(stream, name, mode);
     const char* relative = name + 1;
     char path[at_path_limit + 1];
     for (int i = 0; const char* root = get_search_root(i); ++i) {
@@ -71,7 +91,7 @@ bool open_at_name(vfs_file* stream, const char* name, const char* mode)
         if (open_physical(stream, path, mode))
             return true;
     }
-    if (is_write_mode(mode) || !file_index_is_built())
+    if (!file_index_is_built())
         return false;
     int kind = vfs_plain;
     const file_index_entry* entry = choose_indexed(relative, &kind);
@@ -117,6 +137,14 @@ int game_name_is_contained(const char* relative)
     return 1;
 }
 
+int file_name_is_contained(const char* name, const char* source)
+{
+    if (game_name_is_contained(name[0] == '@' ? name + 1 : name))
+        return 1;
+    log_printf("%.900s: refusing file name %.900s: it leads outside the game folders\n", source, name);
+    return 0;
+}
+
 vfs_file* vfs_open(const char* name, const char* mode)
 {
     vfs_file* stream = (vfs_file*)checked_malloc(sizeof(vfs_file));
@@ -149,6 +177,14 @@ int vfs_rename(const char* from, const char* to)
     // rename() replaces the target in one step, so a failure never leaves
     // the player without either file.
     return rename(from_path, to_path) == 0;
+}
+
+int vfs_remove(const char* name)
+{
+    char path[4096];
+    if (!rename_path(name, path, sizeof path))
+        return 0;
+    return remove(path) == 0;
 }
 
 char* file_to_string(const char* name)

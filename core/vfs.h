@@ -1,14 +1,15 @@
 // Opening game files by name. An '@' name ("@config", "@tracks/a/terrain.hf")
 // is relative to the search roots: each root is tried directly (with the
-// ".gz", ".scram" and ".gz.scram" variants for reading), home folder first,
-// so writes land there; reads then fall back to the file index, which also
+// ".gz", ".scram" and ".gz.scram" variants for reading), home folder first;
+// writes go to the home folder only. Reads then fall back to the file index, which also
 // holds the members of ".saf" archives. Any other name is a path used as it
 // is. '@' names often come from outside the program (demos, servers, track
 // scripts), so one that could lead outside the roots opens nothing.
 #pragma once
 #include "core/vfs_stream.h"
 
-// A new stream, or NULL. Modes are fopen modes ("rb" and "wb").
+// A new stream, or NULL. Modes are fopen modes ("rb" and "wb"). A write mode
+// with an '@' name opens in the home folder only (logged when it can't).
 vfs_file* vfs_open(const char* name, const char* mode);
 
 // Releases everything the stream holds and frees it. NULL is ignored.
@@ -19,9 +20,19 @@ void vfs_close(vfs_file* stream);
 // were.
 int vfs_rename(const char* from, const char* to);
 
+// Removes a file; an '@' name means that name in root 0 (the home folder).
+// 1 on success.
+int vfs_remove(const char* name);
+
 // The bytes after '@' of an '@' name stay inside the roots: no ".." folder,
 // no leading slash and no drive letter. 1 when the name is safe.
 int game_name_is_contained(const char* relative);
+
+// A file name read from a track or data file (an '@' name or not) may be
+// opened only when it stays inside the game folders as '@' names must: no
+// absolute path, no ".." folder, no drive letter. 1 when it does; otherwise
+// 0 and a log line naming `source`, the file the name came from.
+int file_name_is_contained(const char* name, const char* source);
 
 // Largest file file_to_string reads, plus one.
 const uint32_t file_to_string_limit = 16777216;

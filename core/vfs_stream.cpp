@@ -3,11 +3,16 @@
 #include "core/file_system.h"
 #include "core/gzip_stream.h"
 #include "core/scrambled.h"
+#include "platform/log.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// Bytes writes may still deliver before they fail; negative for no limit.
+int64_t write_budget = -1;
 
 bool is_write_mode(const char* mode)
 {
@@ -29,6 +34,29 @@ void init_stream(vfs_file* stream, FILE* file, uint32_t offset, uint32_t size, i
     stream->inflater_ready = 0;
     stream->read_pointer = stream->output;
     stream->scrambled_reader = nullptr;
+    stream->write_failed = 0;
+    stream->gzip_crc = 0;
+    stream->gzip_length = 0;
+}
+
+void set_path(vfs_file* stream, const char* path)
+{
+    snprintf(stream->path, sizeof stream->path, "%.255s", path);
+}
+
+// Every write goes through here, so a failure injected by a test meets all
+// of them alike.
+size_t write_bytes(vfs_file* stream, const void* data, size_t count)
+{
+    size_t allowed = count;
+    if (write_budget >= 0 && (uint64_t)write_budget < count)
+        allowed = (size_t)write_budget;
+    size_t written = allowed ? fwrite(data, 1, allowed, stream->file) : 0;
+    if (write_budget >= 0)
+        write_budget -= (int64_t)written;
+    if (written < count)
+        stream->write_failed = 1;
+    return written;
 }
 
 // The one byte-level read every operation goes through.
@@ -61,9 +89,8 @@ int read_byte(vfs_file* stream)
     return byte;
 }
 
-} // namespace
-
-int start_stream_on_file(vfs_file* stream, FILE* file, uint32_t offset, uint32_t size, int kind)
+// start_stream_on_file keeping the path already set.
+int start_on_file(vfs_file* stream, FILE* file, uint32_t offset, uint32_t size, int kind)
 {
     init_stream(stream, file, offset, size, kind);
     if (stream->scrambled) {
@@ -80,9 +107,18 @@ int start_stream_on_file(vfs_file* stream, FILE* file, uint32_t offset, uint32_t
     return 1;
 }
 
+} // namespace
+
+int start_stream_on_file(vfs_file* stream, FILE* file, uint32_t offset, uint32_t size, int kind)
+{
+    stream->path[0] = 0;
+    return start_on_file(stream, file, offset, size, kind);
+}
+
 int open_physical(vfs_file* stream, const char* path, const char* mode)
 {
     init_stream(stream, nullptr, 0, vfs_whole_file, vfs_plain);
+    set_path(stream, path);
     if (is_write_mode(mode)) {
         if (strlen(path) < 1024)
             create_parent_folders(path);
@@ -90,7 +126,7 @@ int open_physical(vfs_file* stream, const char* path, const char* mode)
         return stream->file != nullptr;
     }
     if (FILE* file = open_file_ignoring_case(path, mode))
-        return start_stream_on_file(stream, file, 0, vfs_whole_file, vfs_plain);
+        return start_on_file(stream, file, 0, vfs_whole_file, vfs_plain);
 
     static const struct { const char* suffix; int kind; } variants[] = {
         { ".gz", vfs_gzip },
@@ -105,8 +141,10 @@ int open_physical(vfs_file* stream, const char* path, const char* mode)
         char name[1024];
         memcpy(name, path, length);
         memcpy(name + length, variant.suffix, suffix_length + 1);
-        if (FILE* file = open_file_ignoring_case(name, mode))
-            return start_stream_on_file(stream, file, 0, vfs_whole_file, variant.kind);
+        if (FILE* file = open_file_ignoring_case(name, mode)) {
+            set_path(stream, name);
+            return start_on_file(stream, file, 0, vfs_whole_file, variant.kind);
+        }
     }
     return 0;
 }
@@ -114,6 +152,7 @@ int open_physical(vfs_file* stream, const char* path, const char* mode)
 int open_physical_member(vfs_file* stream, const char* path, uint32_t offset, uint32_t size, int kind)
 {
     init_stream(stream, nullptr, offset, size, vfs_plain);
+    set_path(stream, path);
     FILE* file = open_file_ignoring_case(path, "rb");
     if (!file)
         return 0;
@@ -121,7 +160,7 @@ int open_physical_member(vfs_file* stream, const char* path, uint32_t offset, ui
         fclose(file);
         return 0;
     }
-    return start_stream_on_file(stream, file, offset, size, kind);
+    return start_on_file(stream, file, offset, size, kind);
 }
 
 void close_physical(vfs_file* stream)
@@ -162,6 +201,43 @@ char* vfs_gets(vfs_file* stream, char* buffer, int size)
     return buffer;
 }
 
+char* vfs_read_line(vfs_file* stream, char* buffer, int size, const char* source, int* skipped)
+{
+    if (size <= 1)
+        return vfs_gets(stream, buffer, size);
+    for (;;) {
+        int stored = 0, byte = -1;
+        while (stored < size - 1 && (byte = read_byte(stream)) >= 0) {
+            buffer[stored++] = (char)byte;
+            if (byte == '\n')
+                break;
+        }
+        buffer[stored] = 0;
+        if (stored == 0 && byte < 0)
+            return nullptr;
+        if (byte < 0 || byte == '\n')
+            return buffer;
+        // The buffer is full: the line fits when only its newline (or the
+        // end) is left.
+        int next = read_byte(stream);
+        if (next < 0 || next == '\n')
+            return buffer;
+        if (next == '\r') {
+            int after = read_byte(stream);
+            if (after < 0 || after == '\n')
+                return buffer;
+            next = after;
+        }
+        while (next >= 0 && next != '\n')
+            next = read_byte(stream);
+        log_printf("%.900s: skipping a line longer than %d bytes\n", source, size - 1);
+        if (skipped)
+            (*skipped)++;
+        if (next < 0)
+            return nullptr;
+    }
+}
+
 int32_t vfs_read(vfs_file* stream, void* buffer, int32_t count)
 {
     if (count <= 0)
@@ -199,28 +275,49 @@ void vfs_push_back(vfs_file* stream, int byte)
 
 int vfs_putc(vfs_file* stream, int byte)
 {
-    return fputc(byte, stream->file) != EOF;
+    const uint8_t c = (uint8_t)byte;
+    return write_bytes(stream, &c, 1) == 1;
 }
 
 int vfs_puts(vfs_file* stream, const char* text)
 {
-    return fputs(text, stream->file);
+    size_t length = strlen(text);
+    return write_bytes(stream, text, length) == length ? 1 : EOF;
 }
 
 int32_t vfs_write(vfs_file* stream, const void* data, int32_t count)
 {
     if (count <= 0)
         return 0;
-    return (int32_t)fwrite(data, 1, (size_t)count, stream->file);
+    return (int32_t)write_bytes(stream, data, (size_t)count);
 }
 
 int vfs_printf(vfs_file* stream, const char* format, ...)
 {
+    char small[512];
     va_list arguments;
     va_start(arguments, format);
-    int written = vfprintf(stream->file, format, arguments);
+    int length = vsnprintf(small, sizeof small, format, arguments);
     va_end(arguments);
-    return written;
+    if (length < 0) {
+        stream->write_failed = 1;
+        return -1;
+    }
+    char* text = small;
+    if ((size_t)length >= sizeof small) {
+        text = (char*)malloc((size_t)length + 1);
+        if (!text) {
+            stream->write_failed = 1;
+            return -1;
+        }
+        va_start(arguments, format);
+        vsnprintf(text, (size_t)length + 1, format, arguments);
+        va_end(arguments);
+    }
+    size_t written = write_bytes(stream, text, (size_t)length);
+    if (text != small)
+        free(text);
+    return written == (size_t)length ? length : -1;
 }
 
 int vfs_seek(vfs_file* stream, uint32_t position)
@@ -236,7 +333,19 @@ int vfs_seek(vfs_file* stream, uint32_t position)
 
 int vfs_flush(vfs_file* stream)
 {
-    return fflush(stream->file);
+    if (fflush(stream->file) != 0)
+        stream->write_failed = 1;
+    return stream->write_failed ? EOF : 0;
+}
+
+int vfs_write_error(const vfs_file* stream)
+{
+    return stream->write_failed || (stream->file && ferror(stream->file));
+}
+
+void vfs_fail_writes_after(int64_t bytes)
+{
+    write_budget = bytes;
 }
 
 int vfs_is_scrambled(const vfs_file* stream)

@@ -39,6 +39,10 @@ struct vfs_file {
     uint8_t output[vfs_output_buffer_bytes];
     uint8_t* read_pointer;   // first inflated byte not yet delivered
     struct scrambled_reader* scrambled_reader;
+    int32_t write_failed;    // a write or flush lost bytes (set by the writes here)
+    uint32_t gzip_crc;       // CRC-32 and length of the bytes inflated so far,
+    uint32_t gzip_length;    // checked against the member's trailer at its end
+    char path[256];          // the file opened, cut to fit, for log lines
 };
 
 // Opens a path (no '@') into a freshly allocated stream: 1 on success, 0 on
@@ -65,6 +69,12 @@ int vfs_getc(vfs_file* stream);
 // Up to size - 1 bytes of one line, its newline included, and a NUL. NULL
 // only when the very first read found the end; a size of 1 gives "".
 char* vfs_gets(vfs_file* stream, char* buffer, int size);
+// One whole line into the buffer, as vfs_gets, for the line-by-line readers:
+// a line that does not fit (its newline aside) is skipped whole, with a log
+// line naming `source`, and the next line is read instead, so the tail of a
+// long line never passes for a line of its own. NULL at the end. Each line
+// skipped adds one to `*skipped` when it is given.
+char* vfs_read_line(vfs_file* stream, char* buffer, int size, const char* source, int* skipped = nullptr);
 int32_t vfs_read(vfs_file* stream, void* buffer, int32_t count);
 // Gives the byte back: the next read of any kind delivers it first.
 void vfs_push_back(vfs_file* stream, int byte);
@@ -76,5 +86,14 @@ int vfs_printf(vfs_file* stream, const char* format, ...) __attribute__((format(
 // 1 on success; refused (0) for gzip and scrambled streams and for positions
 // at or past the member size.
 int vfs_seek(vfs_file* stream, uint32_t position);
+// 0 when everything written so far reached the file, EOF when this flush or
+// an earlier write failed.
 int vfs_flush(vfs_file* stream);
 int vfs_is_scrambled(const vfs_file* stream);
+// 1 when a write or flush of the stream has failed since it was opened.
+int vfs_write_error(const vfs_file* stream);
+
+// For tests: after `bytes` more bytes have been written through any stream,
+// every further write and flush fails as on a full disk. A negative count
+// turns the failure off (the start state).
+void vfs_fail_writes_after(int64_t bytes);

@@ -2,6 +2,7 @@
 
 #include "core/intern.h"
 #include "core/vfs_stream.h"
+#include "frontend/settings_files.h"
 #include "platform/input_events.h"
 #include "platform/main_handles.h"
 
@@ -103,12 +104,24 @@ void read_binding(control_binding* binding, const char* text)
     binding->key_name = intern_string(text);
 }
 
+// The line never grows past what the reader takes: "(k)" and the digits of
+// "%f" can make it longer than the line it was read from, and a longer line
+// would be skipped on the next read, so the name is cut to fit.
 void write_binding(vfs_file* file, const char* key, const control_binding* binding)
 {
-    if (binding->key_name)
-        vfs_printf(file, "%s=(k)%s\n", key, binding->key_name);
-    else if (binding->axis_name)
-        vfs_printf(file, "%s=(%f,%f)%s\n", key, binding->axis_low, binding->axis_high, binding->axis_name);
+    char prefix[128];
+    const char* name;
+    if (binding->key_name) {
+        snprintf(prefix, sizeof prefix, "(k)");
+        name = binding->key_name;
+    } else if (binding->axis_name) {
+        snprintf(prefix, sizeof prefix, "(%f,%f)", binding->axis_low, binding->axis_high);
+        name = binding->axis_name;
+    } else {
+        return;
+    }
+    int room = settings_line_bytes - 1 - (int)(strlen(key) + 1 + strlen(prefix) + 1);
+    vfs_printf(file, "%s=%s%.*s\n", key, prefix, room < 0 ? 0 : room, name);
 }
 
 void resolve_binding(control_binding* binding)

@@ -8,6 +8,7 @@
 #include "bike/race_state.h"
 #include "core/array.h"
 #include "core/console.h"
+#include "core/vfs_save.h"
 #include "core/vfs.h"
 #include "frontend/cameras.h"
 #include "frontend/frame_timing.h"
@@ -110,7 +111,7 @@ int keyframe_view_at(int32_t tic, camera_view* out)
     const camera_keyframe& p2 = *camera_keyframe_at(i);
     const camera_keyframe& p3 = *camera_keyframe_at(i + 1 < count ? i + 1 : count - 1);
     const double d = (double)p2.tic - p1.tic;
-    const double f = d == 0 ? 0 : clampd((tic - p1.tic) / d, 0, 1);
+    const double f = d == 0 ? 0 : clampd(((double)tic - p1.tic) / d, 0, 1);
     const double e = d > 0 ? ((double)p1.tic - p0.tic) / d : 0;
     const double g = d > 0 ? ((double)p3.tic - p2.tic) / d : 0;
 
@@ -245,19 +246,19 @@ static vfs_file* open_keyframe_file(const char* name, const char* mode, const ch
 
 int write_camera_keyframes(const char* name)
 {
-    vfs_file* stream = open_keyframe_file(name, "wb", "Error saving camera keys");
-    if (!stream)
+    char file_name[1040];
+    keyframe_file_name(name, file_name, sizeof file_name);
+    vfs_save save;
+    if (!file_name[0] || !vfs_save_begin(&save, file_name)) {
+        console_print("Error saving camera keys");
         return 0;
-    int ok = 1;
+    }
     for (int32_t i = 0; i < camera_keyframe_count(); i++) {
         const camera_keyframe& key = *camera_keyframe_at(i);
-        if (vfs_printf(stream, "%.4f %.4f %.4f %.4f %.4f %.4f %.4f %.2f %d\n", key.position[0], key.position[1],
-                       key.position[2], key.k[0], key.k[1], key.k[2], key.k[3], key.fov, key.tic) < 0)
-            ok = 0;
+        vfs_printf(save.stream, "%.4f %.4f %.4f %.4f %.4f %.4f %.4f %.2f %d\n", key.position[0], key.position[1],
+                   key.position[2], key.k[0], key.k[1], key.k[2], key.k[3], key.fov, key.tic);
     }
-    if (vfs_flush(stream) != 0)
-        ok = 0;
-    vfs_close(stream);
+    int ok = vfs_save_commit(&save);
     // A file that could not be written whole is not reported as saved.
     if (ok) {
         console_print("Camera keys saved");
@@ -278,7 +279,7 @@ int read_camera_keyframes(const char* name)
     camera_keyframes.count = 0;
     char line[1025];
     int ok = 1;
-    while (vfs_gets(stream, line, sizeof line)) {
+    while (vfs_read_line(stream, line, sizeof line, name)) {
         camera_keyframe key;
         if (sscanf(line, "%f %f %f %f %f %f %f %f %d", &key.position[0], &key.position[1], &key.position[2],
                    &key.k[0], &key.k[1], &key.k[2], &key.k[3], &key.fov, &key.tic) != 9) {

@@ -5,6 +5,7 @@
 #include "core/search_roots.h"
 #include "core/vfs.h"
 #include "core/intern.h"
+#include "core/vfs_save.h"
 #include "core/vfs_stream.h"
 #include "frontend/bindings.h"
 #include "frontend/menu_items.h"
@@ -207,10 +208,11 @@ int read_config_line(const char* key, const char* value)
 
 int read_config_stream(vfs_file* file, int* had_text)
 {
-    char line[1024];
+    char line[settings_line_bytes];
     int known = 0;
     int text = 0;
-    while (vfs_gets(file, line, sizeof line)) {
+    int skipped = 0;
+    while (vfs_read_line(file, line, sizeof line, config_name, &skipped)) {
         // An empty line can only begin with a NUL byte: binary data.
         if (line[0] == 0 || strspn(line, " \t\r\n") != strlen(line))
             text = 1;
@@ -224,8 +226,9 @@ int read_config_stream(vfs_file* file, int* had_text)
             value[--n] = 0;
         known += read_config_line(line, value);
     }
+    // A line too long to read still held something of the player's.
     if (had_text)
-        *had_text = text;
+        *had_text = text || skipped > 0;
     return known;
 }
 
@@ -344,14 +347,14 @@ void write_config_stream(vfs_file* f)
 
 int write_config()
 {
-    vfs_file* file = open_settings_file(config_name, "wb");
-    if (!file) {
+    vfs_save save;
+    if (!vfs_save_begin(&save, config_name)) {
         log_printf("Can't write \"%s\": the settings of this run are lost\n", config_name);
         return 0;
     }
-    write_config_stream(file);
-    if (!close_settings_file(file)) {
-        log_printf("Writing \"%s\" failed: the file may be incomplete\n", config_name);
+    write_config_stream(save.stream);
+    if (!vfs_save_commit(&save)) {
+        log_printf("Writing \"%s\" failed: the settings of this run are lost, the old file is kept\n", config_name);
         return 0;
     }
     return 1;

@@ -2,6 +2,7 @@
 
 #include "bike/rider_controls.h"
 #include "core/console.h"
+#include "core/vfs_save.h"
 #include "core/vfs_stream.h"
 #include "frontend/menu_items.h"
 #include "frontend/settings_files.h"
@@ -386,8 +387,8 @@ int read_setup_file(const char* name)
     vfs_file* file = open_settings_file(file_name, "rb");
     if (!file)
         return 0;
-    char line[1025];
-    while (vfs_gets(file, line, sizeof line)) {
+    char line[settings_line_bytes];
+    while (vfs_read_line(file, line, sizeof line, file_name)) {
         char* equals = strchr(line, '=');
         if (!equals)
             continue;
@@ -404,9 +405,9 @@ int write_setup_file(const char* name)
 {
     char file_name[1100];
     setup_file_name(name, file_name, sizeof file_name);
-    vfs_file* file = open_settings_file(file_name, "wb");
-    if (!file)
+    vfs_save save;
+    if (!vfs_save_begin(&save, file_name))
         return 0;
-    write_setup_block(file);
-    return close_settings_file(file);
+    write_setup_block(save.stream);
+    return vfs_save_commit(&save);
 }

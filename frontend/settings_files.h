@@ -4,6 +4,11 @@
 #pragma once
 #include "core/vfs_stream.h"
 
+// The line buffer of the settings readers: a line of "@config" or of a setup
+// file is at most settings_line_bytes - 1 characters, its newline included.
+// Writers keep their lines within it; a longer line is skipped whole.
+const int settings_line_bytes = 1024;
+
 // A new stream on the '@' name in the home folder, or NULL. Write modes
 // create the missing folders.
 vfs_file* open_settings_file(const char* name, const char* mode);

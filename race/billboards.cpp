@@ -8,6 +8,7 @@
 #include "core/array.h"
 #include "core/console.h"
 #include "core/file_problems.h"
+#include "core/vfs_save.h"
 #include "core/vfs.h"
 #include "core/vfs_scanf.h"
 #include "race/race_state.h"
@@ -97,7 +98,7 @@ int read_billboards(const char* folder)
             report_file_problem("%s: a billboard whose place or size is no number; ignored", path + 1);
             continue;
         }
-        create_billboard(x, h, z, size, aspect, name);
+        create_billboard(x, h, z, size, aspect, file_name_is_contained(name, path) ? name : nullptr);
     }
     terrain_loading_done(text);
     vfs_close(stream);
@@ -109,11 +110,12 @@ int write_billboards()
 {
     char path[track_folder_bytes + 16];
     snprintf(path, sizeof path, "@%s/billboards", track_folder);
-    vfs_file* stream = vfs_open(path, "wb");
-    if (!stream) {
-        console_print("Can't open 'billboards' for writing\n");
+    vfs_save save;
+    if (!vfs_save_begin(&save, path)) {
+        console_print("Can't open 'billboards'\n");
         return 0;
     }
+    vfs_file* stream = save.stream;
     for (int32_t i = billboard_script_base < 0 ? 0 : billboard_script_base; i < billboard_list.count; i++) {
         const billboard* b = billboard_at(i);
         const char* name = b->texture ? get_texture_name(b->texture) : nullptr;
@@ -124,7 +126,10 @@ int write_billboards()
         else
             vfs_printf(stream, "#%02x%02x%02x#%s\n", b->colour[0], b->colour[1], b->colour[2], name);
     }
-    vfs_close(stream);
+    if (!vfs_save_commit(&save)) {
+        console_print("Can't write 'billboards'\n");
+        return 0;
+    }
     return 1;
 }
 

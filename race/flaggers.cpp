@@ -27,12 +27,16 @@ void reset_header_flaggers()
 }
 
 static char name[1024];
-// The file being read, for the line about a bad value.
-static const char* reading_path = "";
+// The file being read, for the lines about bad values and names.
+static const char* flaggers_path = "";
 
+// A name that would lead outside the game folders is read as "", which
+// opens nothing.
 static int read_name(vfs_file* stream)
 {
-    return vfs_scanf(stream, " %1023s ", name) == 1;
+    if (vfs_scanf(stream, " %1023s ", name) != 1) return 0;
+    if (!file_name_is_contained(name, flaggers_path)) name[0] = 0;
+    return 1;
 }
 
 // The first pose names the billboard's texture: the billboard is made with
@@ -43,7 +47,7 @@ static int first_pose(vfs_file* stream, const float* at, float size, float aspec
     if (!std::isfinite(at[0]) || !std::isfinite(at[1]) || !std::isfinite(at[2]) || !std::isfinite(size) ||
         !std::isfinite(aspect)) {
         report_file_problem("%s: a flagger whose place or size is no number; the rest of the file is ignored",
-                            reading_path + 1);
+                            flaggers_path + 1);
         return 0;
     }
     if (!read_name(stream)) return 0;
@@ -109,13 +113,13 @@ int read_flaggers(const char* folder)
     reset_header_flaggers();
     vfs_file* stream = vfs_open(path, "rb");
     if (!stream) return 0;
+    flaggers_path = path;
     static const char text[] = "Loading flaggers";
     terrain_loading_step(text);
-    reading_path = path;
     if (read_headers(stream)) read_flagger_rows(stream);
-    reading_path = "";
     terrain_loading_done(text);
     vfs_close(stream);
+    flaggers_path = "";
     return 1;
 }
 

@@ -118,7 +118,7 @@ static void add_flare_element(lens_flare* pending, const char* value)
     pending->colours[e][1] = g;
     pending->colours[e][2] = bl;
     pending->half_sizes[e] = half;
-    pending->textures[e] = load_texture(name);
+    pending->textures[e] = file_name_is_contained(name, "lighting") ? load_texture(name) : 0;
     const float white[3] = {1, 1, 1};
     check_colour("flare_element", pending->colours[e], white);
 }
@@ -195,7 +195,7 @@ static void read_settings(vfs_file* stream)
     static char line[1024];
     lens_flare pending;
     clear_flare(&pending);
-    while (vfs_gets(stream, line, sizeof line)) {
+    while (vfs_read_line(stream, line, sizeof line, "lighting")) {
         terrain_loading_progress(loading_text);
         char* start = line;
         while (*start == ' ' || *start == '\t') start++;

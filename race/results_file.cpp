@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "bike/bike_info.h"
+#include "core/vfs_save.h"
 #include "core/vfs.h"
 #include "platform/log.h"
 #include "race/race_state.h"
@@ -61,14 +62,13 @@ void write_results(vfs_file* file, const standings_entry* rows, int32_t count, c
 
 int save_results(const standings_entry* rows, int32_t count)
 {
-    vfs_file* file = vfs_open("@results.txt", "wb");
-    if (!file) {
+    vfs_save save;
+    if (!vfs_save_begin(&save, "@results.txt")) {
         log_printf("Can't write results to @results.txt\n");
         return 0;
     }
-    write_results(file, rows, count, track_folder, (int64_t)time(nullptr));
-    int ok = vfs_flush(file) == 0 && !ferror(file->file);
-    vfs_close(file);
+    write_results(save.stream, rows, count, track_folder, (int64_t)time(nullptr));
+    int ok = vfs_save_commit(&save);
     if (!ok) log_printf("Can't write results to @results.txt\n");
     return ok;
 }

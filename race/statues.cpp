@@ -224,9 +224,10 @@ void collide_rider_statues(rider_slot* slot)
     }
 }
 
-static const char* null_word(const char* word)
+// "null", and a name that would lead outside the game folders, name nothing.
+static const char* null_word(const char* word, const char* path)
 {
-    return strcmp(word, "null") == 0 ? nullptr : word;
+    return strcmp(word, "null") == 0 || !file_name_is_contained(word, path) ? nullptr : word;
 }
 
 int read_statues(const char* folder)
@@ -249,7 +250,8 @@ int read_statues(const char* folder)
                                 heading);
             continue;
         }
-        create_statue(x, y, z, heading, null_word(names[0]), null_word(names[1]), null_word(names[2]));
+        create_statue(x, y, z, heading, null_word(names[0], path), null_word(names[1], path),
+                      null_word(names[2], path));
     }
     terrain_loading_done(text);
     vfs_close(stream);

@@ -98,9 +98,10 @@ static float wrap_heading(float h)
     return (float)((turns - std::floor(turns)) * 2 * pi - pi);
 }
 
-static const char* gate_name(const char* word)
+// "null", and a name that would lead outside the game folders, name nothing.
+static const char* gate_name(const char* word, const char* path)
 {
-    return strcmp(word, "null") == 0 ? nullptr : word;
+    return strcmp(word, "null") == 0 || !file_name_is_contained(word, path) ? nullptr : word;
 }
 
 // One starting position line; 0 when it holds fewer than four values.
@@ -130,7 +131,7 @@ static int read_start_gate_line(const char* line, const char* path)
     gate->angle = 1;
     gate->fall_speed = 0;
     gate->statue = create_statue(x - 3 * std::sin(heading), y, z - 3 * std::cos(heading), heading,
-                                 gate_name(names[0]), gate_name(names[1]), gate_name(names[2]));
+                                 gate_name(names[0], path), gate_name(names[1], path), gate_name(names[2], path));
     return 1;
 }
 
@@ -148,8 +149,8 @@ static int read_start_gates(vfs_file* file, const char* path)
     char line[1024];
     // The rest of the word's own line: empty as the editor writes it, else a
     // first position.
-    if (vfs_gets(file, line, sizeof line) && !blank(line) && !read_start_gate_line(line, path)) return 0;
-    while (vfs_gets(file, line, sizeof line)) {
+    if (vfs_read_line(file, line, sizeof line, path) && !blank(line) && !read_start_gate_line(line, path)) return 0;
+    while (vfs_read_line(file, line, sizeof line, path)) {
         char word[1024];
         if (sscanf(line, " %1023s", word) == 1 && strcmp(word, "checkpoints:") == 0) return 1;
         if (!read_start_gate_line(line, path)) return 0;

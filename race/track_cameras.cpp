@@ -59,7 +59,7 @@ void read_track_cameras(const char* folder, const terrain* ground)
 
     track_camera pending = fresh_camera();
     char line[1024];
-    while (vfs_gets(stream, line, sizeof line)) {
+    while (vfs_read_line(stream, line, sizeof line, "cameras")) {
         float x, h, z, value;
         if (sscanf(line, "addcamera %f %f %f", &x, &h, &z) == 3) {
             if (!std::isfinite(x) || !std::isfinite(h) || !std::isfinite(z)) {

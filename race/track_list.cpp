@@ -14,6 +14,9 @@ int32_t chosen_track = 0;
 
 namespace {
 
+// Longest title kept from a "desc" file.
+const uint32_t track_title_limit = 4096;
+
 const char* const height_field_endings[] = {"/terrain.hf", "/terrain.hf.gz", "/terrain.hf.scram",
                                             "/terrain.hf.gz.scram"};
 
@@ -45,6 +48,12 @@ char* read_title(const char* folder)
     for (;;) {
         int c = vfs_getc(stream);
         if (c < 0 || c == 0 || c == '\n' || c == '\r') break;
+        // A title is a line of a menu; a small compressed file could
+        // otherwise unpack into gigabytes of one line.
+        if (length >= track_title_limit) {
+            log_printf("%.900s/desc: the title is cut at %u bytes\n", folder, (unsigned)track_title_limit);
+            break;
+        }
         if (length + 1 >= capacity) {
             capacity *= 2;
             title = (char*)checked_realloc(title, capacity);

@@ -54,12 +54,15 @@ int cut_font_cells(font* f, uint8_t* pixels, int32_t width, int32_t height, cons
     for (int32_t y = 1; y < height; y++)
         if (pixel_at(pixels, width, 0, y) == marker)
             band_tops.push_back(y);
+    // Characters take the cells in order, so cells past the last character
+    // are never used: a picture full of markers keeps no more than that.
+    const size_t count = strlen(characters);
     std::vector<cell> cells;
     for (size_t band = 0; band < band_tops.size(); band++) {
         int32_t top = band_tops[band];
         int32_t bottom = band + 1 < band_tops.size() ? band_tops[band + 1] : height;
         int32_t left = 0;
-        for (int32_t x = 1; x < width; x++) {
+        for (int32_t x = 1; x < width && cells.size() < count; x++) {
             if (pixel_at(pixels, width, x, top) != marker)
                 continue;
             cells.push_back({ left, x, top, bottom });
@@ -68,7 +71,6 @@ int cut_font_cells(font* f, uint8_t* pixels, int32_t width, int32_t height, cons
     }
     if (cells.empty())
         return 0;
-    const size_t count = strlen(characters);
     for (size_t i = 0; i < count; i++) {
         const cell& c = cells[i % cells.size()];
         auto code = static_cast<unsigned char>(characters[i]);

@@ -5,6 +5,8 @@
 // plain record reachable from before the jump point.
 #include "core/alloc.h"
 #include "core/vfs.h"
+#include "core/vfs_save.h"
+#include "platform/log.h"
 #include "render/image_pyramid.h"
 #include "render/image_readers.h"
 
@@ -34,8 +36,16 @@ void png_flush_callback(png_structp png)
 
 namespace {
 
-const png_alloc_size_t png_chunk_buffer_limit = 1u << 20;
-const png_uint_32 png_chunk_count_limit = 1000;
+// Text chunks are held by libpng until the read ends, so both the size of one
+// (after inflating) and their number are bounded: a small file of many
+// compressed chunks could otherwise fill a gigabyte. Chunks past the bounds
+// are skipped; the image still reads.
+const png_alloc_size_t png_chunk_buffer_limit = 64u << 10;
+const png_uint_32 png_chunk_count_limit = 64;
+
+// The info text a picture carries (its chunks and its ".info" sidecar) is a
+// few words of flags; more than this is cut off.
+const size_t info_text_limit = 64u << 10;
 
 // libpng sizes the buffer of a text chunk from its length field before it
 // reads a byte of it, so a damaged file could make it allocate and clear
@@ -71,6 +81,8 @@ struct png_read_state {
     png_bytep* rows;
     char* text;
     size_t text_length;
+    const char* name;
+    int text_cut;
 };
 
 void release(png_read_state* s)
@@ -90,6 +102,12 @@ void release(png_read_state* s)
 
 void append_text(png_read_state* s, const char* data, size_t length)
 {
+    if (s->text_length + length > info_text_limit) {
+        if (!s->text_cut)
+            log_printf("%.900s: info text cut at %u bytes\n", s->name ? s->name : "", (unsigned)info_text_limit);
+        s->text_cut = 1;
+        length = info_text_limit - s->text_length;
+    }
     char* grown = static_cast<char*>(checked_realloc(s->text, s->text_length + length + 1));
     if (!grown)
         fatal_out_of_memory();
@@ -121,7 +139,7 @@ void append_sidecar(png_read_state* s, const char* name)
         append_text(s, "", 0);
     char buffer[4096];
     int32_t got;
-    while ((got = vfs_read(sidecar, buffer, sizeof buffer)) > 0)
+    while (!s->text_cut && (got = vfs_read(sidecar, buffer, sizeof buffer)) > 0)
         append_text(s, buffer, static_cast<size_t>(got));
     vfs_close(sidecar);
 }
@@ -131,6 +149,7 @@ void append_sidecar(png_read_state* s, const char* name)
 int start_png_read(png_read_state* s, const char* name)
 {
     memset(s, 0, sizeof *s);
+    s->name = name;
     s->stream = vfs_open(name, "rb");
     if (!s->stream)
         return 0;
@@ -305,7 +324,6 @@ namespace {
 // Writes one image of 8 or 16-bit samples; `rows` are the file's rows top
 // to bottom.
 struct png_write_state {
-    vfs_file* stream;
     png_structp png;
     png_infop info;
     png_bytep* rows;
@@ -315,24 +333,20 @@ void release_write(png_write_state* s)
 {
     if (s->png)
         png_destroy_write_struct(&s->png, s->info ? &s->info : nullptr);
-    if (s->stream)
-        vfs_close(s->stream);
     if (s->rows)
         checked_free(s->rows);
     memset(s, 0, sizeof *s);
 }
 
-int write_png(const char* name, const uint8_t* data, int32_t width, int32_t height, int depth, int colour,
-              size_t row_bytes, bool bottom_up, int transforms)
+// The whole image onto the stream; 1 when libpng finished it.
+int write_png_stream(vfs_file* stream, const uint8_t* data, int32_t width, int32_t height, int depth, int colour,
+                     size_t row_bytes, bool bottom_up, int transforms)
 {
     if (width < 1 || height < 1)
         return 0;
     png_write_state state;
     png_write_state* s = &state;
     memset(s, 0, sizeof *s);
-    s->stream = vfs_open(name, "wb");
-    if (!s->stream)
-        return 0;
     s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     if (s->png)
         s->info = png_create_info_struct(s->png);
@@ -347,14 +361,30 @@ int write_png(const char* name, const uint8_t* data, int32_t width, int32_t heig
         release_write(s);
         return 0;
     }
-    png_set_write_fn(s->png, s->stream, png_write_callback, png_flush_callback);
+    png_set_write_fn(s->png, stream, png_write_callback, png_flush_callback);
     png_set_IHDR(s->png, s->info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, colour,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_rows(s->png, s->info, s->rows);
     png_write_png(s->png, s->info, transforms, nullptr);
-    const int flushed = vfs_flush(s->stream) == 0;
     release_write(s);
-    return flushed;
+    return 1;
+}
+
+// The image saved whole under `name`, or nothing: a failed write leaves no
+// partial file and keeps an older one.
+int write_png(const char* name, const uint8_t* data, int32_t width, int32_t height, int depth, int colour,
+              size_t row_bytes, bool bottom_up, int transforms)
+{
+    if (width < 1 || height < 1)
+        return 0;
+    vfs_save save;
+    if (!vfs_save_begin(&save, name))
+        return 0;
+    if (!write_png_stream(save.stream, data, width, height, depth, colour, row_bytes, bottom_up, transforms)) {
+        vfs_save_abort(&save);
+        return 0;
+    }
+    return vfs_save_commit(&save);
 }
 
 } // namespace
@@ -363,6 +393,12 @@ int write_png_grey16(const char* name, const uint16_t* samples, int32_t width, i
 {
     return write_png(name, reinterpret_cast<const uint8_t*>(samples), width, height, 16, PNG_COLOR_TYPE_GRAY,
                      static_cast<size_t>(width) * 2, false, PNG_TRANSFORM_SWAP_ENDIAN);
+}
+
+int write_png_grey16_stream(vfs_file* stream, const uint16_t* samples, int32_t width, int32_t height)
+{
+    return write_png_stream(stream, reinterpret_cast<const uint8_t*>(samples), width, height, 16, PNG_COLOR_TYPE_GRAY,
+                            static_cast<size_t>(width) * 2, false, PNG_TRANSFORM_SWAP_ENDIAN);
 }
 
 int write_png_rgb(const char* name, const uint8_t* pixels, int32_t width, int32_t height)

@@ -34,8 +34,13 @@ int read_predictive_rgba(const char* token, vfs_file* stream, uint8_t** pixels, 
 // level of grey bytes.
 int read_pgm(vfs_file* stream, uint8_t** pixels, int32_t* width, int32_t* height);
 
+// The writers below save the file whole or not at all (a failure leaves no
+// partial file and keeps an older one).
 // 16-bit grey PNG from machine-order samples, rows top to bottom.
 int write_png_grey16(const char* name, const uint16_t* samples, int32_t width, int32_t height);
+// The same onto an open stream, for a file saved as one of a set; 1 when
+// libpng finished the image (write errors show in vfs_write_error).
+int write_png_grey16_stream(vfs_file* stream, const uint16_t* samples, int32_t width, int32_t height);
 // 8-bit RGB PNG from rows bottom to top (as read back from the frame buffer).
 int write_png_rgb(const char* name, const uint8_t* pixels, int32_t width, int32_t height);
 

@@ -79,11 +79,14 @@ texture_id load_link(const char* name, vfs_file* stream)
     int32_t got = vfs_read(stream, text, sizeof text - 1);
     text[got > 0 ? got : 0] = 0;
     vfs_close(stream);
-    texture_id texture = load_texture(trim(text));
+    const char* target = trim(text);
+    if (!file_name_is_contained(target, name))
+        return 0;
+    texture_id texture = load_texture(target);
     if (texture) {
-        const char* target = get_texture_name(texture);
-        if (target)
-            array_items<texture_alias>(&alias_list)[alias].target = intern_string(target);
+        const char* registered = get_texture_name(texture);
+        if (registered)
+            array_items<texture_alias>(&alias_list)[alias].target = intern_string(registered);
     }
     return texture;
 }
@@ -111,6 +114,8 @@ int read_seq_images(vfs_file* stream, animated_texture* a)
                 return 0;
             }
             char* png_name = trim(line);
+            if (!file_name_is_contained(png_name, "a .seq file"))
+                return 0;
             char* info = nullptr;
             if (!read_png(png_name, &image.pixels, &image.width, &image.height, &image.channels, &info)) {
                 print_line("Can't read %.900s", png_name);

@@ -11,14 +11,14 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMOOR_FUZZ=ON -DVELMOOR_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build build/fuzz --target fuzz_gzip_header fuzz_vfs_scanf fuzz_saf_header fuzz_image_readers fuzz_wq_model fuzz_net_intake \
-  fuzz_lines_file
+targets="gzip_header vfs_scanf saf_header image_readers wq_model scrambled font_cells terrain_files shape_file
+  engine_sound settings_files track_objects textures net_intake lines_file"
+cmake --build build/fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
 corpus=build/fuzz/corpus
 rm -rf "$corpus"
-mkdir -p "$corpus/gzip_header" "$corpus/vfs_scanf" "$corpus/saf_header" "$corpus/image_readers" "$corpus/wq_model" \
-  "$corpus/net_intake" "$corpus/lines_file" \
-  build/fuzz/artifacts
+for t in $targets; do mkdir -p "$corpus/$t"; done
+mkdir -p build/fuzz/artifacts
 
 # gzip seeds: plain members from gzip itself, one with a name, and headers
 # with every optional field written out by hand. The first byte is the read
@@ -74,6 +74,62 @@ seed_wq 'WQ1\n-1 0.5 1 1 1 3 2\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 
 seed_wq 'WQ2 5 rider\n32 1 1 1 1 2 1\n0 0 0 0 1 0 0 0 .5 .4 .3 .2 .1\n1 1 1 0 1 0 1 1 0 0 0 0 0\n0 1 -1\n' bones
 seed_wq 'WQ3\n' bad_version
 
+# A seed file of a target: printf text into the corpus.
+seed() { printf -- "$2" > "$corpus/$1/$3"; }
+
+# Scrambled-file seeds: the first byte picks key text (0), raw scrambled
+# data (1), gzip in scrambled data (2) or blocks after a good header (3).
+seed scrambled '\x00# key\nmodulus c0ffee00112233445566778899aabbccddeeff00112233445566778899aabbccdd\nexponent 10001\ntag 0123456789abcdef\n' key
+seed scrambled '\x00modulus 3\nexponent 0\ntag xyz\n' bad_key
+seed scrambled '\x01\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x20\x21\x22\x23\x24\x25\x26\x27\x28\x29\x2a\x2b\x2c\x2d\x2e\x2f\x30\x31\x32\x33\x34\x35\x36\x37\x38\x39\x3a\x3b\x3c\x3d\x3e\x3f' raw
+seed scrambled '\x03\x10\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10' blocks
+
+# Font seeds: width-1, height-1, character count, then pixels; a marker
+# colour in the first pixel and a picture made of nothing but markers.
+seed font_cells '\x07\x03\x04\xff\x00\x00\xff\x10\x10\x10\xff\x10\x10\x10\xff\xff\x00\x00\xff' cells
+seed font_cells '\xff\xff\x40\x01\x02\x03\x04' all_markers
+
+# Terrain file seeds: the first byte modulo 5 picks decals (0), tileinfo
+# (1), texturelist (2), the tile map (3, its level the byte / 5 % 9) or the
+# height field (4).
+seed terrain_files '\x00[ 1 2 ] 0.5 4 1 @t/decal.png\n[ 3 4 ] 0 1 2 #ff0000#x.png\n[ 5 ] 1' decals
+seed terrain_files '\x01name Loam\nslip 1\ntexture @t/loam.ppm\naddtile\nname Grass\n' tileinfo
+seed terrain_files '\x02@t/dirt.ppm 1\n@t/loam.ppm 2 3\n\n' texturelist
+seed terrain_files '\x0d\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f' tile_map
+{ printf '\x041 16.0 0 8\n:'; for k in $(seq 25); do printf '\x00\x80'; done; } > "$corpus/terrain_files/heights"
+
+# Shape seeds: two spheres, a bad count, a short sphere.
+seed shape_file '2\n0 0 0 1 0.5 100 10\n0 1 0 .5 .5 1e3 1e2\n' two_spheres
+seed shape_file '-4\n' bad_count
+seed shape_file '1 0 0' short
+
+# Engine seeds: byte 0 picks a description (0) or a sound table (1); bytes
+# 1-2 are the rpm, 3 the load, 4 unused.
+seed engine_sound '\x00\x40\x1f\x40\x00pipe 3 1 0.5 0 4\nminrpm 1500\nscale 1 1.1 0.9\nbias 10 -10\n' description
+seed engine_sound '\x00\xff\xff\x7f\x00scale 100000\nminrpm 1e30\n' wild_scale
+seed engine_sound '\x01\x00\x00\x00\x00SOUNDTABLE 1 2\n0\n0 1\n1 0 0 wave0\n1 0 0 wave1\n' table
+
+# Settings seeds: the configuration (0), a setup (1), camera keys (2).
+seed settings_files '\x00xres=640\nyres=480\nthrottle=(k)Up\nclutch=(0.000000,1.000000)Joystick 0 axis 2\nfov=70.000000\nmap_scale=1.5\n' config
+seed settings_files '\x01suspension=0.5\nname=rider\ngearing=3\n' setup
+seed settings_files '\x021 2 3 1 0 0 0 60 0\n4 5 6 0 1 0 0 70 2147483647\n7 8 9 0 0 1 0 80 -2147483648\n' keys
+
+# Track object seeds: the first byte picks timing gates (0), lighting (1),
+# statues (2), billboards (3), flaggers (4) or cameras (5); the names inside
+# point at files that are there, outside the folders and nowhere.
+seed track_objects '\x00version2\nstartinggate:\n[ 1 0 2 ] 0.5\n[ 3 0 4 ] 1 @t/lighting null @t/statues\ncheckpoints:\n[ 0 0 0 ] [ 10 0 0 ]\nfirstlap: 0 1\nnormallap: 0 1\n' gates
+seed track_objects '\x01sun [ 0.3 0.8 0.5 ]\nfog 0.01\nflare [ 0.1 0.2 ] [ 1 1 1 ] 4 @t/lighting\nflare [ 1 2 ] [ 1 0 0 ] 2 /etc/passwd\n' lighting
+seed track_objects '\x02[ 10 0 10 ] 0 @t/statues @t/statues @t/statues\n[ 1 2 3 ] 7 ../x.wq /dev/zero null\n' statues
+seed track_objects '\x03[ 1 0 1 ] 4 2 #ff0000#@t/billboards\n[ 2 0 2 ] 1 1 @../../x.png\n' billboards
+seed track_objects '\x04[ 0 0 0 ] [ 10 0 0 ] 2 1 3 @a.png @b.png @c.png @d.png @e.png\n[ 5 0 5 ] 2 1 @f.png @g.png @h.png\n' flaggers
+seed track_objects '\x05addcamera 1 2 3\nfov 60\ngate 0\naddcamera 4 5 6\n' cameras
+
+# Texture seeds: a LINK to the file itself, an animation with inline and
+# named frames, and a W7 picture.
+seed textures 'LINK @texture.png\n' link
+seed textures 'ANIM1 2 2 4 1\n0 1\nW7\n1 1\n\x01\x02\x03\x04\nPNG @texture.png\n' anim
+seed textures 'W7\n2 1\n\x01\x02\x03\x04\x05\x06\x07\x08' w7
+
 # datagram seeds: the first byte is the settings (bit 0 the simulated link,
 # the rest its loss), then records of a 2-byte length (top bit: from a
 # stranger) and the datagram.
@@ -98,6 +154,7 @@ run_target() {
   local target=$1 runs=$2
   echo "== fuzz_$target for $runs runs"
   build/fuzz/fuzz/fuzz_$target -runs="$runs" -max_total_time="$cap_seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 \
+    -detect_leaks=1 -malloc_limit_mb=1024 \
     -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "$corpus/$target" 2>&1 | tail -n 12
   test "${PIPESTATUS[0]}" -eq 0
 }
@@ -106,5 +163,13 @@ run_target vfs_scanf 150000
 run_target saf_header 300000
 run_target image_readers 30000
 run_target wq_model 400000
+run_target scrambled 5000
+run_target font_cells 5000
+run_target terrain_files 3000
+run_target shape_file 60000
+run_target engine_sound 2000
+run_target settings_files 10000
+run_target track_objects 15000
+run_target textures 5000
 run_target net_intake 100000
 run_target lines_file 3000

@@ -1,6 +1,7 @@
 #include "terrain/terrain_files.h"
 
 #include "core/alloc.h"
+#include "core/vfs.h"
 #include "core/vfs_scanf.h"
 #include "render/texture_registry.h"
 #include "terrain/terrain_inputs.h"
@@ -33,6 +34,9 @@ int read_decal_entries(vfs_file* stream, void (*take)(const decal_entry* entry, 
     decal_entry entry;
     while (vfs_scanf(stream, "[ %f %f ] %f %f %f %1023s ", &entry.x, &entry.z, &entry.angle, &entry.size,
                      &entry.aspect, entry.name) == 6) {
+        // A decal whose texture would lie outside the game folders is left out.
+        if (!file_name_is_contained(entry.name, "decals"))
+            continue;
         take(&entry, context);
         count++;
     }
@@ -56,7 +60,7 @@ int write_decals(vfs_file* stream, const terrain* t)
 void read_tileinfo_stream(tile_kind_reader* reader, vfs_file* stream)
 {
     char line[1024];
-    while (!reader->full && vfs_gets(stream, line, sizeof line)) {
+    while (!reader->full && vfs_read_line(stream, line, sizeof line, "tileinfo")) {
         terrain_loading_progress("Loading tileinfo");
         tile_reader_tileinfo_line(reader, line);
     }
@@ -66,7 +70,8 @@ void read_tileinfo_stream(tile_kind_reader* reader, vfs_file* stream)
 void read_texturelist_stream(tile_kind_reader* reader, vfs_file* stream)
 {
     char line[1023];
-    while (!reader->full && vfs_gets(stream, line, sizeof line)) tile_reader_texturelist_line(reader, line);
+    while (!reader->full && vfs_read_line(stream, line, sizeof line, "texturelist"))
+        tile_reader_texturelist_line(reader, line);
     tile_reader_end(reader);
 }
 

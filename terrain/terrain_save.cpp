@@ -1,8 +1,11 @@
+// Saving the terrain of the track being edited as one set of files.
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "core/alloc.h"
 #include "core/console.h"
-#include "core/vfs.h"
+#include "core/vfs_save.h"
 #include "render/image_readers.h"
 #include "terrain/heightfield.h"
 #include "terrain/heightfield_file.h"
@@ -21,55 +24,59 @@ int report(const char* pattern, const char* name)
     return 0;
 }
 
-// One whole file written by `write` under its temporary name, then renamed.
-template <typename F>
-int save_file(const char* folder, const char* name, F&& write)
-{
-    track_file_writer writer;
-    if (!begin_track_file(&writer, folder, name)) return report("Can't open '%s'", name);
-    if (!finish_track_file(&writer, write(writer.stream))) return report("Can't write '%s'", name);
-    return 1;
-}
+struct terrain_file {
+    const char* name;
+    std::function<int(vfs_file*)> write;
+};
 
-// The header and the samples belong together: both are written under their
-// temporary names first, and only when both are complete are they renamed,
-// the samples first, so the header in place always describes them.
-int save_heights(terrain* t, const char* folder)
+void abort_all(vfs_save* saves, int count)
 {
-    float min_height, max_height;
-    height_range(t, &min_height, &max_height);
-    track_file_writer header;
-    if (!begin_track_file(&header, folder, "terrain.hf")) return report("Can't open '%s'", "terrain.hf");
-    int written = write_heightfield_header(header.stream, t, min_height, max_height) &&
-                  vfs_flush(header.stream) == 0 && !ferror(header.stream->file);
-    vfs_close(header.stream);
-    if (!written) return report("Can't write '%s'", "terrain.hf");
-    t->min_height = min_height;
-    t->max_height = max_height;
-
-    char image[1040], image_temporary[1040];
-    track_file_name(image, sizeof image, folder, "terrain.png", "");
-    track_file_name(image_temporary, sizeof image_temporary, folder, "terrain.png", ".tmp");
-    uint16_t* samples = heights_as_samples(t, min_height, max_height);
-    int image_written = write_png_grey16(image_temporary, samples, t->n, t->n);
-    checked_free(samples);
-    if (!image_written) return report("Can't write '%s'", "terrain.png");
-    if (!vfs_rename(image_temporary, image)) return report("Can't write '%s'", "terrain.png");
-    if (!vfs_rename(header.temporary_name, header.final_name)) return report("Can't write '%s'", "terrain.hf");
-    return 1;
+    for (int i = 0; i < count; i++)
+        vfs_save_abort(&saves[i]);
 }
 
 } // namespace
 
+// Every file is written and synced under its temporary name before the
+// first rename, so a failed save leaves the old set whole; the samples are
+// renamed before the header, so the header in place always describes them.
 int save_terrain(terrain* t)
 {
     char folder[track_folder_bytes + 1];
     snprintf(folder, sizeof folder, "@%s", track_folder);
-    if (!save_heights(t, folder)) return 0;
-    if (!save_file(folder, "shading.ppm", [&](vfs_file* s) { return write_shading_ppm(s, t, 1); })) return 0;
-    if (!save_file(folder, "shadingx2.ppm", [&](vfs_file* s) { return write_shading_ppm(s, t, 0); })) return 0;
-    if (!save_file(folder, "tilemap", [&](vfs_file* s) { return write_tile_map(s, t); })) return 0;
-    if (t->decals.decals.items && !save_file(folder, "decals", [&](vfs_file* s) { return write_decals(s, t); }))
+    float min_height, max_height;
+    height_range(t, &min_height, &max_height);
+    uint16_t* samples = heights_as_samples(t, min_height, max_height);
+    const terrain_file files[] = {
+        { "terrain.hf", [&](vfs_file* s) { return write_heightfield_header(s, t, min_height, max_height); } },
+        { "terrain.png", [&](vfs_file* s) { return write_png_grey16_stream(s, samples, t->n, t->n); } },
+        { "shading.ppm", [&](vfs_file* s) { return write_shading_ppm(s, t, 1); } },
+        { "shadingx2.ppm", [&](vfs_file* s) { return write_shading_ppm(s, t, 0); } },
+        { "tilemap", [&](vfs_file* s) { return write_tile_map(s, t); } },
+        { "decals", [&](vfs_file* s) { return write_decals(s, t); } },
+    };
+    const int count = t->decals.decals.items ? 6 : 5;
+    vfs_save saves[6];
+    int begun = 0, ok = 1;
+    for (; ok && begun < count; begun++) {
+        char path[1040];
+        track_file_name(path, sizeof path, folder, files[begun].name, "");
+        if (!path[0] || !vfs_save_begin(&saves[begun], path)) {
+            ok = report("Can't open '%s'", files[begun].name);
+            break;
+        }
+        if (!files[begun].write(saves[begun].stream) || !vfs_save_complete(&saves[begun]))
+            ok = report("Can't write '%s'", files[begun].name);
+    }
+    checked_free(samples);
+    if (!ok) {
+        abort_all(saves, begun);
         return 0;
+    }
+    std::swap(saves[0], saves[1]); // the samples are renamed first
+    if (!vfs_save_commit_all(saves, count))
+        return report("Can't write '%s'", "terrain");
+    t->min_height = min_height;
+    t->max_height = max_height;
     return 1;
 }

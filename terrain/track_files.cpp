@@ -22,21 +22,3 @@ vfs_file* open_track_file(const char* folder, const char* name, int must_exist)
     if (!stream && (must_exist & 1)) report_file_problem("Can't open '%.950s'", path[0] == '@' ? path + 1 : path);
     return stream;
 }
-
-int begin_track_file(track_file_writer* writer, const char* folder, const char* name)
-{
-    track_file_name(writer->final_name, sizeof writer->final_name, folder, name, "");
-    track_file_name(writer->temporary_name, sizeof writer->temporary_name, folder, name, ".tmp");
-    writer->stream = writer->temporary_name[0] ? vfs_open(writer->temporary_name, "wb") : NULL;
-    return writer->stream != NULL;
-}
-
-int finish_track_file(track_file_writer* writer, int written)
-{
-    if (!writer->stream) return 0;
-    int ok = written && vfs_flush(writer->stream) == 0 && !ferror(writer->stream->file);
-    vfs_close(writer->stream);
-    writer->stream = NULL;
-    // A temporary file left by a failure is overwritten by the next save.
-    return ok && vfs_rename(writer->temporary_name, writer->final_name);
-}

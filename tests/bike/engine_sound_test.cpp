@@ -302,6 +302,21 @@ TEST_F(EngineSound, FiringRates)
     }
 }
 
+// A description's wild scale makes a firing rate whose step does not fit an
+// integer: the engine keeps firing at the fastest rate instead of falling
+// silent.
+TEST_F(EngineSound, AWildScaleKeepsTheEngineFiring)
+{
+    setup_engine_sound(sound.get(), slot_of_row(row_250f), nullptr);
+    sound->description.scale[0] = 100000;
+    sound->description.scale_count = 1;
+    sound->previous_rpm = 10000;
+    ASSERT_TRUE(run_to_firing(10000));
+    const uint32_t before = sound->firing_count;
+    synthesise_engine_sound(sound.get(), 10000, 0, 100);
+    EXPECT_GE(sound->firing_count - before, 99u);
+}
+
 TEST_F(EngineSound, BiasAndScaleListsGoRoundPerFiring)
 {
     setup_engine_sound(sound.get(), slot_of_row(row_250f), nullptr);

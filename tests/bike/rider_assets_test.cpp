@@ -65,6 +65,7 @@ TEST(PlateColours, InfoKeysClampScaleAndTruncate)
         {"x [numberforeground:2,-1,0.999] y", {255, 255, 255}, {255, 0, 254}},
         {"[numberbackground:0.1,0.2]", {255, 255, 255}, {0, 0, 0}}, // two numbers: default kept
         {"[numberbackground:0,0,0][numberforeground:1,1,1]", {0, 0, 0}, {255, 255, 255}},
+        {"[numberbackground:nan,0.5,-nan]", {0, 127, 0}, {0, 0, 0}}, // NaN is 0
     };
     for (const row& r : rows) {
         unsigned char background[3] = {255, 255, 255}, foreground[3] = {0, 0, 0};

@@ -74,6 +74,15 @@ TEST_F(Keyframes, TwoKeysHoldOutsideAndEaseInAndOutBetween)
     EXPECT_NEAR(yaw_of(at(150)), pi / 4, 1e-5f);
 }
 
+// Keys far apart: the tics since the first key do not fit 32 bits, and the
+// view is still the eased one three quarters of the way.
+TEST_F(Keyframes, FarApartKeysStillEase)
+{
+    add(key(0, 0, 60, -2000000000));
+    add(key(10, 0, 60, 2000000000));
+    EXPECT_NEAR(at(1000000000).position[0], 10 * (3 * 0.5625f - 2 * 0.421875f), 1e-3f);
+}
+
 TEST_F(Keyframes, TheNeighboursGiveTheTangents)
 {
     add(key(0, 0, 60, 0));

@@ -163,13 +163,14 @@ TEST(ConfigFile, StreamSplitsAtTheFirstEqualsAndStripsLineEnds)
                               "server_name_hist01=" + std::string(128, 'h') + "\n");
     auto r = run_in_subprocess([&] {
         apply_startup_defaults();
+        const std::string default_name = name_field.text;
         read_config_file(path);
         if (strcmp(server_field.text, "a=b") != 0)
             return 1;
         if (screen_xres != 1000)
             return 2;
-        if (strlen(name_field.text) != 63)
-            return 3;
+        if (name_field.text != default_name)
+            return 3; // a line too long for the reader is skipped whole
         if (strlen(server_name_history[0]) != 127)
             return 4; // an entry as long as the field holds is kept
         if (server_name_history[1][0])

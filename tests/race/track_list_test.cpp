@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <zlib.h>
 #include <vector>
 
 #include "core/vfs.h"
@@ -40,6 +42,35 @@ TEST(TrackList, SortsByTitleIgnoringCaseAndFallsBackToTheFolderName)
     EXPECT_TRUE(track_list_has_folder("tracks/c"));
     EXPECT_FALSE(track_list_has_folder("tracks/f"));
     EXPECT_STREQ(track_list_title("tracks/a"), "Zulu ridge");
+}
+
+// A gzip member of one line of the given length.
+std::string gzip_line(size_t length)
+{
+    std::string plain(length, 'x');
+    z_stream z = {};
+    deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, plain.size()), '\0');
+    z.next_in = (Bytef*)plain.data();
+    z.avail_in = (uInt)plain.size();
+    z.next_out = (Bytef*)out.data();
+    z.avail_out = (uInt)out.size();
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A small compressed "desc" of one endless line gives a title of a menu
+// line's length, not the whole line.
+TEST(TrackList, AHugeTitleIsCut)
+{
+    track_home h;
+    h.write("tracks/a/terrain.hf", "x");
+    h.write("tracks/a/desc.gz", gzip_line(size_t(32) << 20));
+    ASSERT_EQ(h.scan(), 1);
+    ASSERT_NE(track_list_title("tracks/a"), nullptr);
+    EXPECT_EQ(strlen(track_list_title("tracks/a")), 4096u);
 }
 
 TEST(TrackList, NoHeightFieldNoTracks)

@@ -2,13 +2,17 @@
 // (the colour prefix, the file written and read back) and flaggers (the
 // headers and the gate clamps).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "bike/collision_shape.h"
 #include "core/alloc.h"
+#include "core/vfs_stream.h"
 #include "race/billboards.h"
+#include "race/results_file.h"
 #include "race/flaggers.h"
 #include "race/lighting.h"
 #include "race/statues.h"
@@ -139,6 +143,50 @@ TEST(Statues, CutBackKeepsTheFileStatues)
     EXPECT_EQ(race.statue_count, 3);
 }
 
+// Names inside a track file are game names: an absolute path, a way out with
+// "..", a FIFO and the standard input device are all left out at once (the
+// FIFO and the device would block an ordinary open), while a good name in
+// the same file loads.
+TEST(Statues, NamesLeadingOutsideOrToSpecialFilesAreLeftOut)
+{
+    race_fixture fixture;
+    sloped_ground ground;
+    const std::string shape = "1\n0 0 0 1 1 1 1\n";
+    fixture.track_file("good.shp", shape);
+    const std::string outside = fixture.folder + "/outside.shp";
+    FILE* file = fopen(outside.c_str(), "wb");
+    fwrite(shape.data(), 1, shape.size(), file);
+    fclose(file);
+    ASSERT_EQ(mkfifo((fixture.folder + "/Velmoor/t/pipe.shp").c_str(), 0600), 0);
+    const char* names[] = { "@t/good.shp", outside.c_str(), "@t/../../outside.shp", "t/../../outside.shp",
+                            "@t/pipe.shp", "/dev/stdin" };
+    std::string text;
+    for (const char* name : names)
+        text += std::string("[ 10 0 10 ] 0 null null ") + name + "\n";
+    fixture.track_file("statues", text);
+    ASSERT_EQ(read_statues("t"), 1);
+    ASSERT_EQ(statue_count(), 6);
+    EXPECT_NE(statue_at(0)->shape, nullptr);
+    for (int i = 1; i < 6; i++)
+        EXPECT_EQ(statue_at(i)->shape, nullptr) << names[i];
+    std::filesystem::remove_all(fixture.folder);
+}
+
+TEST(Results, AFailedSaveKeepsTheOldResults)
+{
+    race_fixture fixture;
+    const std::string path = fixture.folder + "/Velmoor/results.txt";
+    std::filesystem::create_directories(fixture.folder + "/Velmoor");
+    fixture.write("Velmoor/results.txt", "the last race's results\r\n");
+    vfs_fail_writes_after(8);
+    EXPECT_EQ(save_results(nullptr, 0), 0);
+    vfs_fail_writes_after(-1);
+    EXPECT_EQ(read_whole_file(path), "the last race's results\r\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(save_results(nullptr, 0), 1);
+    EXPECT_NE(read_whole_file(path), "the last race's results\r\n");
+}
+
 TEST(Billboards, ColourPrefix)
 {
     const struct {
@@ -186,6 +234,14 @@ TEST(Billboards, WriteAndReadBack)
     std::string text = read_whole_file(fixture.folder + "/Velmoor/t/billboards");
     EXPECT_EQ(text, "[10.000000 2.000000 20.000000] 4.000000 1.500000 @t/sign.png\n"
                     "[30.000000 0.500000 40.000000] 5.000000 2.000000 #ff0000#@t/sign.png\n");
+    // A write that fails part way is reported and leaves the saved file.
+    append_billboard(white);
+    vfs_fail_writes_after(70);
+    EXPECT_EQ(write_billboards(), 0);
+    vfs_fail_writes_after(-1);
+    EXPECT_EQ(read_whole_file(fixture.folder + "/Velmoor/t/billboards"), text);
+    EXPECT_FALSE(std::filesystem::exists(fixture.folder + "/Velmoor/t/billboards.tmp"));
+    billboard_list.count--;
 
     clear_billboards();
     ASSERT_EQ(read_billboards("t"), 1);

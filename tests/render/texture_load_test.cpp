@@ -3,6 +3,7 @@
 // generations with purges.
 #include "core/array.h"
 #include "core/console.h"
+#include "core/search_roots.h"
 #include "render/command_queue.h"
 #include "render/render_options.h"
 #include "render/texture_animation.h"
@@ -15,7 +16,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -27,6 +30,11 @@ protected:
 
     void SetUp() override
     {
+        // Names inside LINK and .seq files are game names: the fixture's
+        // folder is the game-data root they are found in.
+        set_env("QZ_HOME", folder.c_str(), &saved_qz_home);
+        set_env("XDG_DATA_HOME", (folder + "/home").c_str(), &saved_data_home);
+        free_search_roots();
         start_texture_recorder(rec);
         load_generation = 0;
         render_options.texture_reduction = 0;
@@ -38,8 +46,28 @@ protected:
         qzglPlayQueue();
         load_generation = 0;
         render_options = saved_options;
+        restore_env("QZ_HOME", saved_qz_home);
+        restore_env("XDG_DATA_HOME", saved_data_home);
+        free_search_roots();
     }
     std::string path(const std::string& name) const { return folder + "/" + name; }
+    // The game name of a file in the folder.
+    static std::string at(const std::string& name) { return "@" + name; }
+
+    std::string saved_qz_home, saved_data_home;
+    static void set_env(const char* key, const char* value, std::string* saved)
+    {
+        const char* old = getenv(key);
+        *saved = old ? std::string(1, '=') + old : "";
+        setenv(key, value, 1);
+    }
+    static void restore_env(const char* key, const std::string& saved)
+    {
+        if (saved.empty())
+            unsetenv(key);
+        else
+            setenv(key, saved.c_str() + 1, 1);
+    }
 
     // A noisy RGB PNG of the given size.
     std::string png(const std::string& name, int w, int h, const std::string& text = "")
@@ -179,8 +207,8 @@ TEST_F(TextureLoad, CompressionFollowsTheSettingForPngOnly)
 TEST_F(TextureLoad, LinkFilesAliasTheirTarget)
 {
     std::string target = png("target.png", 4, 4);
-    ASSERT_TRUE(write_file(path("sign.link"), "LINK\n  " + target + " \n"));
-    texture_id t = load_texture(target.c_str());
+    ASSERT_TRUE(write_file(path("sign.link"), "LINK\n  " + at("target.png") + " \n"));
+    texture_id t = load_texture(at("target.png").c_str());
     EXPECT_EQ(load_texture(path("sign.link").c_str()), t);
     // The link file is not read again: the alias answers.
     ASSERT_EQ(remove(path("sign.link").c_str()), 0);
@@ -189,18 +217,36 @@ TEST_F(TextureLoad, LinkFilesAliasTheirTarget)
 
     // A link loaded first registers its target under the target's name.
     std::string other = png("other.png", 4, 4);
-    ASSERT_TRUE(write_file(path("first.link"), "LINK " + other));
+    ASSERT_TRUE(write_file(path("first.link"), "LINK " + at("other.png")));
     texture_id o = load_texture(path("first.link").c_str());
     ASSERT_NE(o, 0u);
-    EXPECT_EQ(find_texture(other.c_str()), o);
+    EXPECT_EQ(find_texture(at("other.png").c_str()), o);
+}
+
+// A link or a .seq frame is a name from a file: one that leads outside the
+// game folders opens nothing, even where the file is there to be read.
+TEST_F(TextureLoad, LinksAndSeqFramesStayInsideTheGameFolders)
+{
+    std::string outside = png("outside.png", 4, 4);
+    std::filesystem::create_directories(path("sub"));
+    const std::string names[] = { outside, "@sub/../outside.png", "sub/../../outside.png", "C:/outside.png" };
+    for (int i = 0; i < 4; i++) {
+        const std::string link = path("sign" + std::to_string(i) + ".link");
+        const std::string animation = path("flag" + std::to_string(i) + ".seq");
+        ASSERT_TRUE(write_file(link, "LINK " + names[i]));
+        EXPECT_EQ(load_texture(link.c_str()), 0u) << names[i];
+        ASSERT_TRUE(write_file(animation, "ANIM1 1 1 4 1\n0\nPNG " + names[i] + "\n"));
+        EXPECT_EQ(load_texture(animation.c_str()), 0u) << names[i];
+        EXPECT_EQ(animation_list.count, 0);
+    }
 }
 
 TEST_F(TextureLoad, MutualLinksEndAtTheWhiteTexture)
 {
-    ASSERT_TRUE(write_file(path("a.link"), "LINK " + path("b.link")));
-    ASSERT_TRUE(write_file(path("b.link"), "LINK " + path("a.link")));
-    texture_id a = load_texture(path("a.link").c_str());
-    texture_id b = load_texture(path("b.link").c_str());
+    ASSERT_TRUE(write_file(path("a.link"), "LINK " + at("b.link")));
+    ASSERT_TRUE(write_file(path("b.link"), "LINK " + at("a.link")));
+    texture_id a = load_texture(at("a.link").c_str());
+    texture_id b = load_texture(at("b.link").c_str());
     EXPECT_EQ(a, b);
     ASSERT_EQ(alias_list.count, 2);
     for (int i = 0; i < 2; i++)
@@ -255,7 +301,7 @@ TEST_F(TextureLoad, AnimatedTexturesFromSeqFiles)
     ASSERT_TRUE(write_png_fixture(path("frame.png"), f));
     ASSERT_TRUE(write_file(path("flag.seq"),
                            seq("3 3 8 1\n0 2 1\n", { inline_w7(4, 2, 10), inline_w7(4, 2, 20),
-                                                     "PNG  " + path("frame.png") + "  \n" })));
+                                                     "PNG  " + at("frame.png") + "  \n" })));
     texture_id t = load_texture(path("flag.seq").c_str());
     ASSERT_NE(t, 0u);
     animated_texture* a = find_animation(t);
@@ -286,10 +332,10 @@ TEST_F(TextureLoad, BadSeqFilesAreRefusedWithTheirMessage)
         std::string message;  // "" when nothing is printed
     } cases[] = {
         { seq("2 2 4 1\n0 1\n", { inline_w7(4, 2, 1), inline_w7(2, 2, 1) }), "Width/height mismatch reading .seq" },
-        { seq("2 2 4 1\n0 1\n", { inline_w7(4, 2, 1), "PNG " + path("rgb.png") + "\n" }), "Depth mismatch reading .seq" },
+        { seq("2 2 4 1\n0 1\n", { inline_w7(4, 2, 1), "PNG " + at("rgb.png") + "\n" }), "Depth mismatch reading .seq" },
         { seq("2 2 4 1\n0 1\n", { inline_w7(4, 2, 1) }), "EOF while reading .seq" },
         { seq("2 2 4 1\n0 1\n", { inline_w7(4, 2, 1), "GIF x\n" }), "Error reading .seq frame 1" },
-        { seq("1 1 4 1\n0\n", { "PNG " + path("none.png") + "\n" }), "Can't read " + path("none.png") },
+        { seq("1 1 4 1\n0\n", { "PNG " + at("none.png") + "\n" }), "Can't read " + at("none.png") },
         { seq("1 1 4 1\n0\n", { "W7\n4 2\n\1\1" }), "Error reading .seq frame 0" },
         { seq("2 1 0 1\n0 0\n", { inline_w7(4, 2, 1) }), "Bad counts in .seq file " + path("bad.seq") },
         { seq("2 1 4 1\n0 1\n", { inline_w7(4, 2, 1) }), "Bad image index in .seq file " + path("bad.seq") },

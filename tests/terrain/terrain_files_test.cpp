@@ -284,11 +284,11 @@ TEST(DecalsFile, EntriesUpToTheFirstBadOne)
     EXPECT_STREQ(entries[1].name, "@marks/skid");
 }
 
-TEST(TileInfoFile, LongLinesAreReadInPieces)
+TEST(TileInfoFile, LongLinesAreSkippedWhole)
 {
     track_folder_fixture folder;
-    // A 1500-character name line: its first 1023 characters are the name
-    // line, the rest is a line of its own (an unknown keyword).
+    // A 1500-character name line is skipped whole: its tail is no line of
+    // its own, and the kind keeps the name it has without one.
     std::string name_line = "name " + std::string(1495, 'n') + "\n";
     folder.write("tileinfo", name_line + "texture @dirt.png\naddtile\n");
     reset_terrain_record(&track_terrain);
@@ -298,10 +298,8 @@ TEST(TileInfoFile, LongLinesAreReadInPieces)
     opened file(folder, "tileinfo");
     read_tileinfo_stream(&reader, file.stream);
     EXPECT_EQ(track_terrain.tile_kind_count, 1);
-    EXPECT_EQ(std::string(track_terrain.tiles.names[0]), std::string(47, 'n'));
-    // The console keeps the start of the warning.
-    EXPECT_EQ(capture.text().rfind("tileinfo warning: Unknown identifier 'nnnn", 0), 0u);
-    EXPECT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(std::string(track_terrain.tiles.names[0]), "@dirt.png");
+    EXPECT_EQ(capture.lines().size(), 0u) << capture.text();
     tile_reader_free_names(&reader);
 }
 

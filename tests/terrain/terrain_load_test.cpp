@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/search_roots.h"
+#include "core/vfs_stream.h"
 #include "terrain/heightfield.h"
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_load.h"
@@ -248,14 +250,42 @@ TEST(SaveTerrain, NeverLeavesAHeaderWithoutItsSamples)
     home_folder home;
     std::filesystem::create_directories(home.file(""));
     std::ofstream(home.file("terrain.hf")) << "1 2.0 0 1\n";
-    // A folder in the way of the image's temporary file: the save must fail
-    // at "terrain.png", say so, and keep the old header.
-    std::filesystem::create_directories(home.file("terrain.png.tmp"));
+    // A folder in the way of the tile map's temporary file: the save must
+    // fail at "tilemap", say so, keep the old header and leave no new file
+    // and no temporary beside it.
+    std::filesystem::create_directories(home.file("tilemap.tmp"));
     console_capture capture;
     EXPECT_EQ(save_terrain(load.t), 0);
-    EXPECT_NE(capture.text().find("Can't write 'terrain.png'"), std::string::npos) << capture.text();
+    EXPECT_NE(capture.text().find("Can't open 'tilemap'"), std::string::npos) << capture.text();
     EXPECT_EQ(read_whole_file(home.file("terrain.hf")), "1 2.0 0 1\n");
-    EXPECT_FALSE(std::filesystem::exists(home.file("terrain.png")));
+    for (const char* name : { "terrain.png", "terrain.png.tmp", "terrain.hf.tmp", "shading.ppm", "shading.ppm.tmp" })
+        EXPECT_FALSE(std::filesystem::exists(home.file(name))) << name;
+}
+
+// A write that fails anywhere in the set, in the first file or the last,
+// leaves every file of the last good save as it was and no temporary.
+TEST(SaveTerrain, AFailedWriteKeepsTheOldSetWhole)
+{
+    small_track track;
+    loaded load(track.path);
+    ASSERT_EQ(load.result, 1);
+    home_folder home;
+    ASSERT_EQ(save_terrain(load.t), 1);
+    const char* names[] = { "terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap" };
+    std::vector<std::string> saved;
+    for (const char* name : names)
+        saved.push_back(read_whole_file(home.file(name)));
+    load.t->heights[0] += 3;
+    for (int64_t budget : { int64_t(0), int64_t(40), int64_t(saved[0].size() + saved[1].size() + 100) }) {
+        vfs_fail_writes_after(budget);
+        console_capture capture;
+        EXPECT_EQ(save_terrain(load.t), 0) << budget;
+        vfs_fail_writes_after(-1);
+        for (size_t i = 0; i < saved.size(); i++) {
+            EXPECT_EQ(read_whole_file(home.file(names[i])), saved[i]) << names[i] << " " << budget;
+            EXPECT_FALSE(std::filesystem::exists(home.file(std::string(names[i]) + ".tmp"))) << names[i];
+        }
+    }
 }
 
 TEST(SaveTerrain, UnwritableFolderFailsAtTheHeader)
