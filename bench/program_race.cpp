@@ -10,7 +10,11 @@
 // window of wall time, writes them to a file and asks the program to end as
 // a terminal would. Counters: frames_per_second and tics_per_second. The
 // frames are recorded (read back and written out), which is part of each
-// frame's cost here.
+// frame's cost here. A second window then splits the frame: with every
+// part's GL work finished at its end, the split_*_ms counters give the
+// milliseconds of a frame spent on the race tics, the terrain, the models,
+// the billboards and the overlays (that window runs slower than the first,
+// which loses the overlap of drawing and rasterising).
 //
 // BM_race_tic_20_riders and BM_render_scene_20_riders load the same track and
 // riders in this process: one race tic per iteration, and one whole scene
@@ -142,8 +146,19 @@ void sample_race(std::string report, long long frame_bytes)
     const int tic1 = race.current_tic;
     const long long frame1 = frames_written(frame_bytes);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+
+    // A second window with every part of the frame finished on its own.
+    frame_split.count = 0;
+    frame_split.last = 0;
+    frame_split.on = 1;
+    std::this_thread::sleep_for(std::chrono::duration<double>(window_seconds));
+    frame_split.on = 0;
+    const long long frame2 = frames_written(frame_bytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the frame in progress ends
     if (FILE* out = fopen(report.c_str(), "w")) {
-        fprintf(out, "%f %d %lld %d\n", seconds, tic1 - tic0, frame1 - frame0, on_track);
+        fprintf(out, "%f %d %lld %d %lld\n", seconds, tic1 - tic0, frame1 - frame0, on_track, frame2 - frame1);
+        for (int32_t k = 0; k < frame_split.count && k < 32; k++)
+            fprintf(out, "%s %f\n", frame_split.probes[k], frame_split.seconds[k]);
         fclose(out);
     }
     kill(getpid(), SIGTERM);
@@ -170,7 +185,8 @@ void BM_program_stock_race_20_riders(benchmark::State& state)
         (long long)("P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n").size() +
         (long long)width * height * 3;
 
-    double seconds = 0, tics = 0, frames = 0;
+    double seconds = 0, tics = 0, frames = 0, split_frames = 0;
+    std::vector<std::pair<std::string, double>> split;
     int on_track = 0, exit_code = -1;
     for (auto _ : state) {
         fflush(nullptr);
@@ -196,7 +212,10 @@ void BM_program_stock_race_20_riders(benchmark::State& state)
         waitpid(pid, &status, 0);
         exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream in(report);
-        in >> seconds >> tics >> frames >> on_track;
+        in >> seconds >> tics >> frames >> on_track >> split_frames;
+        std::string probe;
+        double spent;
+        while (in >> probe >> spent) split.push_back({probe, spent});
     }
     std::error_code e;
     std::filesystem::remove_all(home, e);
@@ -209,6 +228,31 @@ void BM_program_stock_race_20_riders(benchmark::State& state)
     // Below 1 the race runs slower than real time.
     state.counters["real_time_share"] = tics / seconds / tic_rate;
     state.counters["riders"] = on_track;
+    // Milliseconds of a frame in each part, from the probes of the frame
+    // loop and the scene: the race tics, the ground (its texture pyramid
+    // and its drawing), the models (riders, statues, ghosts), the
+    // billboards, and the overlays with the frame's recording (everything
+    // drawn after the scene).
+    const struct {
+        const char* name;
+        const char* probes[3];
+    } parts[] = {
+        {"split_simulation_ms", {"tic"}},
+        {"split_terrain_ms", {"rendertex", "drawterrain"}},
+        {"split_models_ms", {"drawbikes", "drawstatues", "drawghosts"}},
+        {"split_billboards_ms", {"drawbillboards"}},
+        {"split_overlays_ms", {"draw"}},
+    };
+    double total = 0;
+    for (const auto& entry : split) total += entry.second;
+    for (const auto& part : parts) {
+        double spent = 0;
+        for (const char* probe : part.probes)
+            for (const auto& entry : split)
+                if (probe && entry.first == probe) spent += entry.second;
+        if (split_frames > 0) state.counters[part.name] = spent * 1000 / split_frames;
+    }
+    if (split_frames > 0) state.counters["split_frame_ms"] = total * 1000 / split_frames;
 }
 BENCHMARK(BM_program_stock_race_20_riders)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -6,6 +6,7 @@
 #include "bike/body_pose.h"
 #include "bike/collision_shape.h"
 #include "bike/contact_geometry.h"
+#include "bike/contact_reach.h"
 #include "bike/race_state.h"
 #include "bike/rider_body.h"
 #include "bike/rider_slot.h"
@@ -107,6 +108,15 @@ static bool visit_centre_out(int lo, int hi, F&& visit)
     return false;
 }
 
+// The highest corner of the cells: nothing over it can touch them.
+static float cells_top(const terrain* t, const cell_range& cells)
+{
+    float top = -INFINITY;
+    for (int z = cells.z0; z <= cells.z1 + 1; z++)
+        for (int x = cells.x0; x <= cells.x1 + 1; x++) top = std::fmax(top, terrain_element(t, x, z));
+    return top;
+}
+
 struct wheel_pose {
     float c[3], a[3];
 };
@@ -127,11 +137,15 @@ int wheel_ground_probe(const terrain* t, const wheel_contact* wheel, float point
     float R = wheel->major_radius, r = wheel->minor_radius;
     cell_range cells = cells_around(t, pose.c[0], pose.c[2], R + r);
     if (cells.z1 < cells.z0 || cells.x1 < cells.x0) return 0;
+    tyre_reach reach;
+    tyre_reach_of(&reach, pose.c, pose.a, R, r);
+    if (tyre_above(&reach, cells_top(t, cells))) return 0;
     return visit_centre_out(cells.z0, cells.z1, [&](int z) {
         return visit_centre_out(cells.x0, cells.x1, [&](int x) {
             float triangles[2][9];
             ground_cell_triangles(t, x, z, triangles[0], triangles[1]);
             for (const float* triangle : triangles) {
+                if (tyre_misses_triangle(&reach, triangle)) continue;
                 float p[3], n[3];
                 float d = disc_triangle_contact(p, n, pose.c, pose.a, R, r, triangle);
                 if (d > 0) {
@@ -152,12 +166,17 @@ int wheel_ground_deepest(const terrain* t, const wheel_contact* wheel, float poi
     wheel_pose pose = wheel_pose_of(wheel);
     float R = wheel->major_radius, r = wheel->minor_radius;
     cell_range cells = cells_around(t, pose.c[0], pose.c[2], R + r);
+    if (cells.z1 < cells.z0 || cells.x1 < cells.x0) return 0;
+    tyre_reach reach;
+    tyre_reach_of(&reach, pose.c, pose.a, R, r);
+    if (tyre_above(&reach, cells_top(t, cells))) return 0;
     float best = 0;
     for (int z = cells.z0; z <= cells.z1; z++)
         for (int x = cells.x0; x <= cells.x1; x++) {
             float triangles[2][9];
             ground_cell_triangles(t, x, z, triangles[0], triangles[1]);
             for (const float* triangle : triangles) {
+                if (tyre_misses_triangle(&reach, triangle)) continue;
                 float p[3], n[3];
                 float d = torus_triangle_contact(p, n, pose.c, pose.a, R, r, triangle);
                 if (d > best) {
@@ -177,12 +196,15 @@ int sphere_ground_test(const terrain* t, const float centre[3], float radius, fl
                        float* depth)
 {
     cell_range cells = cells_around(t, centre[0], centre[2], radius);
+    if (cells.z1 < cells.z0 || cells.x1 < cells.x0) return 0;
+    if (centre[1] - radius - contact_reach_margin(centre) > cells_top(t, cells)) return 0;
     float best = 0;
     for (int z = cells.z0; z <= cells.z1; z++)
         for (int x = cells.x0; x <= cells.x1; x++) {
             float triangles[2][9];
             ground_cell_triangles(t, x, z, triangles[0], triangles[1]);
             for (const float* triangle : triangles) {
+                if (sphere_misses_triangle(centre, radius, triangle)) continue;
                 float p[3], n[3];
                 float d = sphere_triangle_contact(p, n, centre, radius, triangle);
                 if (d > best) {

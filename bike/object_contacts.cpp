@@ -216,6 +216,55 @@ int rider_vs_rider(rider_slot* a, rider_slot* b, int soft)
     return result;
 }
 
+void rider_bounds_of(rider_slot* slot, rider_bounds* out)
+{
+    float centre[3];
+    body_position(slot->bodies[BODY_FRAME], centre);
+    float radius = 0;
+    auto reach = [&](dBodyID body, float part_radius) {
+        float p[3];
+        body_position(body, p);
+        const float d = distance3(p, centre) + part_radius;
+        // A part that is not a number somewhere bounds nothing.
+        radius = d == d ? std::fmax(radius, d) : INFINITY;
+    };
+    struct {
+        shape_set* shape;
+        int body;
+    } parts[] = {
+        {slot->front_wheel_shape, BODY_FRONT_WHEEL}, {slot->rear_wheel_shape, BODY_REAR_WHEEL},
+        {slot->frame_shape, BODY_FRAME},             {slot->fork_upper_shape, BODY_FORK_UPPER},
+        {slot->fork_lower_shape, BODY_FORK_LOWER},   {slot->swingarm_shape, BODY_SWINGARM},
+        {slot->rider_shape, BODY_RIDER},
+    };
+    for (const auto& part : parts)
+        if (part.shape) reach(slot->bodies[part.body], part.shape->bounding_radius);
+    // A wheel also meets the other rider's parts as its tyre ring.
+    const wheel_contact* wheels[2] = {&slot->front_contact, &slot->rear_contact};
+    for (const wheel_contact* wheel : wheels)
+        if (wheel->wheel) reach(wheel->wheel, wheel->major_radius + wheel->minor_radius);
+    memcpy(out->centre, centre, sizeof centre);
+    out->radius = radius;
+}
+
+static int spheres_apart(const float a[3], float ra, const float b[3], float rb)
+{
+    // The slack covers the rounding of the part-by-part distance tests.
+    const float margin = 1.0f / 64 + 1e-5f * (std::fabs(a[0]) + std::fabs(a[1]) + std::fabs(a[2]) + std::fabs(b[0]) +
+                                               std::fabs(b[1]) + std::fabs(b[2]));
+    return distance3(a, b) > ra + rb + margin;
+}
+
+int rider_bounds_apart(const rider_bounds* a, const rider_bounds* b)
+{
+    return spheres_apart(a->centre, a->radius, b->centre, b->radius);
+}
+
+int rider_bounds_apart_from_shape(const rider_bounds* a, const shape_set* shape, const float position[3])
+{
+    return spheres_apart(a->centre, a->radius, position, shape->bounding_radius);
+}
+
 void collide_rider_gate_objects(rider_slot* slot)
 {
     static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

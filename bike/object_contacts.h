@@ -50,6 +50,21 @@ int rider_contacts_vs_body_shape(rider_slot* b, shape_set* shape, dBodyID body, 
 // already touched a rider in this tic pushes with forces, not joints, so one
 // tic's rider contacts never weld more than two riders into one joint island.
 int rider_vs_rider(rider_slot* a, rider_slot* b, int soft);
+// A sphere around every part of a rider that takes part in rider-to-rider
+// contacts: its bike parts' shapes, its wheels both as shapes and as tyre
+// rings, and its body. Made once per tic, while no body moves.
+struct rider_bounds {
+    float centre[3];
+    float radius;
+};
+void rider_bounds_of(rider_slot* slot, rider_bounds* out);
+// 1 when two riders' spheres are so far apart that rider_vs_rider could not
+// find a touch between them: it would return 0 and change nothing.
+int rider_bounds_apart(const rider_bounds* a, const rider_bounds* b);
+// The same for an object's shape placed at `position`: 1 when
+// rider_contacts_vs_shape could find no touch.
+int rider_bounds_apart_from_shape(const rider_bounds* a, const shape_set* shape, const float position[3]);
+
 // The rider against every starting-gate statue; a touched statue remembers
 // the tic.
 void collide_rider_gate_objects(rider_slot* slot);

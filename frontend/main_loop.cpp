@@ -217,6 +217,7 @@ int draw_frame(frame_rect* frame)
     if (loop.glfinish)
         qzglFinish();
     qzglFlush();
+    qzglWaitForFrameBefore();
     if (!end_frame(main_display))
         return 0;
     report_stutter("flip");
@@ -330,8 +331,29 @@ void after_tics()
 
 } // namespace
 
+frame_split_record frame_split;
+
+static void add_to_frame_split(const char* probe)
+{
+    qzglFinish();
+    const double now = clock_seconds();
+    int32_t k = 0;
+    while (k < frame_split.count && strcmp(frame_split.probes[k], probe) != 0)
+        k++;
+    if (k == frame_split.count && k < 32) {
+        frame_split.probes[k] = probe;
+        frame_split.seconds[k] = 0;
+        frame_split.count++;
+    }
+    if (k < frame_split.count && frame_split.last > 0.0)
+        frame_split.seconds[k] += now - frame_split.last;
+    frame_split.last = now;
+}
+
 void report_stutter(const char* probe)
 {
+    if (frame_split.on)
+        add_to_frame_split(probe);
     if (stutter_threshold == 0.0)
         return;
     const double now = clock_seconds();

@@ -45,6 +45,19 @@ extern double stutter_threshold;
 // the previous probe.
 void report_stutter(const char* probe);
 
+// The frame split for the benchmarks: while `on`, every stutter probe first
+// finishes the GL work issued so far, then adds the time since the previous
+// probe to the probe's own total, so each part of the frame is charged with
+// its drawing as well as its CPU work.
+struct frame_split_record {
+    int32_t on;
+    int32_t count;
+    const char* probes[32];
+    double seconds[32];
+    double last;
+};
+extern frame_split_record frame_split;
+
 // Set from a signal handler: the terminal or the session asked the program to
 // end; the next tic takes it as a close request, so shutdown still runs.
 extern volatile sig_atomic_t termination_requested;

@@ -106,8 +106,13 @@ static void offline_collisions()
         }
     }
     sort_riders_by_speed(list, count);
+    // Nothing moves during the pass, so one sphere per rider tells the pairs
+    // that cannot touch before their part-by-part tests.
+    rider_bounds bounds[RIDER_SLOTS];
+    for (int32_t i = 0; i < count; i++) rider_bounds_of(list[i], &bounds[i]);
     for (int32_t i = 0; i < count; i++)
-        for (int32_t j = i + 1; j < count; j++) rider_vs_rider(list[i], list[j], 0);
+        for (int32_t j = i + 1; j < count; j++)
+            if (!rider_bounds_apart(&bounds[i], &bounds[j])) rider_vs_rider(list[i], list[j], 0);
 }
 
 static void online_collisions()
@@ -127,8 +132,12 @@ static void online_collisions()
     collide_rider_statues(own);
     if (warm_up) return;
     sort_riders_by_speed(list, count);
+    rider_bounds own_bounds;
+    rider_bounds_of(own, &own_bounds);
     for (int32_t i = 0; i < count; i++) {
-        if (rider_vs_rider(own, list[i], 1)) rider_unhide(list[i]);
+        rider_bounds other;
+        rider_bounds_of(list[i], &other);
+        if (!rider_bounds_apart(&own_bounds, &other) && rider_vs_rider(own, list[i], 1)) rider_unhide(list[i]);
         if (rider_is_solid(list[i])) collide_rider_statues(list[i]);
     }
 }

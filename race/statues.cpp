@@ -214,11 +214,13 @@ void collide_rider_statues(rider_slot* slot)
     const dReal* p = dBodyGetPosition(slot->bodies[BODY_FRAME]);
     const growable_array* list = statue_candidates((float)p[0], (float)p[2]);
     const int32_t* indexes = array_items<int32_t>(list);
+    rider_bounds bounds;
+    if (list->count > 0) rider_bounds_of(slot, &bounds);
     for (int32_t k = 0; k < list->count; k++) {
         int32_t i = indexes[k];
         if (i < 0 || i >= statue_list.count) continue;
         statue* s = statue_at(i);
-        if (!s->shape) continue;
+        if (!s->shape || rider_bounds_apart_from_shape(&bounds, s->shape, s->position)) continue;
         const float* rotation = s->upright != 0 ? identity : s->orientation;
         if (rider_contacts_vs_shape(slot, s->shape, nullptr, s->position, rotation)) s->contact_tic = race.current_tic;
     }

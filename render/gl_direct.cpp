@@ -2,6 +2,7 @@
 
 #include "render/command_queue.h"
 #include "render/gl_dispatch.h"
+#include "render/gl_init.h"
 #include "render/matrix_stack.h"
 #include "render/shader_programs.h"
 #include "platform/log.h"
@@ -117,6 +118,20 @@ void qzglFinish()
 {
     qzglPlayQueue();
     gl.Finish();
+}
+
+void qzglWaitForFrameBefore()
+{
+    static GLsync previous;
+    static int32_t previous_start;
+    qzglPlayQueue();
+    // A fence of a context that is gone means nothing now.
+    if (previous && previous_start == gl_layer_starts) {
+        gl.ClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+        gl.DeleteSync(previous);
+    }
+    previous = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    previous_start = gl_layer_starts;
 }
 
 void qzglFlush()

@@ -27,6 +27,10 @@ void qzglDeleteTextures(GLsizei n, const GLuint* textures);
 void qzglDeleteVertexArrays(GLsizei n, const GLuint* arrays);
 void qzglEnableVertexAttribArray(GLuint index);
 void qzglFinish();
+// Called once a frame after its swap: waits until the GL work of the frame
+// before it is done, so that the driver never holds more than one frame's
+// commands and copies waiting to be drawn however fast frames are issued.
+void qzglWaitForFrameBefore();
 void qzglFlush();
 void qzglFramebufferTexture2D(GLenum target, GLenum attachment, GLenum texture_target, GLuint texture, GLint level);
 void qzglGenBuffers(GLsizei n, GLuint* buffers);

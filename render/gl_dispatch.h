@@ -50,6 +50,9 @@
     X(PFNGLGENBUFFERSPROC, GenBuffers)                                \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                      \
     X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f)                        \
+    X(PFNGLFENCESYNCPROC, FenceSync)                                  \
+    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                        \
+    X(PFNGLDELETESYNCPROC, DeleteSync)                                \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)              \
     X(PFNGLBINDTEXTUREPROC, BindTexture)                              \
     X(PFNGLBLENDFUNCPROC, BlendFunc)                                  \

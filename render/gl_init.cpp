@@ -59,8 +59,11 @@ int gl_version_too_old(const gl_info_record& info)
     return info.major < 3 || (info.major == 3 && info.minor == 0);
 }
 
+int32_t gl_layer_starts;
+
 void start_gl_layer()
 {
+    gl_layer_starts++;
     gl_info.vendor = gl_string(GL_VENDOR);
     gl_info.renderer = gl_string(GL_RENDERER);
     gl_info.version = gl_string(GL_VERSION);

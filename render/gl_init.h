@@ -20,6 +20,10 @@ struct gl_info_record {
 
 extern gl_info_record gl_info;
 
+// How many times the layer has been started: a GL name kept from an earlier
+// start belongs to a context that is gone.
+extern int32_t gl_layer_starts;
+
 // 1 x 1 textures: white (also a neutral specular map), black, and a flat
 // normal map (128, 128, 255).
 extern texture_id white_texture;

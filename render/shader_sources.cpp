@@ -216,7 +216,6 @@ uniform mat4 u_projection;
 out vec2 interp_texcoord;
 out vec2 interp_hcoord;
 out vec3 interp_viewer;
-out mat3 interp_modelview;
 void main()
 {
     vec4 v = vattr_position * u_meshscale + vec4(u_meshoffset, 0.0, 0.0);
@@ -228,7 +227,6 @@ void main()
     vec4 e = u_modelview * vec4(v.x, height, v.y, 1.0);
     interp_viewer = e.xyz / e.w;
     gl_Position = u_projection * e;
-    interp_modelview = mat3(u_modelview);
 }
 )";
 
@@ -236,7 +234,8 @@ const char terrain_fragment[] = FRAGMENT_HEADER FOG_UNIFORMS R"(
 in vec2 interp_texcoord;
 in vec2 interp_hcoord;
 in vec3 interp_viewer;
-in mat3 interp_modelview;
+// The same for the whole draw: read from the vertex stage's uniform.
+uniform highp mat4 u_modelview;
 uniform highp sampler2D u_heights;
 uniform highp float u_heights_dim_inv;
 uniform float u_spacing;
@@ -270,7 +269,7 @@ void main()
     float k = m.g;
     vec3 n = m * 2.0 - 1.0;
     n.y = sqrt(max(1.0 - n.z * n.z - n.x * n.x, 0.0));
-    n = normalize(interp_modelview * (r0 * n.x + r1 * n.y + r2 * n.z));
+    n = normalize(mat3(u_modelview) * (r0 * n.x + r1 * n.y + r2 * n.z));
 
     vec4 color = u_ambient;
     vec3 l = u_light_position;

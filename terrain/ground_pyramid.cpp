@@ -27,8 +27,36 @@ pyramid_level& work(terrain* t)
     return t->pyramid[pyramid_work_slot];
 }
 
+// The level textures of the last freed pyramid, kept for the next load of
+// the same resolution: making a fresh set of them is most of a track load's
+// GL work. They belong to the GL layer's start they were made in.
+struct spare_textures {
+    int32_t resolution;
+    int32_t gl_start;
+    int32_t count;
+    texture_id names[3 * pyramid_slots];
+};
+spare_textures spares;
+
+// Forgets spares whose context is gone (their names mean nothing now).
+void check_spares_context()
+{
+    if (spares.gl_start != gl_layer_starts) spares.count = 0;
+}
+
 texture_id make_level_texture(int32_t resolution)
 {
+    check_spares_context();
+    if (spares.count > 0 && spares.resolution == resolution) {
+        // Its size and wrapping are as made; the filter follows today's
+        // mipmap option.
+        const texture_id kept = spares.names[--spares.count];
+        qzglBindTexture(GL_TEXTURE_2D, kept);
+        qzglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                          render_options.ground_mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        qzglBindTexture(GL_TEXTURE_2D, 0);
+        return kept;
+    }
     GLuint name = 0;
     qzglGenTextures(1, &name);
     if (!name) return 0;
@@ -633,13 +661,31 @@ void setup_pyramid_levels(terrain* t)
     qzglPopMatrix();
 }
 
+void free_spare_pyramid_textures()
+{
+    check_spares_context();
+    if (spares.count > 0) qzglDeleteTextures(spares.count, spares.names);
+    spares.count = 0;
+}
+
 void free_ground_pyramid(terrain* t)
 {
+    check_spares_context();
+    if (spares.resolution != t->tile_resolution) {
+        free_spare_pyramid_textures();
+        spares.resolution = t->tile_resolution;
+    }
+    spares.gl_start = gl_layer_starts;
     for (int32_t k = 0; k < pyramid_slots; k++) {
         pyramid_level& p = t->pyramid[k];
         texture_id names[3] = {p.colour, p.normal, p.specular};
-        for (texture_id name : names)
-            if (name) qzglDeleteTextures(1, &name);
+        for (texture_id name : names) {
+            if (!name) continue;
+            if (spares.count < 3 * pyramid_slots)
+                spares.names[spares.count++] = name;
+            else
+                qzglDeleteTextures(1, &name);
+        }
         p.colour = p.normal = p.specular = 0;
     }
     if (t->pyramid_framebuffer) qzglDeleteFramebuffers(1, &t->pyramid_framebuffer);

@@ -46,8 +46,13 @@ void terrain_mark_pyramid_dirty(terrain* t, int32_t x0, int32_t z0, int32_t x1, 
 void create_pyramid_framebuffer(terrain* t);
 void setup_pyramid_levels(terrain* t);
 void setup_pyramid_level(terrain* t, int32_t level, int32_t side, int32_t resolution);
-// Deletes every level's textures, the spare set and the framebuffer.
+// Gives every level's textures and the spare set's to the next load of the
+// same resolution, and deletes the framebuffer.
 void free_ground_pyramid(terrain* t);
+// Deletes the textures kept for the next load; for shutdown, while the
+// context still exists. (Names kept from a context that has gone are
+// forgotten by themselves.)
+void free_spare_pyramid_textures();
 
 // Where a level belongs for the viewer cell: whether it is off-centre, and
 // its target origin (multiples of S / 4, clamped into the field).

@@ -1,5 +1,8 @@
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/alloc.h"
 #include "terrain/heightfield.h"
@@ -14,6 +17,47 @@ void allocate_lod_errors(terrain* t)
     t->node_errors_next = (float*)xmalloc(bytes);
     memset(t->node_errors, 0, bytes);
     memset(t->node_errors_next, 0, bytes);
+}
+
+// The largest |row[sx c] - (plane + dx c inverse)| for c = 0 .. last, and
+// `maximum`, four at a time: each term is the same float arithmetic as one
+// at a time, and the largest of them does not depend on the order it is
+// taken in (a term that is not a number is passed over either way).
+static float row_deviation(const float* row, int32_t sx, int32_t last, float plane, float dx, float inverse,
+                           float maximum)
+{
+    int32_t c = 0;
+#ifdef __SSE2__
+    if (last >= 7) {
+        const __m128 p = _mm_set1_ps(plane), slope = _mm_set1_ps(dx), scale = _mm_set1_ps(inverse);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        __m128 m = _mm_set1_ps(maximum);
+        __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+        const __m128i four = _mm_set1_epi32(4);
+        for (; c + 3 <= last; c += 4) {
+            __m128 h;
+            if (sx > 0) {
+                h = _mm_loadu_ps(row + c);
+            } else {
+                h = _mm_loadu_ps(row - c - 3);
+                h = _mm_shuffle_ps(h, h, _MM_SHUFFLE(0, 1, 2, 3));
+            }
+            const __m128 on_plane = _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(slope, _mm_cvtepi32_ps(index)), scale));
+            const __m128 d = _mm_andnot_ps(sign, _mm_sub_ps(h, on_plane));
+            m = _mm_max_ps(d, m); // m where d is not a number, as `d > maximum` is false
+            index = _mm_add_epi32(index, four);
+        }
+        float lanes[4];
+        _mm_storeu_ps(lanes, m);
+        for (float lane : lanes)
+            if (lane > maximum) maximum = lane;
+    }
+#endif
+    for (; c <= last; c++) {
+        float d = std::fabs(row[sx * c] - (plane + dx * (float)c * inverse));
+        if (d > maximum) maximum = d;
+    }
+    return maximum;
 }
 
 int triangle_deviation(terrain* t, int32_t x, int32_t z, int32_t x2, int32_t z2)
@@ -34,10 +78,7 @@ int triangle_deviation(terrain* t, int32_t x, int32_t z, int32_t x2, int32_t z2)
     for (int32_t r = w->triangle_row; r <= n; r++) {
         const float row_plane = h0 + dz * (float)r * inverse;
         const float* row = h + (int64_t)(z + sz * r) * stride + x;
-        for (int32_t c = 0; c <= n - r; c++) {
-            float d = std::fabs(row[sx * c] - (row_plane + dx * (float)c * inverse));
-            if (d > maximum) maximum = d;
-        }
+        maximum = row_deviation(row, sx, n - r, row_plane, dx, inverse, maximum);
         w->budget -= n - r - 1;
         if (r == n) break;
         if (w->budget < 0) {

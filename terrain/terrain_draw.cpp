@@ -5,6 +5,7 @@
 #include "render/command_queue.h"
 #include "render/gl_direct.h"
 #include "render/gl_init.h"
+#include "render/matrix_stack.h"
 #include "render/shader_programs.h"
 #include "terrain/fan_path.h"
 #include "terrain/lod_nodes.h"
@@ -30,8 +31,56 @@ int32_t patch_stitch_mask(const terrain* t, int32_t l, int32_t j, int32_t i)
     return mask;
 }
 
+namespace {
+
+// What the patches of one terrain draw leave bound, so that a patch binds
+// only what differs from the one before it; and the view's clip planes.
+struct patch_state {
+    const pyramid_level* level;
+    uint32_t array;
+    float planes[6][4]; // a x + b y + c z + d >= 0 inside
+    float low, high;    // heights the patches can reach
+};
+patch_state drawn;
+
+// The clip planes of projection x modelview, rows combined (column-major
+// matrices).
+void take_view_planes(const float* projection, const float* modelview, float low, float high)
+{
+    float m[16];
+    multiply_matrices(m, projection, modelview);
+    auto row = [&m](int i, int k) { return m[k * 4 + i]; };
+    for (int p = 0; p < 6; p++) {
+        const int axis = p / 2;
+        const float sign = p & 1 ? -1.0f : 1.0f;
+        for (int k = 0; k < 4; k++) drawn.planes[p][k] = row(3, k) + sign * row(axis, k);
+    }
+    drawn.low = low;
+    drawn.high = high;
+}
+
+// 1 when the node's box lies wholly outside one clip plane: none of its
+// triangles can give a pixel.
+int node_outside_view(const terrain* t, int32_t l, int32_t j, int32_t i)
+{
+    // A cell of slack on every side, for the stitching and the rounding.
+    const float side = (float)lod_node_cells(t, l) * t->spacing;
+    const float lo[3] = {(float)j * side - t->spacing, drawn.low, (float)i * side - t->spacing};
+    const float hi[3] = {(float)(j + 1) * side + t->spacing, drawn.high, (float)(i + 1) * side + t->spacing};
+    for (const float* plane : drawn.planes) {
+        float reach = plane[3];
+        for (int k = 0; k < 3; k++) reach += plane[k] * (plane[k] >= 0 ? hi[k] : lo[k]);
+        if (reach < 0) return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 static void bind_level_textures(const pyramid_level& p)
 {
+    if (drawn.level == &p) return;
+    drawn.level = &p;
     qzglActiveTexture(GL_TEXTURE0);
     qzglBindTexture(GL_TEXTURE_2D, terrain_wireframe_pass ? black_texture : p.colour);
     qzglActiveTexture(GL_TEXTURE1);
@@ -51,21 +100,23 @@ static void draw_patch(terrain* t, int32_t l, int32_t j, int32_t i)
     const float texture_offset[2] = {-(float)p.x0 * t->spacing, -(float)p.z0 * t->spacing};
     qzglSetTexTransform(texture_offset, 1.0f / ((float)p.side * t->spacing));
     bind_level_textures(p);
+    const uint32_t array = terrain_wireframe_pass ? mesh.line_array : mesh.triangle_array;
+    if (drawn.array != array) {
+        qzglBindVertexArray(array);
+        drawn.array = array;
+    }
     if (terrain_wireframe_pass) {
-        qzglBindVertexArray(mesh.line_array);
         qzglDrawElements(GL_LINES, 6 * mesh.triangles, GL_UNSIGNED_INT, nullptr);
     } else {
-        qzglBindVertexArray(mesh.triangle_array);
         qzglDrawElements(GL_TRIANGLES, 3 * mesh.triangles, GL_UNSIGNED_INT, nullptr);
         t->ground_polygons += mesh.triangles;
         terrain_nodes_drawn++;
     }
-    qzglBindVertexArray(0);
 }
 
 void draw_patch_node(terrain* t, int32_t l, int32_t j, int32_t i)
 {
-    if (lod_node_culled(t, l, j, i)) return;
+    if (lod_node_culled(t, l, j, i) || node_outside_view(t, l, j, i)) return;
     if (l >= t->level - terrain_patch_level || !lod_split(t, lod_node_index(l, i, j))) {
         draw_patch(t, l, j, i);
         return;
@@ -79,7 +130,16 @@ void draw_patch_node(terrain* t, int32_t l, int32_t j, int32_t i)
 static void draw_nodes(terrain* t)
 {
     if (use_patch_meshes) {
+        drawn.level = nullptr;
+        drawn.array = 0;
+        // The matrices as the queue leaves them are the ones the patches
+        // are drawn with. The heights may have moved a little past the
+        // loaded range since (erosion does not widen it).
+        qzglPlayQueue();
+        take_view_planes(top_matrix(1), top_matrix(0), t->min_height - 8, t->max_height + 8);
         draw_patch_node(t, 0, 0, 0);
+        qzglBindVertexArray(0);
+        drawn.array = 0;
     } else {
         draw_fan_node(t, 0, 0, 0);
         flush_fan_batches();

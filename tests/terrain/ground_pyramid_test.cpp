@@ -1,7 +1,9 @@
 // The ground texture pyramid: where levels go, how many steps a level takes,
 // and what lands in its textures, on a real context.
+#include <algorithm>
 #include <cmath>
 
+#include "terrain/terrain_load.h"
 #include "tests/terrain/gl_terrain_fixture.h"
 
 namespace {
@@ -275,6 +277,79 @@ TEST_F(PyramidDecals, AnAppendedDecalShowsWhileTheViewerKeepsMoving)
     const uint8_t* mark = pixel_at(pixels, 64.0f, 128.0f);
     EXPECT_NEAR(mark[0], 127, 3);
     EXPECT_NEAR(mark[1], 128, 3);
+}
+
+// Texture names the driver hands out, counted through the dispatch table.
+int32_t textures_made;
+PFNGLGENTEXTURESPROC driver_gen_textures;
+void APIENTRY counting_gen_textures(GLsizei count, GLuint* names)
+{
+    textures_made += count;
+    driver_gen_textures(count, names);
+}
+
+class PyramidReuse : public PyramidSteps {
+protected:
+    // The colour texture of level k read back through the framebuffer.
+    std::vector<uint8_t> level_pixels(int32_t k)
+    {
+        const int32_t r = t->tile_resolution;
+        std::vector<uint8_t> pixels((size_t)r * r * 4);
+        qzglBindFramebuffer(GL_FRAMEBUFFER, t->pyramid_framebuffer);
+        qzglFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->pyramid[k].colour, 0);
+        qzglReadPixels(0, 0, r, r, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        qzglBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return pixels;
+    }
+    void reload(int32_t resolution)
+    {
+        free_ground_pyramid(t);
+        render_options.ground_tile_resolution = resolution;
+        create_pyramid_framebuffer(t);
+        choose_pyramid_levels(t);
+        setup_pyramid_levels(t);
+    }
+};
+
+TEST_F(PyramidReuse, TheNextLoadOfTheSameSizeReusesTheTexturesCleared)
+{
+    open_terrain(7, 1.0f, 128, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    place_viewer(100.0f, 100.0f);
+    steps_until_idle();
+    const std::vector<uint8_t> drawn = level_pixels(1);
+    ASSERT_NE(std::count(drawn.begin(), drawn.end(), 0), (long)drawn.size()) << "nothing was rendered";
+
+    driver_gen_textures = gl.GenTextures;
+    gl.GenTextures = counting_gen_textures;
+    textures_made = 0;
+    reload(128);
+    EXPECT_EQ(textures_made, 0);
+    for (int32_t k = 0; k < t->pyramid_level_count; k++) {
+        const std::vector<uint8_t> pixels = level_pixels(k);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0), (long)pixels.size()) << "level " << k;
+    }
+    // Another size makes its own set.
+    reload(64);
+    EXPECT_EQ(textures_made, 3 * (t->pyramid_level_count + 1));
+    gl.GenTextures = driver_gen_textures;
+}
+
+TEST_F(PyramidReuse, TexturesOfAClosedContextAreNeverHandedOut)
+{
+    open_terrain(7, 1.0f, 128, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    TearDown(); // frees the terrain (keeping its textures), then closes the context
+    open_terrain(7, 1.0f, 128, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    // Every level holds a texture this context made and cleared.
+    for (int32_t k = 0; k < t->pyramid_level_count; k++) {
+        GLint wide = 0;
+        qzglBindTexture(GL_TEXTURE_2D, t->pyramid[k].colour);
+        qzglGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &wide);
+        EXPECT_EQ(wide, 128) << "level " << k;
+    }
+    qzglBindTexture(GL_TEXTURE_2D, 0);
 }
 
 } // namespace

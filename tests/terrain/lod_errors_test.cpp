@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -149,6 +150,46 @@ TEST(TriangleDeviation, FindsTheLargestOffsetAndResumesByRows)
     EXPECT_EQ(triangle_deviation(t, 8, 8, 0, 0), 1);
     EXPECT_EQ(t->lod_work.triangle_row, 0);
     EXPECT_FLOAT_EQ(t->lod_work.running_maximum, 0.0f);  // (2, 1) is not under this triangle
+}
+
+TEST(TriangleDeviation, MatchesEveryTermTakenOneByOneBitForBit)
+{
+    // Bumpy heights with a few large spikes, on triangles of every
+    // orientation and of sizes around the four-at-a-time step, against the
+    // plain loop over the triangle's elements.
+    test_terrain field(6, 1.0f, [](int32_t c, int32_t r) {
+        const float spike = (c * 37 + r * 11) % 97 == 0 ? 40.0f : 0.0f;
+        return 0.37f * (float)((c * 13 + r * 29) % 17) - 0.011f * (float)(c * r % 23) + spike;
+    });
+    terrain* t = field.t;
+    const int32_t stride = t->n;
+    for (int32_t n : {1, 3, 4, 5, 7, 8, 9, 15, 16, 31, 64})
+        for (int32_t corner = 0; corner < 4; corner++) {
+            const int32_t x = corner & 1 ? 64 : 0, z = corner & 2 ? 64 : 0;
+            const int32_t x2 = corner & 1 ? x - n : x + n, z2 = corner & 2 ? z - n : z + n;
+            const float* h = t->heights;
+            const float h0 = h[z * stride + x];
+            const float dx = h[z * stride + x2] - h0, dz = h[z2 * stride + x] - h0;
+            const float inverse = (float)(1.0 / (double)n);
+            float expected = 0.0f;
+            for (int32_t r = 0; r <= n; r++) {
+                const int32_t rz = z2 > z ? z + r : z - r;
+                for (int32_t c = 0; c <= n - r; c++) {
+                    const int32_t cx = x2 > x ? x + c : x - c;
+                    const float plane = h0 + dz * (float)r * inverse;
+                    const float d = std::fabs(h[rz * stride + cx] - (plane + dx * (float)c * inverse));
+                    if (d > expected) expected = d;
+                }
+            }
+            t->lod_work.running_maximum = 0.0f;
+            t->lod_work.triangle_row = 0;
+            t->lod_work.budget = lod_unlimited_budget;
+            ASSERT_EQ(triangle_deviation(t, x, z, x2, z2), 1);
+            uint32_t got, want;
+            memcpy(&got, &t->lod_work.running_maximum, 4);
+            memcpy(&want, &expected, 4);
+            EXPECT_EQ(got, want) << "size " << n << " corner " << corner;
+        }
 }
 
 TEST(PatchMesh, TriangleCountsUnstitchedAndStitched)
