@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "frontend/program.h"
 #include "frontend/scene_render.h"
 #include "race/bike_placement.h"

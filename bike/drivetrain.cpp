@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "bike/bike_info.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_slot.h"
 
 static const float pi = 3.14159265358979f;

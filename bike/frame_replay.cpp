@@ -8,7 +8,7 @@
 #include "bike/bike_dynamics.h"
 #include "bike/bike_info.h"
 #include "bike/body_pose.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_body.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_slot.h"

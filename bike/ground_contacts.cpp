@@ -6,7 +6,7 @@
 #include "bike/body_pose.h"
 #include "bike/collision_shape.h"
 #include "bike/contact_geometry.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_body.h"
 #include "bike/rider_slot.h"
 #include "bike/soft_contact.h"

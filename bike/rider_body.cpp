@@ -7,7 +7,7 @@
 #include "bike/body_pose.h"
 #include "bike/knockout_table.h"
 #include "bike/object_contacts.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_slot.h"
 #include "bike/soft_contact.h"
 #include "terrain/height_queries.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bike/bike_info.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_body.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_services.h"

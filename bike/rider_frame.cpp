@@ -6,7 +6,7 @@
 #include <ode/ode.h>
 
 #include "bike/bike_info.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_body.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_slot.h"

@@ -5,7 +5,7 @@
 #include "bike/bike_info.h"
 #include "bike/body_pose.h"
 #include "bike/ground_contacts.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_slot.h"
 #include "bike/steering.h"

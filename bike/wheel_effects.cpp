@@ -7,7 +7,7 @@
 #include <ode/ode.h>
 
 #include "bike/ground_contacts.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_services.h"
 #include "bike/rider_slot.h"
 #include "bike/vector3.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bike/engine_sound.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/sound_listener.h"
 #include "bike/rider_accessors.h"
 #include "core/alloc.h"

@@ -5,7 +5,7 @@
 
 #include "bike/bike_assembly.h"
 #include "bike/engine_sound.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_controls.h"
 #include "platform/log.h"
 #include "race/bike_placement.h"

@@ -5,7 +5,7 @@
 
 #include "bike/bike_assembly.h"
 #include "bike/engine_sound.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_slot.h"
 #include "bike/script_sound.h"
 #include "core/alloc.h"

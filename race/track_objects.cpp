@@ -1,7 +1,7 @@
 #include "race/track_objects.h"
 
 #include "bike/collision_shape.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "race/billboards.h"
 #include "race/flaggers.h"
 #include "race/lighting.h"

@@ -14,7 +14,7 @@
 
 #include "bike/bike_assembly.h"
 #include "bike/bike_info.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_draw.h"
 #include "bike/rider_frame.h"
 #include "bike/rider_pose.h"

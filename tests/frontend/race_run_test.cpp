@@ -30,7 +30,7 @@
 
 #include <ode/ode.h>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_controls.h"
 #include "frontend/program.h"

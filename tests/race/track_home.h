@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "core/digest.h"
 #include "core/file_index.h"
 #include "core/search_roots.h"

@@ -1,4 +1,4 @@
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 
 static race_shared make_race_shared()
 {
