@@ -9,6 +9,11 @@ static race_shared make_race_shared()
 
 race_shared race = make_race_shared();
 
+void reset_race_shared()
+{
+    race = make_race_shared();
+}
+
 int race_hides_rider(int)
 {
     // Online warm-up hides every locally simulated rider but the viewed one,

@@ -299,7 +299,7 @@ void after_tics()
             const int has_viewer = first_local_bike_position(viewer);
             const int32_t lock = track_terrain.edit_lock;
             track_terrain.edit_lock = 0;
-            erosion_queue_process(&track_terrain, has_viewer ? viewer : nullptr, (float)race_erosion / 1024.0f);
+            erosion_queue_process(&track_terrain, has_viewer ? viewer : nullptr, (float)race_erosion / 1024.0f, race.current_tic);
             track_terrain.edit_lock = lock;
         }
         report_stutter("erode");
@@ -338,6 +338,8 @@ void catch_termination_signals()
     signal(SIGINT, on_termination_signal);
     signal(SIGTERM, on_termination_signal);
 }
+
+void (*frame_loop_hook)() = nullptr;
 
 void run_frame_loop()
 {
@@ -381,6 +383,8 @@ void run_frame_loop()
         double moment;
         while (next_tic(&schedule, base, &moment)) run_one_tic(moment, now);
         after_tics();
+        if (frame_loop_hook)
+            frame_loop_hook();
         previous_frame_time = now;
     }
     checked_free(frame_time_log);

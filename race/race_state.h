@@ -70,6 +70,10 @@ rider_slot* viewed_rider();
 // Online and in warm-up (the local player has no place on the grid yet).
 int race_in_warm_up();
 
+// The race's own record and its erosion amount as the program starts:
+// offline, no local slot, the warm-up place, laps not fixed, no erosion.
+void reset_race_status();
+
 // The race state as a track reset leaves it, before the load sets the race
 // up: the clock at 0, nothing finished, no penalty, laps not fixed for a
 // timed race. The shared fields other than the clock (world, terrain,
