@@ -13,7 +13,7 @@
 #include "bike/rider_controls.h"
 #include "bike/rider_slot.h"
 #include "bike/state_history.h"
-#include "bike/vector3.h"
+#include "core/vecmath.h"
 #include "terrain/height_queries.h"
 
 static const float pi = 3.14159265358979323846f;

@@ -8,7 +8,7 @@
 #include "bike/rider_pose.h"
 #include "bike/rider_services.h"
 #include "bike/rider_slot.h"
-#include "bike/vector3.h"
+#include "core/vecmath.h"
 #include "render/command_queue.h"
 #include "render/gl_init.h"
 #include "render/matrix_stack.h"
