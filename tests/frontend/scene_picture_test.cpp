@@ -14,6 +14,7 @@
 #include "render/image_readers.h"
 #include "render/model_draw.h"
 #include "tests/frontend/stock_scene.h"
+#include "tests/support/subprocess.h"
 
 namespace {
 
