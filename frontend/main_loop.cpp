@@ -339,8 +339,6 @@ void catch_termination_signals()
     signal(SIGTERM, on_termination_signal);
 }
 
-void (*frame_loop_hook)() = nullptr;
-
 void run_frame_loop()
 {
     if (!frame_time_log)
@@ -383,8 +381,6 @@ void run_frame_loop()
         double moment;
         while (next_tic(&schedule, base, &moment)) run_one_tic(moment, now);
         after_tics();
-        if (frame_loop_hook)
-            frame_loop_hook();
         previous_frame_time = now;
     }
     checked_free(frame_time_log);

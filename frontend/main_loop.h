@@ -55,10 +55,5 @@ void catch_termination_signals();
 struct axis_handle;
 extern axis_handle* cursor_axes[2];
 
-// Called on the main thread at the end of every frame, after its tics, when
-// set: a watcher that reads the race between tics and types on the window
-// (the end-to-end tests) does it from here, never from another thread.
-extern void (*frame_loop_hook)();
-
 // Runs until quit_requested is set at the top of a frame or end_frame fails.
 void run_frame_loop();

@@ -5,11 +5,10 @@
 // hand and then from the chase view, drawn and heard, with nothing wrong in
 // the log and shutdown in order.
 //
-// The program runs inside a forked child of this test so that a watcher
-// called from its frame loop can type on its window through SDL's event
-// queue (the keyboard a person would use) and watch the player's rider. The
-// race writes no line per gate crossing, so the watcher reads the rider's
-// crossings itself.
+// The program runs inside a forked child of this test so that a thread
+// there can type on its window through SDL's event queue (the keyboard a
+// person would use) and watch the player's rider. The race writes no line
+// per gate crossing, so the watcher reads the rider's crossings itself.
 // `--warp` runs 100 tics a frame, so the wait for the gate drop is short
 // even on a loaded machine.
 #include <gtest/gtest.h>
@@ -25,6 +24,7 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -33,7 +33,6 @@
 #include "bike/race_shared.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_controls.h"
-#include "frontend/main_loop.h"
 #include "frontend/program.h"
 #include "race/race_state.h"
 #include "race/rider_timing.h"
@@ -80,74 +79,62 @@ int turn_toward_next_gate(rider_slot* rider)
     return error > 0.15 ? -1 : error < -0.15 ? 1 : 0;
 }
 
-// In the child, once per frame from inside the frame loop (between tics,
-// so the race is never read while a tic changes it): once the gate drops,
-// rides on the throttle key (X) and steers with the arrow keys toward the
-// next gate as a person would, and changes to the chase view; writes the
-// player's bike position and crossings to the report every frame, and asks
+// In the child: once the gate drops, rides on the throttle key (X) and
+// steers with the arrow keys toward the next gate as a person would, and
+// changes to the chase view; writes
+// the player's bike position and crossings to `report` every 50 ms, and asks
 // the program to end (as a terminal would) once two gates are behind it or
-// a minute and a half of racing is up. It stops reading the race before
-// asking, so it never reads riders that shutdown frees.
-struct ride_watch {
-    FILE* out = nullptr;
-    int held_turn = 0, held_throttle = 0, chase_view = 0, done = 0;
-    int32_t frames = 0;
-};
-ride_watch watch;
-const int32_t race_tics_allowed = 128 * 90;
-
-void finish_watch()
+// the time is up. It stops reading the race before asking, so it never reads
+// riders that shutdown frees.
+void ride_and_watch(std::string report)
 {
-    fclose(watch.out);
-    watch.done = 1;
+    FILE* out = fopen(report.c_str(), "w");
+    int held_turn = 0, held_throttle = 0, chase_view = 0;
+    for (int step = 0; step < 20 * 200; step++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || !track_folder[0])
+            continue;
+        const int32_t slot = race.viewed_slot;
+        rider_slot* rider = slot >= 0 && slot < RIDER_SLOTS ? race.riders[slot] : nullptr;
+        if (!rider || race.slot_kinds[slot] != SLOT_SIMULATED)
+            continue;
+        // After the gate drops the rider holds the throttle up to a pace it
+        // can steer at. Loading drops keys typed meanwhile, so the throttle
+        // is pressed again now and then while wanted (a press while held
+        // only repeats).
+        const dReal* v = dBodyGetLinearVel(rider_get_bike_body(rider));
+        const int want_throttle = race.current_tic > race.gate_drop_tic && std::hypot(v[0], v[2]) < 45.0;
+        if (want_throttle != held_throttle || (want_throttle && step % 5 == 0))
+            type_key(SDL_SCANCODE_X, want_throttle);
+        held_throttle = want_throttle;
+        // Like a person it steers only once rolling: full lock at walking
+        // pace tips the bike over.
+        const int rolling = race.current_tic > race.gate_drop_tic && std::hypot(v[0], v[2]) > 10.0;
+        const int turn = rolling ? turn_toward_next_gate(rider) : 0;
+        // Two seconds after the gate drop Tab turns the first-person view
+        // into the chase view, which shows the bike, its roost and its ruts.
+        if (!chase_view && race.current_tic > race.gate_drop_tic + 256) {
+            type_key(SDL_SCANCODE_TAB, 1);
+            type_key(SDL_SCANCODE_TAB, 0);
+            chase_view = 1;
+        }
+        if (turn != held_turn) {
+            if (held_turn)
+                type_key(held_turn > 0 ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, 0);
+            if (turn)
+                type_key(turn > 0 ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, 1);
+            held_turn = turn;
+        }
+        const dReal* p = dBodyGetPosition(rider_get_bike_body(rider));
+        const int32_t gates = rider_gates_passed(rider);
+        fprintf(out, "%d %f %f %f %d %d %d %d %.1f\n", slot, (double)p[0], (double)p[1], (double)p[2], gates, turn,
+                race.current_tic - race.gate_drop_tic, rider_is_crashed(rider), std::hypot(v[0], v[2]));
+        fflush(out);
+        if (gates >= 2)
+            break;
+    }
+    fclose(out);
     kill(getpid(), SIGTERM);
-}
-
-void ride_and_watch()
-{
-    if (watch.done || !watch.out)
-        return;
-    watch.frames++;
-    if (!track_folder[0])
-        return;
-    const int32_t slot = race.viewed_slot;
-    rider_slot* rider = slot >= 0 && slot < RIDER_SLOTS ? race.riders[slot] : nullptr;
-    if (!rider || race.slot_kinds[slot] != SLOT_SIMULATED)
-        return;
-    // After the gate drops the rider holds the throttle up to a pace it
-    // can steer at. Loading drops keys typed meanwhile, so the throttle
-    // is pressed again now and then while wanted (a press while held
-    // only repeats).
-    const dReal* v = dBodyGetLinearVel(rider_get_bike_body(rider));
-    const int want_throttle = race.current_tic > race.gate_drop_tic && std::hypot(v[0], v[2]) < 45.0;
-    if (want_throttle != watch.held_throttle || (want_throttle && watch.frames % 5 == 0))
-        type_key(SDL_SCANCODE_X, want_throttle);
-    watch.held_throttle = want_throttle;
-    // Like a person it steers only once rolling: full lock at walking
-    // pace tips the bike over.
-    const int rolling = race.current_tic > race.gate_drop_tic && std::hypot(v[0], v[2]) > 10.0;
-    const int turn = rolling ? turn_toward_next_gate(rider) : 0;
-    // Two seconds after the gate drop Tab turns the first-person view
-    // into the chase view, which shows the bike, its roost and its ruts.
-    if (!watch.chase_view && race.current_tic > race.gate_drop_tic + 256) {
-        type_key(SDL_SCANCODE_TAB, 1);
-        type_key(SDL_SCANCODE_TAB, 0);
-        watch.chase_view = 1;
-    }
-    if (turn != watch.held_turn) {
-        if (watch.held_turn)
-            type_key(watch.held_turn > 0 ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, 0);
-        if (turn)
-            type_key(turn > 0 ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, 1);
-        watch.held_turn = turn;
-    }
-    const dReal* p = dBodyGetPosition(rider_get_bike_body(rider));
-    const int32_t gates = rider_gates_passed(rider);
-    fprintf(watch.out, "%d %f %f %f %d %d %d %d %.1f\n", slot, (double)p[0], (double)p[1], (double)p[2], gates, turn,
-            race.current_tic - race.gate_drop_tic, rider_is_crashed(rider), std::hypot(v[0], v[2]));
-    fflush(watch.out);
-    if (gates >= 2 || race.current_tic - race.gate_drop_tic > race_tics_allowed)
-        finish_watch();
 }
 
 struct sample {
@@ -205,8 +192,7 @@ TEST(RaceRun, ThePlayerRidesTheStockTrackThroughTwoGatesOnTheKeyboard)
         const int err = open(run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(video, 1);
         dup2(err, 2);
-        watch.out = fopen(report.c_str(), "w");
-        frame_loop_hook = ride_and_watch;
+        std::thread(ride_and_watch, report).detach();
         std::vector<std::string> storage = {"velmoor", "--record-video", "--warp", "--record-audio", audio,
                                             "--width", std::to_string(width), "--height", std::to_string(height),
                                             "--track", "tracks/stock"};

@@ -68,40 +68,48 @@ subprocess_result run_in_subprocess(const std::function<int()>& body)
 namespace {
 
 // The folder every make_temp_folder of this process lives in, made on first
-// use; only the process that made it removes it.
+// use; only the process that made it removes it. Never destroyed: the first
+// folder may be asked for during another file's static start-up, before this
+// file's own objects exist, and must still be there for the removal at exit.
 struct process_temp_root {
     std::string path;
     pid_t owner = 0;
     int next = 0;
 };
-process_temp_root temp_root;
+process_temp_root& temp_root()
+{
+    static process_temp_root* root = new process_temp_root;
+    return *root;
+}
 
 void remove_temp_root()
 {
-    if (temp_root.path.empty() || temp_root.owner != getpid())
+    process_temp_root& root = temp_root();
+    if (root.path.empty() || root.owner != getpid())
         return;
     std::error_code error;
-    std::filesystem::remove_all(temp_root.path, error);
-    temp_root.path.clear();
+    std::filesystem::remove_all(root.path, error);
+    root.path.clear();
 }
 
 } // namespace
 
 std::string make_temp_folder()
 {
-    if (temp_root.path.empty()) {
+    process_temp_root& root = temp_root();
+    if (root.path.empty()) {
         const char* base = getenv("TMPDIR");
         std::string pattern = std::string(base ? base : "/tmp") + "/velmoor-test-XXXXXX";
         char* made = mkdtemp(pattern.data());
         if (!made)
             return std::string();
-        temp_root.path = made;
-        temp_root.owner = getpid();
+        root.path = made;
+        root.owner = getpid();
         static bool registered = atexit(remove_temp_root) == 0;
         (void)registered;
     }
     // A child's folders carry its process id, so they never meet the parent's.
-    std::string folder = temp_root.path + "/" + std::to_string(getpid()) + "-" + std::to_string(temp_root.next++);
+    std::string folder = root.path + "/" + std::to_string(getpid()) + "-" + std::to_string(root.next++);
     std::error_code error;
     if (!std::filesystem::create_directory(folder, error))
         return std::string();
