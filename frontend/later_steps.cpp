@@ -165,10 +165,6 @@ void net_reset()
 {
 }
 
-void net_cleanup()
-{
-}
-
 void free_object_arrays()
 {
 }

@@ -91,8 +91,6 @@ int32_t net_grid_position();
 void send_disconnect();
 // Resets the client's state.
 void net_reset();
-// Releases the socket layer.
-void net_cleanup();
 
 // ---- Shutdown ----
 // Frees the object arrays created at start-up.

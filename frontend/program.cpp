@@ -34,6 +34,8 @@
 #include "frontend/title_screen.h"
 #include "frontend/track_choice.h"
 #include "frontend/widgets.h"
+#include "net/datagram_intake.h"
+#include "net/socket_layer.h"
 #include "platform/axis_handle.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -158,6 +160,7 @@ int32_t read_options(int argc, char** argv)
     for (int k = 0; k < 3; k++) loop.chase_centre[k] = o.chase_centre[k];
     loop.editor_enabled = o.editor;
     offline_erosion = o.erode_amount;
+    net_set_fake_link(o.fake_lag_seconds, o.fake_loss_percent);
     loop.connect_target = o.connect != nullptr;
     if (o.connect) {
         snprintf(server_field.text, (size_t)server_field.capacity + 1, "%s", o.connect);

@@ -11,11 +11,12 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMOOR_FUZZ=ON -DVELMOOR_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build build/fuzz --target fuzz_gzip_header fuzz_vfs_scanf fuzz_saf_header fuzz_image_readers fuzz_wq_model
+cmake --build build/fuzz --target fuzz_gzip_header fuzz_vfs_scanf fuzz_saf_header fuzz_image_readers fuzz_wq_model fuzz_net_intake
 
 corpus=build/fuzz/corpus
 rm -rf "$corpus"
 mkdir -p "$corpus/gzip_header" "$corpus/vfs_scanf" "$corpus/saf_header" "$corpus/image_readers" "$corpus/wq_model" \
+  "$corpus/net_intake" \
   build/fuzz/artifacts
 
 # gzip seeds: plain members from gzip itself, one with a name, and headers
@@ -72,6 +73,16 @@ seed_wq 'WQ1\n-1 0.5 1 1 1 3 2\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 
 seed_wq 'WQ2 5 rider\n32 1 1 1 1 2 1\n0 0 0 0 1 0 0 0 .5 .4 .3 .2 .1\n1 1 1 0 1 0 1 1 0 0 0 0 0\n0 1 -1\n' bones
 seed_wq 'WQ3\n' bad_version
 
+# datagram seeds: the first byte is the settings (bit 0 the simulated link,
+# the rest its loss), then records of a 2-byte length (top bit: from a
+# stranger) and the datagram.
+seed_net() { printf "$1" > "$corpus/net_intake/$2"; }
+seed_net '\x00\x07\x00\x11\x02\x00\x00\x00\x13c\x07\x00\x11\x01\x00\x00\x00\x13b\x07\x00\x11\x00\x00\x00\x00\x13a' reordered
+seed_net '\x00\x07\x00\x11\x00\x00\x00\x00\x13a\x07\x00\x11\x00\x00\x00\x00\x13a\x05\x00\x12\x00\x00\x00\x00\x05\x00\x12\x01\x00\x00\x00' duplicate_and_acks
+seed_net '\x00\x06\x00\x11\xff\xff\xff\x7f\x13\x06\x00\x11\x00\x01\x00\x00\x13\x04\x00\x11\x00\x00\x00\x00\x00' far_ahead_and_short
+seed_net '\x15\x03\x00\x02\x01\x02\x02\x80\x05\x01\x04\x00\x0b\x01\x02\x03\x01\x00\x1a' lossy_link_and_stranger
+{ printf '\x00\x00\x04'; head -c 1024 /dev/zero | tr '\0' '\021'; printf '\x02\x00\x05a'; } > "$corpus/net_intake/long_datagram"
+
 # A fixed seed and a fixed number of runs make each step repeat exactly, so
 # what passes here passes on every machine; the time cap only guards against
 # a very slow one.
@@ -87,3 +98,4 @@ run_target vfs_scanf 150000
 run_target saf_header 300000
 run_target image_readers 30000
 run_target wq_model 400000
+run_target net_intake 100000
