@@ -10,7 +10,7 @@
 #include "bike/collision_shape.h"
 #include "bike/ground_contacts.h"
 #include "bike/object_contacts.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_slot.h"
 #include "core/alloc.h"
 #include "terrain/terrain_record.h"

@@ -38,7 +38,7 @@
 #include <thread>
 #include <vector>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "frontend/main_loop.h"
 #include "frontend/menus.h"
 #include "frontend/program.h"

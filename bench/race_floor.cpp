@@ -34,7 +34,7 @@
 
 #include "bench/small_gl_window.h"
 #include "bike/ground_contacts.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_slot.h"
 #include "bike/wheel_contact.h"
 #include "core/file_index.h"

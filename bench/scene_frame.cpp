@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "frontend/scene_render.h"
 #include "race/bike_placement.h"
 #include "terrain/terrain_draw.h"

@@ -52,7 +52,6 @@ void BM_ErodeQueueFull(benchmark::State& state)
 {
     terrain* t = stock().t();
     const std::vector<erode_entry>& entries = course_entries();
-    race_current_tic = 0;
     for (auto _ : state) {
         state.PauseTiming();
         restore_heights(t);
@@ -60,7 +59,7 @@ void BM_ErodeQueueFull(benchmark::State& state)
         memcpy(erosion_queue.entries, entries.data(), sizeof(erode_entry) * entries.size());
         erosion_queue.count = erode_queue_slots;
         state.ResumeTiming();
-        while (erosion_queue.count) erosion_queue_process(t, nullptr, rate);
+        while (erosion_queue.count) erosion_queue_process(t, nullptr, rate, 0);
     }
     state.SetItemsProcessed(state.iterations() * erode_queue_slots);
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/small_gl_window.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "core/file_index.h"
 #include "core/search_roots.h"
 #include "core/vfs.h"

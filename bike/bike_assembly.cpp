@@ -6,7 +6,7 @@
 
 #include "bike/bike_info.h"
 #include "bike/collision_shape.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_assets.h"
 #include "bike/rider_body.h"
 #include "bike/rider_controls.h"

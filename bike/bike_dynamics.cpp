@@ -4,30 +4,19 @@
 
 #include "bike/body_pose.h"
 #include "bike/drivetrain.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_body.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_slot.h"
 #include "bike/riding_assists.h"
 #include "bike/steering.h"
 #include "bike/suspension.h"
-
-static float clamp(float x, float lo, float hi)
-{
-    return std::fmax(lo, std::fmin(x, hi));
-}
-
-static float frame_speed(const rider_slot* slot)
-{
-    float v[3];
-    body_velocity(slot->bodies[BODY_FRAME], v);
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
+#include "core/vecmath.h"
 
 static void down_mark(rider_slot* slot)
 {
     double h = race.tic_length;
-    if (slot->touched_ground == 0 && race.current_tic * h > race.gate_drop_tic * h + 2 && frame_speed(slot) < 5)
+    if (slot->touched_ground == 0 && race.current_tic * h > race.gate_drop_tic * h + 2 && body_speed(slot->bodies[BODY_FRAME]) < 5)
         slot->touched_ground = 1;
 }
 
@@ -48,7 +37,7 @@ static void fall_and_landing(rider_slot* slot)
 
 static void slow_speed_assists(rider_slot* slot)
 {
-    if (slot->controls.back_up > 0 && frame_speed(slot) < 5)
+    if (slot->controls.back_up > 0 && body_speed(slot->bodies[BODY_FRAME]) < 5)
         back_up_walk(slot);
     else if (slot->assists & ASSIST_AUTO_DAB)
         auto_dab(slot);
@@ -118,9 +107,9 @@ void bike_dynamics_tic(rider_slot* slot)
     else if (slot->controls.dab != 0)
         dab_hold(slot);
 
-    slot->controls.dab = rider_is_crashed(slot) ? 0 : clamp(dab, 0, 1);
-    slot->controls.front_brake = clamp(front_brake, 0, 1);
-    slot->controls.rear_brake = clamp(rear_brake, 0, 1);
+    slot->controls.dab = rider_is_crashed(slot) ? 0 : clamp_to_range(dab, 0, 1);
+    slot->controls.front_brake = clamp_to_range(front_brake, 0, 1);
+    slot->controls.rear_brake = clamp_to_range(rear_brake, 0, 1);
     update_feet(slot);
     float* ring = slot->velocity_ring[((race.current_tic % 4) + 4) % 4];
     body_velocity(slot->bodies[BODY_RIDER], ring);
@@ -140,18 +129,6 @@ static void quaternion_matrix(const double q[4], float m[9])
     m[8] = 1 - 2 * (x * x + y * y);
 }
 
-static void cross3(const float a[3], const float b[3], float out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-static float dot3(const float a[3], const float b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 void orientation_step_velocity(float velocity[3], const double a[4], const double b[4])
 {
     float Ra[9], Rb[9];
@@ -164,10 +141,10 @@ void orientation_step_velocity(float velocity[3], const double a[4], const doubl
             D[k][i] = Rb[i * 3 + k] - c[k][i];
         }
     float A[3][3];
-    cross3(D[0], D[1], A[0]);
-    cross3(D[1], D[2], A[1]);
-    cross3(D[2], D[0], A[2]);
-    float L[3] = {dot3(A[0], A[0]), dot3(A[1], A[1]), dot3(A[2], A[2])};
+    vec_cross(D[0], D[1], A[0]);
+    vec_cross(D[1], D[2], A[1]);
+    vec_cross(D[2], D[0], A[2]);
+    float L[3] = {vec_dot(A[0], A[0]), vec_dot(A[1], A[1]), vec_dot(A[2], A[2])};
     velocity[0] = velocity[1] = velocity[2] = 0;
     if (L[0] == 0 && L[1] == 0 && L[2] == 0) return;
     // The cross product of two column changes is along the rotation axis;
@@ -176,18 +153,18 @@ void orientation_step_velocity(float velocity[3], const double a[4], const doubl
     const float* axis = A[k];
     float length = std::sqrt(L[k]);
     float n[3] = {axis[0] / length, axis[1] / length, axis[2] / length};
-    float along = dot3(c[k], n);
+    float along = vec_dot(c[k], n);
     float cp[3], moved[3];
     for (int i = 0; i < 3; i++) {
         cp[i] = c[k][i] - along * n[i];
         moved[i] = cp[i] + D[k][i];
     }
     float turn[3];
-    cross3(axis, cp, turn);
-    if (dot3(turn, D[k]) < 0)
+    vec_cross(axis, cp, turn);
+    if (vec_dot(turn, D[k]) < 0)
         for (float& x : n) x = -x;
-    float cp_length = std::sqrt(dot3(cp, cp)), moved_length = std::sqrt(dot3(moved, moved));
-    float cosine = clamp(dot3(cp, moved) / (cp_length * moved_length), -1, 1);
+    float cp_length = std::sqrt(vec_dot(cp, cp)), moved_length = std::sqrt(vec_dot(moved, moved));
+    float cosine = clamp_to_range(vec_dot(cp, moved) / (cp_length * moved_length), -1, 1);
     float angle = std::acos(cosine);
     float h = (float)race.tic_length;
     for (int i = 0; i < 3; i++) velocity[i] = n[i] * angle / h;

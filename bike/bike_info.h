@@ -119,7 +119,8 @@ struct bike_info {
     float rest_pivots[BIKE_REST_PIVOTS][3];
 };
 
-// The table itself, in its fixed order (bike_table.cpp).
+// The table itself, in its fixed order (made by the build from
+// tools/bike_table_gen's model).
 extern const bike_info bike_table[BIKE_TABLE_ROWS];
 
 // The row whose name equals `name` exactly (case-sensitive), or NULL.

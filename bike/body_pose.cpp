@@ -21,6 +21,13 @@ void body_velocity(dBodyID body, float velocity[3])
     for (int i = 0; i < 3; i++) velocity[i] = (float)v[i];
 }
 
+float body_speed(dBodyID body)
+{
+    float v[3];
+    body_velocity(body, v);
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
 void body_point_world(dBodyID body, const float local[3], float world[3])
 {
     dVector3 w;

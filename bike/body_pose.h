@@ -6,6 +6,8 @@
 void body_rotation(dBodyID body, float rotation[9]);
 void body_position(dBodyID body, float position[3]);
 void body_velocity(dBodyID body, float velocity[3]);
+// The length of the body's linear velocity.
+float body_speed(dBodyID body);
 // World position and world velocity of a point given in the body's frame.
 void body_point_world(dBodyID body, const float local[3], float world[3]);
 void body_point_velocity(dBodyID body, const float world[3], float velocity[3]);

@@ -3,8 +3,9 @@
 #include <cmath>
 
 #include "bike/bike_info.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_slot.h"
+#include "core/vecmath.h"
 
 static const float pi = 3.14159265358979f;
 static const float rad_per_s_to_rpm = 9.549296585513721f;
@@ -13,11 +14,6 @@ static const float rad_per_s_to_rpm = 9.549296585513721f;
 // front brake while the rear wheel is in the air.
 static const int wheelie_torque_cut = 1 << ASSIST_STOP_WHEELIES_SHIFT;
 static const int airborne_front_brake_release = 2 << ASSIST_STOP_WHEELIES_SHIFT;
-
-static float clamp(float x, float lo, float hi)
-{
-    return std::fmax(lo, std::fmin(x, hi));
-}
 
 static float squared(const float v[3])
 {
@@ -38,7 +34,7 @@ static float curve_at(const float* curve, int i, float fraction)
 float engine_torque(const rider_slot* slot)
 {
     const bike_info* row = rider_get_bike_info(slot);
-    float k = clamp(rider_engine_rpm(slot) * 0.002f, 0, BIKE_TORQUE_POINTS - 1);
+    float k = clamp_to_range(rider_engine_rpm(slot) * 0.002f, 0, BIKE_TORQUE_POINTS - 1);
     int i = (int)std::floor(k);
     float fraction = k - (float)i;
     float closed = curve_at(row->closed_throttle_torque, i, fraction);
@@ -104,15 +100,15 @@ void driveline_step(rider_slot* slot)
     // engine drives: engine braking gets the whole clutch.
     float c = slot->controls.clutch;
     if (rpm <= slot->auto_clutch_rpms + 2000)
-        c = std::fmin(c, clamp((rpm - slot->auto_clutch_rpms) * 0.0005f, 0, 1));
-    float T = clamp(row->driveline_damping * (slot->engine_speed - wheel_rate * ratio), -500, 500) +
+        c = std::fmin(c, clamp_to_range((rpm - slot->auto_clutch_rpms) * 0.0005f, 0, 1));
+    float T = clamp_to_range(row->driveline_damping * (slot->engine_speed - wheel_rate * ratio), -500, 500) +
               row->driveline_stiffness * w;
     if (T < 0) c = slot->controls.clutch;
 
     float slip = pi / 4 * c;
     if (w > slip) slot->engine_angle = wheel_angle + slip;
     if (w < -slip) slot->engine_angle = wheel_angle - slip;
-    T = clamp(T, -1000000, 1000000) * c * c;
+    T = clamp_to_range(T, -1000000, 1000000) * c * c;
 
     dBodyAddRelTorque(slot->bodies[BODY_REAR_WHEEL], -T, 0, 0);
     dBodyAddRelTorque(slot->bodies[BODY_FRAME], T, 0, 0);

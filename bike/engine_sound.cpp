@@ -7,7 +7,7 @@
 #include "bike/bike_info.h"
 #include "bike/drivetrain.h"
 #include "bike/engine_description.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_accessors.h"
 #include "bike/script_sound.h"
 #include "bike/sound_tables.h"

@@ -8,12 +8,12 @@
 #include "bike/bike_dynamics.h"
 #include "bike/bike_info.h"
 #include "bike/body_pose.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_body.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_slot.h"
 #include "bike/state_history.h"
-#include "bike/vector3.h"
+#include "core/vecmath.h"
 #include "terrain/height_queries.h"
 
 static const float pi = 3.14159265358979323846f;

@@ -7,30 +7,13 @@
 #include "bike/collision_shape.h"
 #include "bike/contact_geometry.h"
 #include "bike/contact_reach.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_body.h"
 #include "bike/rider_slot.h"
 #include "bike/soft_contact.h"
 #include "bike/wheel_contact.h"
 #include "terrain/terrain.h"
-
-static float clamp(float x, float lo, float hi)
-{
-    return x < lo ? lo : x > hi ? hi : x;
-}
-
-static float dot3(const float a[3], const float b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-static void cross3(const float a[3], const float b[3], float out[3])
-{
-    float x = a[1] * b[2] - a[2] * b[1];
-    float y = a[2] * b[0] - a[0] * b[2];
-    float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x, out[1] = y, out[2] = z;
-}
+#include "core/vecmath.h"
 
 static void ground_corner(const terrain* t, int x, int z, float* out)
 {
@@ -60,7 +43,7 @@ static void fix_up_normal(float n[3])
         }
         n[1] = 0;
     }
-    float length = std::sqrt(dot3(n, n));
+    float length = std::sqrt(vec_dot(n, n));
     if (!(length > 0)) {
         n[0] = 0, n[1] = 1, n[2] = 0;
         return;
@@ -262,7 +245,7 @@ static void curve_position(const float* speeds, float unset, float key, bool squ
         if (at(i) > key) {
             *lo = i - 1;
             *hi = i;
-            *t = clamp((key - at(i - 1)) / (at(i) - at(i - 1)), 0, 1);
+            *t = clampf((key - at(i - 1)) / (at(i) - at(i - 1)), 0, 1);
             return;
         }
     }
@@ -300,23 +283,23 @@ float tile_friction(const terrain* t, int kind, const wheel_contact* wheel)
     float out[2];
     switch (t->tiles.slip_function[kind]) {
     case 1:
-        ground_curve_lookup(values, 0, speeds, unset_friction_speed, std::sqrt(dot3(v, v)), out);
+        ground_curve_lookup(values, 0, speeds, unset_friction_speed, std::sqrt(vec_dot(v, v)), out);
         return out[0];
     case 2: {
         // Only the part of the slip that the bike's motion causes, not the
         // wheel's own spin.
-        float slip = std::sqrt(dot3(v, v));
+        float slip = std::sqrt(vec_dot(v, v));
         float u = slip;
         if (slip >= 1.0f / 16) {
             float ground[3];
             wheel_contact_ground_velocity(wheel, ground);
-            u = clamp(dot3(ground, v) / slip, -slip, slip);
+            u = clampf(vec_dot(ground, v) / slip, -slip, slip);
         }
         ground_curve_lookup(values, 0, speeds, unset_friction_speed, u, out);
         return out[0];
     }
     default:
-        ground_curve_lookup_squared(values, speeds, unset_friction_speed, dot3(v, v), out);
+        ground_curve_lookup_squared(values, speeds, unset_friction_speed, vec_dot(v, v), out);
         return out[0];
     }
 }
@@ -348,10 +331,10 @@ void tyre_contact_surface(const terrain* t, const wheel_contact* wheel, float fa
     float axle[3];
     body_axis(wheel->wheel, 0, axle);
     float* fdir = surface->fdir;
-    cross3(wheel->normal, wheel->point_velocity, fdir);
-    if (dot3(fdir, fdir) < 1.0f / 1024) cross3(wheel->normal, axle, fdir);
+    vec_cross(wheel->normal, wheel->point_velocity, fdir);
+    if (vec_dot(fdir, fdir) < 1.0f / 1024) vec_cross(wheel->normal, axle, fdir);
     surface->mode = CONTACT_SURFACE;
-    float length = std::sqrt(dot3(fdir, fdir));
+    float length = std::sqrt(vec_dot(fdir, fdir));
     if (length > 0) {
         for (int i = 0; i < 3; i++) fdir[i] /= length;
         surface->mode |= dContactFDir1;
@@ -363,7 +346,7 @@ float arcade_grip_factor(const rider_slot* slot)
     if (!slot->arcade) return 1;
     // Arcade grip falls by up to 37.5 % at a lean of pi/4 or more.
     float lean = body_lean_angle(slot->bodies[BODY_FRAME]);
-    return 1 - 0.375f * clamp(4 * std::fabs(lean / (float)M_PI), 0, 1);
+    return 1 - 0.375f * clampf(4 * std::fabs(lean / (float)M_PI), 0, 1);
 }
 
 int wheel_ground_contact(const terrain* t, wheel_contact* wheel, float factor)
@@ -390,9 +373,9 @@ int wheel_ground_contact(const terrain* t, wheel_contact* wheel, float factor)
     // Rolling resistance, by the speed along the ground.
     float v[3];
     body_velocity(body, v);
-    float along = dot3(v, normal);
+    float along = vec_dot(v, normal);
     float vt[3] = {v[0] - along * normal[0], v[1] - along * normal[1], v[2] - along * normal[2]};
-    float W = std::sqrt(dot3(vt, vt));
+    float W = std::sqrt(vec_dot(vt, vt));
     float pair[2];
     int kind = surface.kind;
     ground_curve_lookup(&t->tiles.rolling[kind][0][0], 1, t->tiles.rolling_speed[kind], 0, W, pair);
@@ -430,10 +413,10 @@ void wheel_contact_ground_velocity(const wheel_contact* wheel, float velocity[3]
     body_axis(body, 0, a);
     body_velocity(body, v);
     float r[3] = {wheel->point[0] - p[0], wheel->point[1] - p[1], wheel->point[2] - p[2]};
-    float spin = dot3(w, a);
+    float spin = vec_dot(w, a);
     for (int i = 0; i < 3; i++) w[i] -= spin * a[i];
     float carried[3];
-    cross3(w, r, carried);
+    vec_cross(w, r, carried);
     for (int i = 0; i < 3; i++) velocity[i] = v[i] + carried[i];
 }
 
@@ -455,7 +438,7 @@ int rider_ground_contacts(rider_slot* slot)
         float up[3], v[3];
         body_axis(rider, 1, up);
         body_velocity(rider, v);
-        if (up[1] < 0 && dot3(v, v) > 25 && slot->crash_tics <= 0) rider_bail(slot);
+        if (up[1] < 0 && vec_dot(v, v) > 25 && slot->crash_tics <= 0) rider_bail(slot);
     }
     if (!c) return result;
     slot->touched_ground = 1;

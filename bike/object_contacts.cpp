@@ -5,7 +5,7 @@
 
 #include "bike/body_pose.h"
 #include "bike/collision_shape.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_body.h"
 #include "bike/soft_contact.h"
 #include "bike/wheel_contact.h"

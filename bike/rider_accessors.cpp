@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bike/ground_contacts.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_slot.h"
 #include "render/texture_registry.h"
 

@@ -7,20 +7,11 @@
 #include "bike/body_pose.h"
 #include "bike/knockout_table.h"
 #include "bike/object_contacts.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_slot.h"
 #include "bike/soft_contact.h"
 #include "terrain/height_queries.h"
-
-static float clamp(float x, float lo, float hi)
-{
-    return x < lo ? lo : x > hi ? hi : x;
-}
-
-static float dot3(const float a[3], const float b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
+#include "core/vecmath.h"
 
 static float tic_length()
 {
@@ -91,8 +82,8 @@ float rider_hardness(const rider_slot* slot)
 {
     if (slot->land_tic < slot->fall_tic) return 1.5f;
     float h = tic_length();
-    float fall = clamp(((slot->land_tic - slot->fall_tic) * h - 0.559f) * 7.9365087f, 0, 1);
-    float since_landing = clamp(((race.current_tic - slot->land_tic) * h - 0.25f) * -8, 0, 1);
+    float fall = clampf(((slot->land_tic - slot->fall_tic) * h - 0.559f) * 7.9365087f, 0, 1);
+    float since_landing = clampf(((race.current_tic - slot->land_tic) * h - 0.25f) * -8, 0, 1);
     return 1.5f - 0.5f * fall * since_landing;
 }
 
@@ -106,14 +97,14 @@ static void bail_tests(rider_slot* slot)
     body_point_velocity(frame, position, seat_v);
     float relative[3] = {v[0] - seat_v[0], v[1] - seat_v[1], v[2] - seat_v[2]};
     float seat_limit = 31 * k;
-    if (dot3(relative, relative) > seat_limit * seat_limit) rider_bail(slot);
+    if (vec_dot(relative, relative) > seat_limit * seat_limit) rider_bail(slot);
 
     // The proper acceleration over the last four tics: what the rider feels.
     const float* old = slot->velocity_ring[((race.current_tic % 4) + 4) % 4];
     float span = 4 * tic_length();
     float a[3] = {(v[0] - old[0]) / span, (v[1] - old[1]) / span + 32, (v[2] - old[2]) / span};
     float accel_limit = 1376 * k;
-    if (dot3(a, a) > accel_limit * accel_limit && slot->crash_tics <= 0) rider_bail(slot);
+    if (vec_dot(a, a) > accel_limit * accel_limit && slot->crash_tics <= 0) rider_bail(slot);
 }
 
 static void crash_phase(rider_slot* slot)
@@ -123,7 +114,7 @@ static void crash_phase(rider_slot* slot)
     dBodyID rider = slot->bodies[BODY_RIDER];
     float v[3];
     body_velocity(rider, v);
-    if (dot3(v, v) < 4) {
+    if (vec_dot(v, v) < 4) {
         // The count-down waits until the rider lies nearly still.
         slot->crash_tics -= 1;
     } else {
@@ -151,7 +142,7 @@ static void crash_phase(rider_slot* slot)
     if (slot->crash_tics <= 511) {
         // Ropes from the seat that shorten from 5 ft to nothing and pull
         // the rider back onto the bike, upright.
-        float length = clamp((slot->crash_tics - 128) / 384.0f, 0, 1) * 5;
+        float length = clampf((slot->crash_tics - 128) / 384.0f, 0, 1) * 5;
         float seat[3];
         seat_offset(row, seat);
         static const float rider_points[3][3] = {{0, 0, 0}, {-5, 10, 0}, {5, 10, 0}};
@@ -170,7 +161,7 @@ static void crash_phase(rider_slot* slot)
         float* velocity = slot->crash_anchors[side * 2 + 1];
         float step[3];
         for (int i = 0; i < 3; i++) step[i] = (target[i] - foot[i]) * 32;
-        float length = std::sqrt(dot3(step, step));
+        float length = std::sqrt(vec_dot(step, step));
         if (length > 1)
             for (float& s : step) s /= length;
         for (int i = 0; i < 3; i++) velocity[i] = step[i] * 4;
@@ -200,16 +191,16 @@ void update_rider_springs(rider_slot* slot)
     body_point_world(frame, offset, seat);
     body_position(rider, position);
     float d[3] = {seat[0] - position[0], seat[1] - position[1], seat[2] - position[2]};
-    if (dot3(d, d) < 1.0f / 1024) return;
+    if (vec_dot(d, d) < 1.0f / 1024) return;
     float Z[3], Y[3];
     body_axis(frame, 2, Z);
     body_axis(frame, 1, Y);
-    float J = dot3(Z, d), E = dot3(Y, d);
+    float J = vec_dot(Z, d), E = vec_dot(Y, d);
     float dab = slot->controls.dab, lean = slot->controls.lean;
 
     // Fore and aft: the target follows the vertical offset (half of it at
     // dab 0, all of it at dab 1), shifted by the lean channel.
-    float target = clamp((1 + dab) / 2 * E - lean, -0.75f, 0.75f);
+    float target = clampf((1 + dab) / 2 * E - lean, -0.75f, 0.75f);
     float e = J - target;
     float kp = (std::fabs(e) * 100 + 600 * slot->fore_aft_spring) * w, kd = 0;
     if (J < -0.75f || J > 0.75f) kp = kd = 2500 * w;
@@ -248,7 +239,7 @@ void foot_targets(const rider_slot* slot, float left[3], float* left_weight, flo
 
     // In a crash the feet leave the pegs: out, up and back.
     float c = crash > 0 ? (crash < 128 ? crash : 128) / 128.0f : 0;
-    float o = clamp(2 * c - 1, 0, 1) * 0.5f, m = clamp(2 * c, 0, 1) * 1.75f, z = clamp(4 * c / 3, 0, 1);
+    float o = clampf(2 * c - 1, 0, 1) * 0.5f, m = clampf(2 * c, 0, 1) * 1.75f, z = clampf(4 * c / 3, 0, 1);
     const float* peg = row->peg_points[0];
     float local[3] = {peg[0] - o, peg[1] + m, peg[2] + z};
     body_point_world(frame, local, left);
@@ -260,13 +251,13 @@ void foot_targets(const rider_slot* slot, float left[3], float* left_weight, flo
     if (pose != 0 && crash <= 127) {
         // Feet down beside the hips, reaching forward with speed.
         float lean = body_lean_angle(frame);
-        float L = clamp(std::fabs(lean) * 4 / (float)M_PI, 0, 1);
+        float L = clampf(std::fabs(lean) * 4 / (float)M_PI, 0, 1);
         float Z[3], v[3];
         body_axis(frame, 2, Z);
         body_velocity(frame, v);
-        float V = (clamp(-dot3(v, Z) / 15, 0, 1) * 1.25f - 0.25f) * 2.5f * L;
+        float V = (clampf(-vec_dot(v, Z) / 15, 0, 1) * 1.25f - 0.25f) * 2.5f * L;
         float flat[3] = {Z[0], 0, Z[2]};
-        float flat_length = std::sqrt(dot3(flat, flat));
+        float flat_length = std::sqrt(vec_dot(flat, flat));
         if (flat_length > 0)
             for (float& f : flat) f /= flat_length;
         float lh[3], rh[3];
@@ -276,19 +267,19 @@ void foot_targets(const rider_slot* slot, float left[3], float* left_weight, flo
             float g[3];
             for (int i = 0; i < 3; i++) g[i] = lh[i] + (rh[i] - lh[i]) * (L - 1) / 2 - V * flat[i];
             g[1] = ground_height(g[0], g[2]) + 0.125f;
-            wl = 1 - (1 - pose) * clamp((0.5f + lean) * 2.5f, 0, 1);
+            wl = 1 - (1 - pose) * clampf((0.5f + lean) * 2.5f, 0, 1);
             for (int i = 0; i < 3; i++) left[i] += (g[i] - left[i]) * wl;
         }
         if (lean < 0.1f) {
             float g[3];
             for (int i = 0; i < 3; i++) g[i] = rh[i] + (rh[i] - lh[i]) * (1 - L) / 2 - V * flat[i];
             g[1] = ground_height(g[0], g[2]) + 0.125f;
-            wr = 1 - (1 - pose) * clamp((0.5f - lean) * 2.5f, 0, 1);
+            wr = 1 - (1 - pose) * clampf((0.5f - lean) * 2.5f, 0, 1);
             for (int i = 0; i < 3; i++) right[i] += (g[i] - right[i]) * wr;
         }
     }
     if (crash >= 1) {
-        float f = clamp(2.0f * crash - 128, 1, 128) / 128;
+        float f = clampf(2.0f * crash - 128, 1, 128) / 128;
         for (int i = 0; i < 3; i++) {
             left[i] += (slot->crash_anchors[0][i] - left[i]) * f;
             right[i] += (slot->crash_anchors[2][i] - right[i]) * f;
@@ -303,7 +294,7 @@ void foot_targets(const rider_slot* slot, float left[3], float* left_weight, flo
 // of `reference`.
 static void replace_component(float velocity[3], const float direction[3], const float reference[3])
 {
-    float change = dot3(reference, direction) - dot3(velocity, direction);
+    float change = vec_dot(reference, direction) - vec_dot(velocity, direction);
     for (int i = 0; i < 3; i++) velocity[i] += change * direction[i];
 }
 
@@ -329,7 +320,7 @@ static void free_foot(rider_slot* slot, int side, const float plane_normal[3], c
     body_point_world(rider, row->hip_points[side], hip);
     float reach = row->thigh_length + row->shin_length;
     float d[3] = {foot[0] - hip[0], foot[1] - hip[1], foot[2] - hip[2]};
-    float distance = std::sqrt(dot3(d, d));
+    float distance = std::sqrt(vec_dot(d, d));
     if (distance > reach) {
         for (float& x : d) x /= distance;
         for (int i = 0; i < 3; i++) foot[i] = hip[i] + d[i] * reach;

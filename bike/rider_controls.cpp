@@ -3,11 +3,7 @@
 #include <cmath>
 
 #include "bike/bike_info.h"
-
-static float clamp(float x, float lo, float hi)
-{
-    return std::fmax(lo, std::fmin(x, hi));
-}
+#include "core/vecmath.h"
 
 int rider_is_crashed(const rider_slot* slot)
 {
@@ -16,42 +12,42 @@ int rider_is_crashed(const rider_slot* slot)
 
 void rider_set_throttle(rider_slot* slot, float x)
 {
-    slot->controls.throttle = rider_is_crashed(slot) ? 0 : clamp(x, 0, 1);
+    slot->controls.throttle = rider_is_crashed(slot) ? 0 : clamp_to_range(x, 0, 1);
 }
 
 void rider_set_clutch(rider_slot* slot, float x)
 {
-    slot->controls.clutch = clamp(x, 0, 1);
+    slot->controls.clutch = clamp_to_range(x, 0, 1);
 }
 
 void rider_set_front_brake(rider_slot* slot, float x)
 {
-    slot->controls.front_brake = clamp(x, 0, 1);
+    slot->controls.front_brake = clamp_to_range(x, 0, 1);
 }
 
 void rider_set_rear_brake(rider_slot* slot, float x)
 {
-    slot->controls.rear_brake = clamp(x, 0, 1);
+    slot->controls.rear_brake = clamp_to_range(x, 0, 1);
 }
 
 void rider_set_steering(rider_slot* slot, float x)
 {
-    slot->controls.steering = clamp(x, -1, 1);
+    slot->controls.steering = clamp_to_range(x, -1, 1);
 }
 
 void rider_set_dab(rider_slot* slot, float x)
 {
-    slot->controls.dab = rider_is_crashed(slot) ? 0 : clamp(x, 0, 1);
+    slot->controls.dab = rider_is_crashed(slot) ? 0 : clamp_to_range(x, 0, 1);
 }
 
 void rider_set_back_up(rider_slot* slot, float x)
 {
-    slot->controls.back_up = rider_is_crashed(slot) ? 0 : clamp(x, 0, 1);
+    slot->controls.back_up = rider_is_crashed(slot) ? 0 : clamp_to_range(x, 0, 1);
 }
 
 void rider_set_lean(rider_slot* slot, float x)
 {
-    slot->controls.lean = rider_is_crashed(slot) ? 0 : clamp(x, -1, 1);
+    slot->controls.lean = rider_is_crashed(slot) ? 0 : clamp_to_range(x, -1, 1);
 }
 
 void rider_shift(rider_slot* slot, int request)
@@ -108,33 +104,33 @@ void rider_set_arcade(rider_slot* slot, int arcade)
 
 static const float pi = 3.14159265358979f;
 
-void rider_set_leveling(rider_slot* slot, float x) { slot->leveling = clamp(x, 0, 100); }
-void rider_set_roll_damping(rider_slot* slot, float x) { slot->roll_damping = clamp(x, 0, 100); }
-void rider_set_roll_limit_angle(rider_slot* slot, float x) { slot->roll_limit_angle = clamp(x, 0, pi); }
-void rider_set_roll_limit_factor(rider_slot* slot, float x) { slot->roll_limit_factor = clamp(x, 0, 64); }
-void rider_set_steering_damping(rider_slot* slot, float x) { slot->steering_damping = clamp(x, 0, 100); }
-void rider_set_steering_strength(rider_slot* slot, float x) { slot->steering_strength = clamp(x, 0, 100); }
-void rider_set_max_steering_force(rider_slot* slot, float x) { slot->max_steering_force = clamp(x, 0, 1000); }
-void rider_set_direct_steering(rider_slot* slot, float x) { slot->direct_steering = clamp(x, 0, 1); }
-void rider_set_slow_damping_speed(rider_slot* slot, float x) { slot->slow_damping_speed = clamp(x, 0, 100); }
-void rider_set_slow_damping_factor(rider_slot* slot, float x) { slot->slow_damping_factor = clamp(x, 1, 10); }
-void rider_set_land_damping_rampup(rider_slot* slot, float x) { slot->land_damping_rampup = clamp(x, 0, 0.5f); }
-void rider_set_land_damping_falloff(rider_slot* slot, float x) { slot->land_damping_falloff = clamp(x, 0, 0.5f); }
-void rider_set_land_damping_factor(rider_slot* slot, float x) { slot->land_damping_factor = clamp(x, 1, 3); }
-void rider_set_full_lock_speed(rider_slot* slot, float x) { slot->full_lock_speed = clamp(x, 1, 100); }
-void rider_set_restricted_lock_speed(rider_slot* slot, float x) { slot->restricted_lock_speed = clamp(x, 1, 100); }
-void rider_set_restricted_lock(rider_slot* slot, float x) { slot->restricted_lock = clamp(x, 0, pi / 4); }
-void rider_set_auto_clutch_rpms(rider_slot* slot, float x) { slot->auto_clutch_rpms = clamp(x, 0, 5000); }
-void rider_set_brake_torque(rider_slot* slot, float x) { slot->brake_torque = clamp(x, 0, 500); }
-void rider_set_rear_brake_torque(rider_slot* slot, float x) { slot->rear_brake_torque = clamp(x, 0, 500); }
-void rider_set_max_dab_speed(rider_slot* slot, float x) { slot->max_dab_speed = clamp(x, 7, 100); }
+void rider_set_leveling(rider_slot* slot, float x) { slot->leveling = clamp_to_range(x, 0, 100); }
+void rider_set_roll_damping(rider_slot* slot, float x) { slot->roll_damping = clamp_to_range(x, 0, 100); }
+void rider_set_roll_limit_angle(rider_slot* slot, float x) { slot->roll_limit_angle = clamp_to_range(x, 0, pi); }
+void rider_set_roll_limit_factor(rider_slot* slot, float x) { slot->roll_limit_factor = clamp_to_range(x, 0, 64); }
+void rider_set_steering_damping(rider_slot* slot, float x) { slot->steering_damping = clamp_to_range(x, 0, 100); }
+void rider_set_steering_strength(rider_slot* slot, float x) { slot->steering_strength = clamp_to_range(x, 0, 100); }
+void rider_set_max_steering_force(rider_slot* slot, float x) { slot->max_steering_force = clamp_to_range(x, 0, 1000); }
+void rider_set_direct_steering(rider_slot* slot, float x) { slot->direct_steering = clamp_to_range(x, 0, 1); }
+void rider_set_slow_damping_speed(rider_slot* slot, float x) { slot->slow_damping_speed = clamp_to_range(x, 0, 100); }
+void rider_set_slow_damping_factor(rider_slot* slot, float x) { slot->slow_damping_factor = clamp_to_range(x, 1, 10); }
+void rider_set_land_damping_rampup(rider_slot* slot, float x) { slot->land_damping_rampup = clamp_to_range(x, 0, 0.5f); }
+void rider_set_land_damping_falloff(rider_slot* slot, float x) { slot->land_damping_falloff = clamp_to_range(x, 0, 0.5f); }
+void rider_set_land_damping_factor(rider_slot* slot, float x) { slot->land_damping_factor = clamp_to_range(x, 1, 3); }
+void rider_set_full_lock_speed(rider_slot* slot, float x) { slot->full_lock_speed = clamp_to_range(x, 1, 100); }
+void rider_set_restricted_lock_speed(rider_slot* slot, float x) { slot->restricted_lock_speed = clamp_to_range(x, 1, 100); }
+void rider_set_restricted_lock(rider_slot* slot, float x) { slot->restricted_lock = clamp_to_range(x, 0, pi / 4); }
+void rider_set_auto_clutch_rpms(rider_slot* slot, float x) { slot->auto_clutch_rpms = clamp_to_range(x, 0, 5000); }
+void rider_set_brake_torque(rider_slot* slot, float x) { slot->brake_torque = clamp_to_range(x, 0, 500); }
+void rider_set_rear_brake_torque(rider_slot* slot, float x) { slot->rear_brake_torque = clamp_to_range(x, 0, 500); }
+void rider_set_max_dab_speed(rider_slot* slot, float x) { slot->max_dab_speed = clamp_to_range(x, 7, 100); }
 
 void rider_set_sprockets(rider_slot* slot, float front_adjustment, float rear_adjustment)
 {
     const bike_info* row = rider_get_bike_info(slot);
     if (!row) return;
-    float front = std::floor(row->front_sprocket + clamp(front_adjustment, -2, 2));
-    float rear = std::floor(row->rear_sprocket + clamp(rear_adjustment, -2, 2));
+    float front = std::floor(row->front_sprocket + clamp_to_range(front_adjustment, -2, 2));
+    float rear = std::floor(row->rear_sprocket + clamp_to_range(rear_adjustment, -2, 2));
     // Fewer than three teeth is no sprocket at all.
     slot->final_drive = std::fmax(3.0f, rear) / std::fmax(3.0f, front);
 }
@@ -142,7 +138,7 @@ void rider_set_sprockets(rider_slot* slot, float front_adjustment, float rear_ad
 // A setting between the row's values at 0 and at 1.
 static float setting_between(const float range[2], float setting)
 {
-    return range[0] + clamp(setting, 0, 1) * (range[1] - range[0]);
+    return range[0] + clamp_to_range(setting, 0, 1) * (range[1] - range[0]);
 }
 
 void rider_set_fork_setup(rider_slot* slot, float compression, float slow_compression, float rebound,
@@ -150,10 +146,10 @@ void rider_set_fork_setup(rider_slot* slot, float compression, float slow_compre
 {
     const bike_info* row = rider_get_bike_info(slot);
     if (!row) return;
-    slot->fork_compression = row->fork_compression_damping * clamp(compression, 0.25f, 4);
-    slot->fork_slow_compression = row->fork_slow_compression_damping * clamp(slow_compression, -1, 1);
-    slot->fork_rebound = row->fork_rebound_damping * clamp(rebound, 0.25f, 4);
-    slot->fork_slow_rebound = row->fork_slow_rebound_damping * clamp(slow_rebound, -1, 1);
+    slot->fork_compression = row->fork_compression_damping * clamp_to_range(compression, 0.25f, 4);
+    slot->fork_slow_compression = row->fork_slow_compression_damping * clamp_to_range(slow_compression, -1, 1);
+    slot->fork_rebound = row->fork_rebound_damping * clamp_to_range(rebound, 0.25f, 4);
+    slot->fork_slow_rebound = row->fork_slow_rebound_damping * clamp_to_range(slow_rebound, -1, 1);
     slot->fork_spring_rate = setting_between(row->fork_spring_rate, spring_rate);
     slot->fork_preload = setting_between(row->fork_preload, preload);
     slot->fork_oil_level = setting_between(row->fork_oil_level, oil_level);
@@ -164,24 +160,24 @@ void rider_set_shock_setup(rider_slot* slot, float compression, float slow_compr
 {
     const bike_info* row = rider_get_bike_info(slot);
     if (!row) return;
-    slot->shock_compression = row->shock_compression_damping * clamp(compression, 0.25f, 4);
-    slot->shock_slow_compression = row->shock_slow_compression_damping * clamp(slow_compression, -1, 1);
-    slot->shock_rebound = row->shock_rebound_damping * clamp(rebound, 0.25f, 4);
-    slot->shock_slow_rebound = row->shock_slow_rebound_damping * clamp(slow_rebound, -1, 1);
+    slot->shock_compression = row->shock_compression_damping * clamp_to_range(compression, 0.25f, 4);
+    slot->shock_slow_compression = row->shock_slow_compression_damping * clamp_to_range(slow_compression, -1, 1);
+    slot->shock_rebound = row->shock_rebound_damping * clamp_to_range(rebound, 0.25f, 4);
+    slot->shock_slow_rebound = row->shock_slow_rebound_damping * clamp_to_range(slow_rebound, -1, 1);
     slot->shock_spring_rate = setting_between(row->shock_spring_rate, spring_rate);
     slot->shock_preload = setting_between(row->shock_preload, preload);
 }
 
 void rider_set_springs(rider_slot* slot, float vertical, float fore_aft)
 {
-    slot->vertical_spring = clamp(vertical, 0, 1);
-    slot->fore_aft_spring = clamp(fore_aft, 0, 1);
+    slot->vertical_spring = clamp_to_range(vertical, 0, 1);
+    slot->fore_aft_spring = clamp_to_range(fore_aft, 0, 1);
 }
 
 void rider_set_dampings(rider_slot* slot, float vertical, float fore_aft)
 {
-    slot->vertical_damping = clamp(vertical, 0, 1);
-    slot->fore_aft_damping = clamp(fore_aft, 0, 1);
+    slot->vertical_damping = clamp_to_range(vertical, 0, 1);
+    slot->fore_aft_damping = clamp_to_range(fore_aft, 0, 1);
 }
 
 void rider_set_mass_distribution(rider_slot* slot, float share)
@@ -190,7 +186,7 @@ void rider_set_mass_distribution(rider_slot* slot, float share)
     dBodyID frame = slot->bodies[BODY_FRAME];
     dBodyID rider = slot->bodies[BODY_RIDER];
     if (!row || !frame || !rider) return;
-    float s = clamp(share, 0.33f, 0.5f);
+    float s = clamp_to_range(share, 0.33f, 0.5f);
     dMass mass;
     dMassSetBoxTotal(&mass, row->frame_mass + (1 - s) * row->rider_mass, row->frame_box[0], row->frame_box[1],
                      row->frame_box[2]);

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "bike/bike_info.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_body.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_services.h"
 #include "bike/rider_slot.h"
-#include "bike/vector3.h"
+#include "core/vecmath.h"
 #include "render/command_queue.h"
 #include "render/gl_init.h"
 #include "render/matrix_stack.h"

@@ -6,11 +6,11 @@
 #include <ode/ode.h>
 
 #include "bike/bike_info.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_body.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_slot.h"
-#include "bike/vector3.h"
+#include "core/vecmath.h"
 #include "terrain/terrain.h"
 
 static const float pi = 3.14159265358979323846f;

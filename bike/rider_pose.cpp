@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "bike/vector3.h"
+#include "core/vecmath.h"
 
 void read_drawn_pose(dBodyID body, drawn_pose* pose)
 {

@@ -5,24 +5,13 @@
 #include "bike/bike_info.h"
 #include "bike/body_pose.h"
 #include "bike/ground_contacts.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_slot.h"
 #include "bike/steering.h"
+#include "core/vecmath.h"
 
 static const float pi = 3.14159265358979f;
-
-static float clamp(float x, float lo, float hi)
-{
-    return std::fmax(lo, std::fmin(x, hi));
-}
-
-static float frame_speed(const rider_slot* slot)
-{
-    float v[3];
-    body_velocity(slot->bodies[BODY_FRAME], v);
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
 
 static float frame_roll_rate(const rider_slot* slot)
 {
@@ -63,14 +52,14 @@ void back_up_walk(rider_slot* slot)
 
 void auto_dab(rider_slot* slot)
 {
-    float speed = frame_speed(slot);
+    float speed = body_speed(slot->bodies[BODY_FRAME]);
     float max_speed = slot->max_dab_speed;
     if (speed > max_speed) return;
     float lean = std::fabs(body_lean_angle(slot->bodies[BODY_FRAME]));
-    if (speed > 15 && clamp((speed - 15) / 15, 0, 1) * pi / 4 > lean) return;
+    if (speed > 15 && clamp_to_range((speed - 15) / 15, 0, 1) * pi / 4 > lean) return;
     rider_controls* c = &slot->controls;
     if (!(c->throttle == 0 || c->clutch == 0 || speed < 5 || lean > pi / 16)) return;
-    c->dab = rider_is_crashed(slot) ? 0 : clamp(std::fmax(std::fmin((max_speed - speed) / max_speed, 1.0f), c->dab), 0, 1);
+    c->dab = rider_is_crashed(slot) ? 0 : clamp_to_range(std::fmax(std::fmin((max_speed - speed) / max_speed, 1.0f), c->dab), 0, 1);
     if (speed < 5 && (c->throttle == 0 || c->clutch == 0) && slot->front_contact.depth != 0 &&
         slot->rear_contact.depth != 0) {
         // Both feet down and both brakes on: the bike stands.
@@ -148,13 +137,13 @@ float upright_hold_force(const rider_slot* slot, float lean, float roll_rate, fl
         if (speed >= max_speed)
             allowed = 5 * pi / 2;
         else if (speed > 15)
-            allowed = (clamp((speed * speed - 225) / (max_speed * max_speed - 225), 0, 1) * (2 * pi - limit) + limit) *
+            allowed = (clamp_to_range((speed * speed - 225) / (max_speed * max_speed - 225), 0, 1) * (2 * pi - limit) + limit) *
                       1.25f;
         else
-            allowed = limit * 1.25f * (1 - std::pow(1 - clamp(speed * speed / (max_speed * max_speed), 0, 1), 32.0f));
-        float e9 = clamp(4 * (a - allowed), 0, 1);
+            allowed = limit * 1.25f * (1 - std::pow(1 - clamp_to_range(speed * speed / (max_speed * max_speed), 0, 1), 32.0f));
+        float e9 = clamp_to_range(4 * (a - allowed), 0, 1);
         float sr = P >= 0 ? -slot->controls.steering : slot->controls.steering;
-        float fa = clamp((sr - 0.5f) * 2, 0, 1);
+        float fa = clamp_to_range((sr - 0.5f) * 2, 0, 1);
         E *= fa * (1 - e9) + e9;
     }
     if (speed > 5) E *= slot->steering_load;
@@ -180,7 +169,7 @@ void dab_hold(rider_slot* slot)
 {
     const bike_info* row = rider_get_bike_info(slot);
     dBodyID frame = slot->bodies[BODY_FRAME];
-    float speed = frame_speed(slot);
+    float speed = body_speed(slot->bodies[BODY_FRAME]);
     float lean = body_lean_angle(frame);
     int airborne = slot->front_contact.depth == 0 || slot->rear_contact.depth == 0;
     if (slot->front_contact.depth == 0) {

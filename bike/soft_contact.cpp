@@ -5,7 +5,7 @@
 
 #include "bike/body_pose.h"
 #include "bike/collision_shape.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 
 void soft_contact_parameters(float kp, float kd, float* erp, float* cfm)
 {

@@ -4,19 +4,15 @@
 
 #include "bike/bike_info.h"
 #include "bike/body_pose.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_slot.h"
 #include "terrain/height_queries.h"
 #include "terrain/terrain.h"
 #include "terrain/tile_map.h"
+#include "core/vecmath.h"
 
 static const float pi = 3.14159265358979f;
-
-static float clamp(float x, float lo, float hi)
-{
-    return std::fmax(lo, std::fmin(x, hi));
-}
 
 // x moved toward 0 by `band`, 0 inside it.
 static float dead_band(float x, float band)
@@ -70,7 +66,7 @@ void body_pull_toward(dBodyID body, float force, const float target[3])
     float length2 = dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2];
     if (length2 < 1.0f / 16) return;
     float length = std::sqrt(length2);
-    float scale = -clamp((length - 0.25f) * 0.8f, 0, 1) * force / length;
+    float scale = -clamp_to_range((length - 0.25f) * 0.8f, 0, 1) * force / length;
     dBodyAddForce(body, scale * dv[0], 0, scale * dv[2]);
 }
 
@@ -88,26 +84,26 @@ float steering_lock_limit(const rider_slot* slot, float s, float grip)
 {
     float N0 = std::fmin(slot->restricted_lock / std::fmax(0.125f, grip), pi / 4);
     float o = 1 / std::fmax(1 + slot->full_lock_speed, slot->restricted_lock_speed);
-    float a = clamp((1 / std::fmax(1.0f, s) - o) / (1 / slot->full_lock_speed - o), 0, 1);
+    float a = clamp_to_range((1 / std::fmax(1.0f, s) - o) / (1 / slot->full_lock_speed - o), 0, 1);
     return N0 + (pi / 4 - N0) * a;
 }
 
 float steering_load_value(float s, float N, float R, float lean, float steering_angle)
 {
-    float r = clamp((s - 5) / 10, 0, 1);
+    float r = clamp_to_range((s - 5) / 10, 0, 1);
     float c1 = 0.25f * r * N, c2 = (0.375f * r + 0.125f) * N;
     // Without any lock the wheel always works against it.
     if (c2 == 0) return 1;
     if (lean < 0)
-        return std::fmax(std::fmin((R - c1) / c2, 1.0f), clamp((steering_angle + pi / 12) * -12 / pi, 0, 1));
-    return std::fmax(std::fmin(-(R + c1) / c2, 1.0f), clamp((steering_angle - pi / 12) * 12 / pi, 0, 1));
+        return std::fmax(std::fmin((R - c1) / c2, 1.0f), clamp_to_range((steering_angle + pi / 12) * -12 / pi, 0, 1));
+    return std::fmax(std::fmin(-(R + c1) / c2, 1.0f), clamp_to_range((steering_angle - pi / 12) * 12 / pi, 0, 1));
 }
 
 float rider_hit_cap(float C, float timer)
 {
     if (timer <= 0) return C;
-    float cap = 200 * clamp((64 - timer) / 64, 0, 1);
-    return clamp(C, -cap, cap);
+    float cap = 200 * clamp_to_range((64 - timer) / 64, 0, 1);
+    return clamp_to_range(C, -cap, cap);
 }
 
 static float ground_height(float x, float z)
@@ -151,7 +147,7 @@ static void arcade_steering(rider_slot* slot)
 
     // The bike rolls toward the lean the channel asks for.
     float target = -pi / 4 * steering;
-    float q = clamp((slot->roll_damping - 40) * 0.025f, 0, 1);
+    float q = clamp_to_range((slot->roll_damping - 40) * 0.025f, 0, 1);
     float roll_speed = std::fmin(std::fabs(pi / 4 * steering + lean), 1.0f / 16) * 16 * (1.5f - 0.5f * q);
     if (lean >= target) roll_speed = -roll_speed;
     float z[3];
@@ -159,7 +155,7 @@ static void arcade_steering(rider_slot* slot)
     frame_angular_motor(slot, z, roll_speed, 1000);
 
     // The bars follow the slide.
-    float e = dead_band(clamp(front_wheel_slip_angle(slot) - 0.5f * steering - angle, -0.25f, 0.25f), 1.0f / 32);
+    float e = dead_band(clamp_to_range(front_wheel_slip_angle(slot) - 0.5f * steering - angle, -0.25f, 0.25f), 1.0f / 32);
     float r = dead_band(8 * e - rate, 1.0f / 2400);
     float torque = r < -4.0f / 3 ? -2.0f / 3 : r > 4.0f / 3 ? 2.0f / 3 : r / 2;
     apply_steering_torque(slot, slot->steering_strength * torque);
@@ -184,12 +180,12 @@ static void steering_bounds(const rider_slot* slot, float s, float N, float R, f
     body_position(slot->bodies[BODY_FRONT_WHEEL], c);
     float p = c[1] - ground_height(c[0], c[2]) - (row->front_wheel.tyre_major_radius + row->front_wheel.tyre_minor_radius);
     if (!(p < 0.5f)) return;
-    float P = N + (pi / 4 - N) * clamp(2 * p, 0, 1);
+    float P = N + (pi / 4 - N) * clamp_to_range(2 * p, 0, 1);
     float S = 1.125f * P + 0.015f;
     if (R > P)
-        *lower = (0.25f - 1.25f * clamp((R - S) / (P - S), 0, 1)) * max_force;
+        *lower = (0.25f - 1.25f * clamp_to_range((R - S) / (P - S), 0, 1)) * max_force;
     else if (R < -P)
-        *upper = max_force * (1.25f * clamp((R + S) / (S - P), 0, 1) - 0.25f);
+        *upper = max_force * (1.25f * clamp_to_range((R + S) / (S - P), 0, 1) - 0.25f);
 }
 
 static float roll_rate_control(const rider_slot* slot, float D, float roll_rate, float lean)
@@ -198,9 +194,9 @@ static float roll_rate_control(const rider_slot* slot, float D, float roll_rate,
     float tr = -2.5f * (steering * slot->roll_limit_angle + lean);
     int back_to_upright = lean > 0 ? tr < 0 : lean < 0 ? tr > 0 : tr < 0;
     float limit = back_to_upright ? 25 * pi / 8 : 5 * pi / 4;
-    tr = clamp(tr, -limit, limit);
+    tr = clamp_to_range(tr, -limit, limit);
     float e = dead_band(roll_rate - tr, 1.0f / 8);
-    float K = slot->steering_strength * clamp(4 * e, -1, 1);
+    float K = slot->steering_strength * clamp_to_range(4 * e, -1, 1);
     return (D - K) * slot->direct_steering + K;
 }
 
@@ -248,7 +244,7 @@ static void normal_steering(rider_slot* slot)
         float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         if (speed < slot->slow_damping_speed) {
             float f = slot->slow_damping_factor +
-                      (1 - slot->slow_damping_factor) * clamp(speed / slot->slow_damping_speed, 0, 1);
+                      (1 - slot->slow_damping_factor) * clamp_to_range(speed / slot->slow_damping_speed, 0, 1);
             damping *= f;
             leveling *= f;
         }
@@ -260,7 +256,7 @@ static void normal_steering(rider_slot* slot)
     }
     C = rider_hit_cap(C, slot->rider_hit_timer);
     slot->steering_load = steering_load_value(s, N, R, lean, angle);
-    apply_steering_torque(slot, clamp((C + D) * 1.5f, lower, upper));
+    apply_steering_torque(slot, clamp_to_range((C + D) * 1.5f, lower, upper));
 }
 
 void steering_step(rider_slot* slot)

@@ -4,11 +4,7 @@
 
 #include "bike/bike_info.h"
 #include "bike/rider_slot.h"
-
-static float clamp(float x, float lo, float hi)
-{
-    return std::fmax(lo, std::fmin(x, hi));
-}
+#include "core/vecmath.h"
 
 float damping_force(float v, float compression, float slow_compression, float rebound, float slow_rebound)
 {
@@ -16,7 +12,7 @@ float damping_force(float v, float compression, float slow_compression, float re
     float c = compressing ? compression : rebound;
     float s = compressing ? slow_compression : slow_rebound;
     float m = c * std::fabs(v);
-    float magnitude = clamp(m + s, m / 8, 8 * m);
+    float magnitude = clamp_to_range(m + s, m / 8, 8 * m);
     return compressing ? magnitude : -magnitude;
 }
 
@@ -58,19 +54,19 @@ float fork_force(const rider_slot* slot, float x, float v)
     F += (std::pow(V / (V - d), 1.4f) - 1) * air_spring_scale;
     // The force fades out over the last 1/32 of travel, so the fork tops out
     // softly instead of banging on its stop.
-    return F * clamp(-32 * x / travel, 0, 1);
+    return F * clamp_to_range(-32 * x / travel, 0, 1);
 }
 
 float shock_torque(const rider_slot* slot, float a, float w)
 {
     const bike_info* row = rider_get_bike_info(slot);
     float travel = row->swingarm_travel;
-    float t = clamp(-a / travel, 0, 1);
+    float t = clamp_to_range(-a / travel, 0, 1);
     float value, slope;
     linkage_curve(slot, t, &value, &slope);
     float damping = damping_force(w * slope, slot->shock_compression, slot->shock_slow_compression,
                                   slot->shock_rebound, slot->shock_slow_rebound);
-    return clamp(-32 * a / travel, 0, 1) * slope * ((slot->shock_preload + value) * slot->shock_spring_rate + damping);
+    return clamp_to_range(-32 * a / travel, 0, 1) * slope * ((slot->shock_preload + value) * slot->shock_spring_rate + damping);
 }
 
 void update_suspension_motors(rider_slot* slot)
@@ -116,7 +112,7 @@ float shock_readout(const rider_slot* slot, float* travel, float* speed, float* 
 {
     const bike_info* row = rider_get_bike_info(slot);
     dJointID swingarm = slot->joints[JOINT_SWINGARM];
-    *travel = clamp((float)-dJointGetHingeAngle(swingarm) / row->swingarm_travel, 0, 1);
+    *travel = clamp_to_range((float)-dJointGetHingeAngle(swingarm) / row->swingarm_travel, 0, 1);
     float value, slope;
     linkage_curve(slot, *travel, &value, &slope);
     *speed = (float)dJointGetHingeAngleRate(swingarm) * slope;

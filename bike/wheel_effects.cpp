@@ -7,10 +7,10 @@
 #include <ode/ode.h>
 
 #include "bike/ground_contacts.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_services.h"
 #include "bike/rider_slot.h"
-#include "bike/vector3.h"
+#include "core/vecmath.h"
 #include "bike/wheel_contact.h"
 #include "core/random.h"
 #include "render/render_options.h"
@@ -201,6 +201,7 @@ static wheel_erosion_input erosion_input(const wheel_contact* wc)
     in.depth = wc->depth;
     body_linear_velocity(wc->wheel, in.wheel_velocity);
     for (int i = 0; i < 3; i++) in.force[i] = (float)wc->feedback.f1[i];
+    in.tic = race.current_tic;
     return in;
 }
 

@@ -161,6 +161,13 @@ void fatal_out_of_memory()
     exit(1);
 }
 
+void reset_allocation_checking()
+{
+    table.mode = mode_undecided;
+    table.live_count = 0;
+    table.serial_counter = 0;
+}
+
 int allocation_checking_enabled()
 {
     return current_mode() == mode_on;

@@ -39,5 +39,9 @@ struct allocation_entry {
     int32_t serial;
 };
 int allocation_checking_enabled();
+// Forgets the table and the mode: the next allocation decides again from
+// QZ_CHECK_ALLOC, as the first one of a process does (a test's child process
+// starts over). Blocks handed out before are unknown to the table afterwards.
+void reset_allocation_checking();
 int32_t allocation_live_count();
 allocation_entry allocation_entry_at(int32_t index);

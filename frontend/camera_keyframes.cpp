@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "core/array.h"
 #include "core/console.h"
 #include "core/vfs_save.h"

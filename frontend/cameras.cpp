@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_accessors.h"
 #include "bike/sound_listener.h"
 #include "frontend/camera_keyframes.h"

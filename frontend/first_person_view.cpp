@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/sound_listener.h"
 #include "frontend/cameras.h"
 #include "frontend/frame_timing.h"

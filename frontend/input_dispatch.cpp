@@ -4,7 +4,7 @@
 
 #include "bike/bike_assembly.h"
 #include "bike/ground_contacts.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "frontend/bindings.h"
 #include "frontend/cameras.h"
 #include "frontend/control_table.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bike/engine_sound.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/sound_listener.h"
 #include "bike/rider_accessors.h"
 #include "core/alloc.h"
@@ -310,7 +310,7 @@ void after_tics()
             const int has_viewer = first_local_bike_position(viewer);
             const int32_t lock = track_terrain.edit_lock;
             track_terrain.edit_lock = 0;
-            erosion_queue_process(&track_terrain, has_viewer ? viewer : nullptr, (float)race_erosion / 1024.0f);
+            erosion_queue_process(&track_terrain, has_viewer ? viewer : nullptr, (float)race_erosion / 1024.0f, race.current_tic);
             track_terrain.edit_lock = lock;
         }
         report_stutter("erode");

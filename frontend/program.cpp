@@ -2,7 +2,7 @@
 
 #include "bike/collision_shape.h"
 #include "bike/knockout_table.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/bike_assembly.h"
 #include "core/alloc.h"
 #include "core/console.h"

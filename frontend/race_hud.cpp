@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_accessors.h"
 #include "core/console.h"
 #include "frontend/billboard_sort.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_controls.h"
 #include "frontend/cameras.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/drivetrain.h"
 #include "bike/rider_accessors.h"
 #include "frontend/hud_rules.h"

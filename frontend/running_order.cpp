@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_accessors.h"
 #include "frontend/main_loop.h"
 #include "frontend/hud_rules.h"

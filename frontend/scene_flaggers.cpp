@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_slot.h"
 #include "race/billboards.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_draw.h"
 #include "bike/rider_slot.h"

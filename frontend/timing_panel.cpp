@@ -1,7 +1,7 @@
 // The timing panel at the lower left and the bar of riders about to lap.
 #include <cstdio>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_accessors.h"
 #include "frontend/hud_rules.h"
 #include "frontend/rider_instruments.h"

@@ -1,7 +1,7 @@
 // The track map at the upper right: the track's picture, a dot per rider and the viewed rider's arrow.
 #include <cmath>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_accessors.h"
 #include "frontend/hud_rules.h"
 #include "frontend/rider_instruments.h"

@@ -115,6 +115,15 @@ const char* intern_name(const char* text)
     return node->text;
 }
 
+void free_aliases()
+{
+    while (aliases) {
+        alias_node* next = aliases->next;
+        free(aliases);
+        aliases = next;
+    }
+}
+
 int add_alias(const char* name, const char* target)
 {
     for (alias_node* a = aliases; a; a = a->next) {

@@ -16,6 +16,9 @@ const char* intern_name(const char* text);
 // again). A second alias for a name is refused with a log line. 1 or 0.
 int add_alias(const char* name, const char* target);
 
+// Forgets every alias (the program's start-up, or a test's, adds them anew).
+void free_aliases();
+
 // The alias target of a name, or the name itself.
 const char* resolve_alias(const char* name);
 

@@ -264,12 +264,29 @@ display* open_gl_display(const char* title, int32_t width, int32_t height, uint3
     return d;
 }
 
+namespace {
+void (*gl_close_hook)() = nullptr;
+}
+
+void display_forget_options()
+{
+    threaded_option_read = false;
+    threaded_option = false;
+}
+
+void set_gl_close_hook(void (*hook)())
+{
+    gl_close_hook = hook;
+}
+
 void close_gl_display(display* d)
 {
     if (!d)
         return;
     if (d->gl_context) {
         if (d->gl_context->context) {
+            if (gl_close_hook)
+                gl_close_hook();
             log_printf("Deleting OpenGL context\n");
             SDL_GL_MakeCurrent(d->window, nullptr);
             SDL_GL_DeleteContext(d->gl_context->context);

@@ -32,8 +32,16 @@ display* open_gl_display(const char* title, int32_t width, int32_t height, uint3
                          int32_t alpha_bits, int32_t depth_bits, int32_t stencil_bits,
                          int32_t accumulation_bits);
 
-// Deletes the GL context and closes the window. NULL is ignored.
+// Deletes the GL context and closes the window. NULL is ignored. Just before
+// the context goes, while it is still current, the close hook runs: the GL
+// layer forgets everything that lived in the context.
 void close_gl_display(display* d);
+// The one close hook (NULL: none); the GL layer sets it when it starts.
+void set_gl_close_hook(void (*hook)());
+
+// Forgets the "threaded" option the first open read and logged, so the next
+// open reads it again (a test's child process starts over).
+void display_forget_options();
 
 // The drawable area for this frame, or NULL when nothing can be drawn
 // (minimised, hidden, busy switching modes, no GL context). On success the

@@ -89,6 +89,14 @@ void format_log_prefix(int32_t seconds, int32_t microseconds, char* out, int out
              microseconds / 10000);
 }
 
+void log_restart()
+{
+    std::lock_guard<std::mutex> lock(log_mutex);
+    if (the_log.stream)
+        fclose(the_log.stream);
+    the_log = { nullptr, false };
+}
+
 void log_printf(const char* format, ...)
 {
     std::lock_guard<std::mutex> lock(log_mutex);

@@ -11,6 +11,10 @@
 // Safe to call from any thread.
 void log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Closes the log and forgets where it went: the next message decides again,
+// as the first one of a process does (a test's child process starts over).
+void log_restart();
+
 // Writes "Error: <text>\n".
 void log_error(const char* text);
 

@@ -7,13 +7,29 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+struct options_record {
+    std::string text;
+    bool read;
+};
+options_record options;
+
+} // namespace
+
 static const std::string& options_text()
 {
-    static const std::string text = [] {
+    if (!options.read) {
         const char* value = getenv("KAVO_OPTIONS");
-        return std::string(value ? value : "");
-    }();
-    return text;
+        options.text = value ? value : "";
+        options.read = true;
+    }
+    return options.text;
+}
+
+void options_forget()
+{
+    options = options_record{};
 }
 
 // Returns the text directly behind "[name:", or NULL when the option is absent.

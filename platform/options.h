@@ -4,6 +4,10 @@
 #pragma once
 #include <cstdint>
 
+// Forgets the text read, so the next option asked for reads KAVO_OPTIONS
+// again (a test's child process starts over).
+void options_forget();
+
 // "yes]"/"on]" give 1, "no]"/"off]" give 0; anything else logs
 // "unrecognized setting for <name>" and gives the default.
 int option_bool(const char* name, int default_value);

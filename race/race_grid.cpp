@@ -5,7 +5,7 @@
 
 #include "bike/bike_assembly.h"
 #include "bike/engine_sound.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_controls.h"
 #include "platform/log.h"
 #include "race/bike_placement.h"
@@ -234,7 +234,6 @@ void set_up_race_grid(const int32_t* grid, int32_t skill, int online)
     make_local_grid(grid, local);
     if (!grid) {
         race.current_tic = (int32_t)(time_trial_start_seconds / race.tic_length);
-        race_current_tic = race.current_tic;
         race_status.best_time_trial_lap = 0;
         race_status.last_own_lap = 0;
     }

@@ -1,6 +1,5 @@
 #include "race/race_state.h"
 
-#include "terrain/erode_queue.h"
 
 static race_state make_race_state()
 {
@@ -17,6 +16,12 @@ int32_t race_erosion = 0;
 float off_course_scale = 1.5f;
 float off_course_bias = 10.0f;
 start_gate start_gates[START_GATES];
+
+void reset_race_status()
+{
+    race_status = make_race_state();
+    race_erosion = 0;
+}
 
 double tics_to_seconds(int32_t tics)
 {
@@ -43,7 +48,6 @@ void reset_race_clock()
 {
     race.tic_length = 1.0 / 128;
     race.current_tic = 0;
-    race_current_tic = 0;
     race_status.five_seconds = seconds_to_tics(5.0);
     race_status.race_finished = 0;
     race_status.false_start_hold = 0;

@@ -1,13 +1,13 @@
 // The race state: the race being run, from one track reset to the next. The
 // fields the bike simulation reads (the tic clock, the gate drop, the slots
 // and their kinds, the viewed slot, the physics world and its contact group)
-// sit below in bike/race_state.h as `race`, since the bike code cannot see
+// sit below in bike/race_shared.h as `race`, since the bike code cannot see
 // this layer; this record holds the rest. The track load fills both before
 // the first tic; only the race tic advances the clock. Main thread only.
 #pragma once
 #include <cstdint>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 
 enum {
     START_GATES = 160,     // starting positions a track may have
@@ -69,6 +69,10 @@ rider_slot* viewed_rider();
 
 // Online and in warm-up (the local player has no place on the grid yet).
 int race_in_warm_up();
+
+// The race's own record and its erosion amount as the program starts:
+// offline, no local slot, the warm-up place, laps not fixed, no erosion.
+void reset_race_status();
 
 // The race state as a track reset leaves it, before the load sets the race
 // up: the clock at 0, nothing finished, no penalty, laps not fixed for a

@@ -19,13 +19,7 @@
 #include "race/start_gate_motion.h"
 #include "race/suspension_telemetry.h"
 #include "terrain/erode_queue.h"
-
-static float frame_speed(const rider_slot* slot)
-{
-    const dReal* v = dBodyGetLinearVel(slot->bodies[BODY_FRAME]);
-    float x = (float)v[0], y = (float)v[1], z = (float)v[2];
-    return std::sqrt(x * x + y * y + z * z);
-}
+#include "bike/body_pose.h"
 
 struct rider_speed {
     rider_slot* rider;
@@ -50,7 +44,7 @@ static void sift_down_slowest(rider_speed* heap, int32_t root, int32_t count)
 void sort_riders_by_speed(rider_slot** riders, int32_t count)
 {
     rider_speed heap[RIDER_SLOTS];
-    for (int32_t i = 0; i < count; i++) heap[i] = {riders[i], frame_speed(riders[i])};
+    for (int32_t i = 0; i < count; i++) heap[i] = {riders[i], body_speed(riders[i]->bodies[BODY_FRAME])};
     for (int32_t i = count / 2 - 1; i >= 0; i--) sift_down_slowest(heap, i, count);
     for (int32_t end = count - 1; end > 0; end--) {
         rider_speed swap = heap[0];
@@ -206,7 +200,6 @@ void simulate_tic()
     step_particles();
     animate_start_gates();
     race.current_tic++;
-    race_current_tic = race.current_tic;
     if (race_status.online && race.current_tic % 512 == 511 && !race_status.race_finished) update_standings();
     write_demo_tic(0);
     read_demo_tic();

@@ -5,19 +5,13 @@
 
 #include "race/race_state.h"
 #include "terrain/height_queries.h"
+#include "core/vecmath.h"
 
 static void normalise(float v[3])
 {
     float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (length > 0)
         for (int k = 0; k < 3; k++) v[k] /= length;
-}
-
-static void cross(const float a[3], const float b[3], float out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
 void terrain_aligned_orientation(float orientation[9], float x, float z, float heading)
@@ -32,9 +26,9 @@ void terrain_aligned_orientation(float orientation[9], float x, float z, float h
         normalise(n);
     }
     float z_axis[3], x_axis[3];
-    cross(ahead, n, z_axis);
+    vec_cross(ahead, n, z_axis);
     normalise(z_axis);
-    cross(n, z_axis, x_axis);
+    vec_cross(n, z_axis, x_axis);
     for (int r = 0; r < 3; r++) {
         orientation[r * 3 + 0] = x_axis[r];
         orientation[r * 3 + 1] = n[r];

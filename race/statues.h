@@ -1,6 +1,6 @@
 // Statues: the placed 3D objects of a track (start gates, barriers, banners,
 // trees, spectators). Each is two records at one index: what riders collide
-// with (`statue` of bike/race_state.h, which the bike code reads through
+// with (`statue` of bike/race_shared.h, which the bike code reads through
 // race.statues) and what is drawn (`statue_art`). The list holds the gate
 // statues, then the "statues" file's from `statue_script_base` on, then the
 // script's and the editor's. An 8 x 8 grid over the middle three quarters of
@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "platform/growable_array.h"
 #include "render/gl_init.h"
 #include "render/model.h"

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 
 enum { MAX_TIMING_GATES = 1024, MAX_LAP_ENTRIES = 1024 };
 

@@ -5,7 +5,7 @@
 
 #include "bike/bike_assembly.h"
 #include "bike/engine_sound.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_slot.h"
 #include "bike/script_sound.h"
 #include "core/alloc.h"
@@ -52,8 +52,6 @@ texture_id map_texture = 0;
 int32_t lines_skill = -1;
 int32_t offline_erosion = 0;
 int32_t script_is_nofrills = 0;
-int32_t statue_files_end = 0;
-int32_t billboard_files_end = 0;
 time_t (*reset_seed_clock)(time_t*) = time;
 
 namespace {
@@ -165,8 +163,6 @@ int load_track(const char* folder, int online)
 
     hash_track_file(&load_digest, track_folder, "statues");
     load_track_statues(track_folder);
-    statue_files_end = track_statue_count();
-    billboard_files_end = billboard_list.count;
 
     loading_begin_step("Loading map");
     if (render_options.verbose)
@@ -297,8 +293,7 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
     } else {
         load = 0;
         erosion_queue_reset();
-        if (billboard_list.count > billboard_files_end) billboard_list.count = billboard_files_end;
-        cut_track_statues_back(statue_files_end);
+        cut_track_objects_back_to_files();
     }
     if (load) {
         if (!load_track(folder, online)) {

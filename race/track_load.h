@@ -23,15 +23,12 @@ extern int32_t lines_skill;
 // The erosion amount the command line gives offline races (0 when none).
 extern int32_t offline_erosion;
 extern int32_t script_is_nofrills;
-// Where the objects of the track's own files begin in each list: what comes
-// before is made by the load itself, what comes after by the script.
-extern int32_t statue_script_base;
-extern int32_t billboard_script_base;
-// Where the objects of the track's files end in each list; a reset that
-// keeps the track cuts both lists back to these before the script runs
-// again, so its additions do not pile up race after race.
-extern int32_t statue_files_end;
-extern int32_t billboard_files_end;
+// Where the objects of the track's own files begin and end in the billboard
+// and statue lists: `billboard_script_base` and `billboard_file_end`
+// (race/billboards.h), `statue_script_base` and `statue_file_end`
+// (race/statues.h). A reset that keeps the track cuts both lists back to the
+// files' end before the script runs again, so its additions do not pile up
+// race after race.
 
 // The clock that seeds the random generator at every reset (calendar
 // seconds); tests put their own in.

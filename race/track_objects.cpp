@@ -1,7 +1,7 @@
 #include "race/track_objects.h"
 
 #include "bike/collision_shape.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "race/billboards.h"
 #include "race/flaggers.h"
 #include "race/lighting.h"
@@ -40,10 +40,9 @@ void free_track_objects()
     free_lighting();
 }
 
-// The statue list remembers where the file's statues end; the loader's count
-// is the same mark.
-void cut_track_statues_back(int32_t)
+void cut_track_objects_back_to_files()
 {
+    cut_back_billboards_to_file();
     cut_back_statues_to_file();
 }
 

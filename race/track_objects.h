@@ -19,9 +19,10 @@ void load_track_statues(const char* folder);
 // and the flare, statue, billboard, depth scratch and flagger lists.
 void free_track_objects();
 
-// Cuts the statue list back to its first `count` statues, freeing the
-// shapes and pose buffers of those dropped (what a track script added).
-void cut_track_statues_back(int32_t count);
+// Cuts the billboard list (with its depth scratch) and the statue list back
+// to the end of the track files' objects, freeing the shapes of the statues
+// dropped (what a track script or the editor added).
+void cut_track_objects_back_to_files();
 
 // The statues in list order (the starting gates' first) and the file name of
 // each one's collision shape, NULL for a statue without one.

@@ -131,6 +131,11 @@ uint32_t command_queue_free()
     return command_queue_words - queue_used;
 }
 
+void drop_command_queue()
+{
+    queue_used = 0;
+}
+
 void qzglPlayQueue()
 {
     upload_batch();

@@ -46,6 +46,8 @@ uint32_t command_queue_free();
 // Executes every queued command in order and empties the queue. An invalid
 // opcode ends the process with "Invalid GL command queued\n".
 void qzglPlayQueue();
+// Drops the queued commands unplayed (the context is closing).
+void drop_command_queue();
 
 // Appends one command; plays the queue first when it does not fit.
 void append_command(uint32_t opcode, const uint32_t* operands, uint32_t operand_count);

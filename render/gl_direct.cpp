@@ -86,24 +86,36 @@ void qzglClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
 
 void qzglDeleteBuffers(GLsizei n, const GLuint* buffers)
 {
+    // After the context closed its objects went with it.
+    if (!gl.DeleteBuffers)
+        return;
     qzglPlayQueue();
     gl.DeleteBuffers(n, buffers);
 }
 
 void qzglDeleteFramebuffers(GLsizei n, const GLuint* framebuffers)
 {
+    // After the context closed its objects went with it.
+    if (!gl.DeleteFramebuffers)
+        return;
     qzglPlayQueue();
     gl.DeleteFramebuffers(n, framebuffers);
 }
 
 void qzglDeleteTextures(GLsizei n, const GLuint* textures)
 {
+    // After the context closed its objects went with it.
+    if (!gl.DeleteTextures)
+        return;
     qzglPlayQueue();
     gl.DeleteTextures(n, textures);
 }
 
 void qzglDeleteVertexArrays(GLsizei n, const GLuint* arrays)
 {
+    // After the context closed its objects went with it.
+    if (!gl.DeleteVertexArrays)
+        return;
     qzglPlayQueue();
     gl.DeleteVertexArrays(n, arrays);
 }

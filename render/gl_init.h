@@ -39,10 +39,23 @@ int gl_version_too_old(const gl_info_record& info);
 
 struct display;
 
-// Looks the entry points up through the display's GL context (current on this
-// thread) and sets the layer up on it. Returns 0 (after logging each missing
+// Forgets whatever the layer ran on before, then looks the entry points up
+// through the display's GL context (current on this thread) and sets the
+// layer up on it. Returns 0 (after logging each missing
 // name) when the driver lacks an entry point, else 1.
 int qzglInit(display* d);
+
+// Raised each time the layer forgets a context; whoever keeps GL names
+// across track loads compares it to tell names of a closed context.
+extern int32_t gl_context_generation;
+
+// Forgets the context the layer runs on (closing the display does this while
+// the context is still current): deletes the registry's textures, the models,
+// the fonts, the programs and the vertex batch's objects, drops the queued
+// commands, clears the default and HUD texture names and the GL strings, and
+// empties the dispatch table, so nothing asks a dead context and a later
+// qzglInit starts clean. Deletions asked for afterwards do nothing.
+void forget_gl_context();
 
 // The part of qzglInit that runs on an already filled dispatch table: reads
 // the GL strings and version, makes the vertex batch's objects and the

@@ -196,7 +196,14 @@ int qzglCreatePrograms()
 
 void delete_programs()
 {
+    // Without a dispatch table the context, and its programs, are gone.
+    const bool context = gl.DeleteProgram != nullptr;
+    current_slot = slot_none;
     for (program_entry& entry : program_table) {
+        if (!context) {
+            entry = program_entry{};
+            continue;
+        }
         if (entry.program) {
             if (entry.vertex_shader)
                 gl.DetachShader(entry.program, entry.vertex_shader);

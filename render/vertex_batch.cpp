@@ -199,6 +199,23 @@ void create_batch_buffers()
     b.buffers_created = 1;
 }
 
+void delete_batch_buffers()
+{
+    if (b.buffers_created) {
+        if (gl.DeleteVertexArrays)
+            gl.DeleteVertexArrays(1, &b.vertex_array);
+        if (gl.DeleteBuffers) {
+            gl.DeleteBuffers(1, &b.vertex_buffer);
+            gl.DeleteBuffers(1, &b.index_buffer);
+        }
+    }
+    b.vertex_array = b.vertex_buffer = b.index_buffer = 0;
+    b.buffers_created = 0;
+    b.first = b.count = b.index_first = b.index_count = 0;
+    b.loop_pending = 0;
+    b.saved_vertex_array = b.saved_array_buffer = b.saved_element_buffer = 0;
+}
+
 void qzglBegin(GLenum mode)
 {
     if (!b.buffers_created)

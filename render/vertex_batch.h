@@ -41,6 +41,8 @@ extern vertex_batch immediate_batch;
 
 // Makes the vertex array and the two buffers (done by qzglInit).
 void create_batch_buffers();
+// Deletes them and empties the store (the context is closing).
+void delete_batch_buffers();
 
 void qzglBegin(GLenum mode);
 void qzglVertex2f(float x, float y);

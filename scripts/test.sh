@@ -22,5 +22,10 @@ for kind in release asan; do
   ctest --test-dir "build/$kind" --output-on-failure -j "$jobs" --timeout 600
 done
 
+# CTest gives every test a process of its own; a program run whole, in a
+# shuffled order, also shows state one test leaves for the next.
+echo "== release test programs, whole and shuffled"
+scripts/test_whole.sh build/release "$jobs"
+
 echo "== fuzz targets"
 scripts/fuzz.sh

@@ -9,7 +9,6 @@
 #include "terrain/tile_map.h"
 
 erode_queue erosion_queue = {{}, 0, 0, erode_hold_none, 0};
-int32_t race_current_tic;
 
 namespace {
 
@@ -130,11 +129,11 @@ void apply_erode_entry(terrain* t, const erode_entry& entry, float a)
     terrain_brush_volume(t, tx, tz, e->radius, -dug);
 }
 
-void erosion_queue_process(terrain* t, const float* viewer, float rate)
+void erosion_queue_process(terrain* t, const float* viewer, float rate, int32_t tic)
 {
     erode_queue& q = erosion_queue;
     const float a = clamp_float(rate, 0.0f, erosion_strength_highest) / 2048.0f;
-    if (race_current_tic > q.hold_deadline || q.count > erode_busy_entries) {
+    if (tic > q.hold_deadline || q.count > erode_busy_entries) {
         q.hold_deadline = erode_hold_none;
         viewer = nullptr;
     }
@@ -145,7 +144,7 @@ void erosion_queue_process(terrain* t, const float* viewer, float rate)
         if (viewer) {
             float dx = entry.x - viewer[0], dz = entry.z - viewer[2];
             if (dx * dx + dz * dz < erode_viewer_distance_squared) {
-                int32_t until = race_current_tic + erode_hold_tics;
+                int32_t until = tic + erode_hold_tics;
                 if (until < q.hold_deadline) q.hold_deadline = until;
                 return;
             }

@@ -27,11 +27,6 @@ struct erode_queue {
 
 extern erode_queue erosion_queue;
 
-// The race's current tic, which the race tic advances (0 when a track is
-// loaded). Erosion points are stamped with it and the hold deadline counts in
-// it.
-extern int32_t race_current_tic;
-
 // Decodes a record into the queue (from the race server, a demo, or this
 // machine's own wheels when offline). A record shorter than 17 bytes or of
 // another type is ignored; entries that find the queue full are dropped.
@@ -43,8 +38,9 @@ void erosion_queue_reset();
 // Applies queued entries to the terrain within this frame's budget: 4, plus
 // 1 per 512 queued, plus 1 per 64 queued beyond 8192. `viewer` is the first
 // locally simulated rider's position (x, y, z) or NULL; `rate` the race's
-// erosion strength (its setting / 1024), limited to 0 .. 100.
-void erosion_queue_process(terrain* t, const float* viewer, float rate);
+// erosion strength (its setting / 1024), limited to 0 .. 100; `tic` the
+// race's current tic, in which the hold deadline counts.
+void erosion_queue_process(terrain* t, const float* viewer, float rate, int32_t tic);
 
 // Digs one entry into the ground at strength `a` (the rate / 2048) and puts
 // the material down again a little way along the push: the queue's work for

@@ -45,10 +45,10 @@ void clear_batch(wheel_erosion* we)
 
 // No usable push this tic: a batch that has been quiet for more than 64 tics
 // is finished and sent.
-void finish_quiet_batch(terrain* t, wheel_erosion* we)
+void finish_quiet_batch(terrain* t, wheel_erosion* we, int32_t tic)
 {
-    if (we->point_count <= 0 || race_current_tic - we->last_point_tic <= erosion_quiet_tics) return;
-    add_erosion_point(t, we);
+    if (we->point_count <= 0 || tic - we->last_point_tic <= erosion_quiet_tics) return;
+    add_erosion_point(t, we, tic);
     encode_erosion_batch(t, we);
     clear_batch(we);
     clear_pending(we);
@@ -71,7 +71,7 @@ void encode_erosion_batch(terrain* t, wheel_erosion* we)
     send_erosion_record(record, length);
 }
 
-void add_erosion_point(terrain* t, wheel_erosion* we)
+void add_erosion_point(terrain* t, wheel_erosion* we, int32_t tic)
 {
     const int32_t n = we->sample_count;
     if (n <= 0) return;
@@ -113,14 +113,14 @@ void add_erosion_point(terrain* t, wheel_erosion* we)
             we->points[we->point_count++] = p;
         }
     }
-    we->last_point_tic = race_current_tic;
+    we->last_point_tic = tic;
 }
 
 void wheel_erosion_sample(terrain* t, wheel_erosion* we, const wheel_erosion_input& contact, int32_t front)
 {
     last_debug = sample_debug{0, 0, 0, 0, 0, 0};
     if (!(contact.depth > 0.0f)) {
-        finish_quiet_batch(t, we);
+        finish_quiet_batch(t, we, contact.tic);
         return;
     }
     const float* v = contact.wheel_velocity;
@@ -130,7 +130,7 @@ void wheel_erosion_sample(terrain* t, wheel_erosion* we, const wheel_erosion_inp
     // give) the sample has no meaning.
     if (!(horizontal > 0.0f) || !std::isfinite(horizontal) || !all_finite(F, 3) || !all_finite(contact.point, 3) ||
         !all_finite(contact.point_velocity, 3) || !all_finite(v, 3)) {
-        finish_quiet_batch(t, we);
+        finish_quiet_batch(t, we, contact.tic);
         return;
     }
     const float x = contact.point[0], z = contact.point[2];
@@ -167,7 +167,7 @@ void wheel_erosion_sample(terrain* t, wheel_erosion* we, const wheel_erosion_inp
 
     const float g2 = gx * gx + gz * gz;
     if (!(g2 > e->lower * e->lower) || !(g2 > 1.0f / 1024.0f)) {
-        finish_quiet_batch(t, we);
+        finish_quiet_batch(t, we, contact.tic);
         return;
     }
     const float G = std::sqrt(g2);
@@ -186,7 +186,7 @@ void wheel_erosion_sample(terrain* t, wheel_erosion* we, const wheel_erosion_inp
     if (we->sample_count >= erosion_point_samples || we->distance + moved >= 1.0f) {
         const bool full = we->sample_count >= erosion_point_samples;
         const float travelled = we->distance + moved;
-        add_erosion_point(t, we);
+        add_erosion_point(t, we, contact.tic);
         we->sum_x = x;
         we->sum_z = z;
         we->sum_direction_x = dx;

@@ -35,6 +35,7 @@ struct wheel_erosion_input {
     float depth;               // 0: airborne
     float wheel_velocity[3];   // the wheel body's linear velocity
     float force[3];            // what the wheel's contact joint applied to the wheel in the last step
+    int32_t tic;               // the race's current tic: points are stamped with it
 };
 
 // Samples one wheel (front = 1 for the front wheel, 0 for the rear).
@@ -45,7 +46,7 @@ void wheel_erosion_reset(wheel_erosion* we);
 
 // Averages the pending samples into a point of the batch; a full batch, or
 // one whose points would span more than 64 feet, is sent first.
-void add_erosion_point(terrain* t, wheel_erosion* we);
+void add_erosion_point(terrain* t, wheel_erosion* we, int32_t tic);
 
 // Sends the batch as one record (nothing for an empty batch); the caller
 // clears it.

@@ -1,9 +1,10 @@
-// Prints bike/bike_table.cpp, the built-in bike table, from a small model of
+// Prints the built-in bike table (bike_table.cpp) from a small model of
 // each engine class: one line of figures per bike (running weight, torque peak,
 // the end of its rev range, ratios as tooth counts, stock springs) turned into
-// masses, torque curves, spring ranges and shift points. The program carries
-// the output as plain data; run this again only to change the table:
-//   build/release/tools/bike_table_gen > bike/bike_table.cpp
+// masses, torque curves, spring ranges and shift points. The build runs it
+// into its own tree (generated/bike_table.cpp) and compiles the output into
+// the bike library as plain data:
+//   bike_table_gen [output file]   (standard output without one)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -453,12 +454,26 @@ void print_row(const bike_model& b)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 2) {
+        fprintf(stderr, "usage: bike_table_gen [output file]\n");
+        return 2;
+    }
     int count = (int)(sizeof bikes / sizeof bikes[0]);
     if (count != 80) {
         fprintf(stderr, "bike_table_gen: %d bikes, the table needs 80\n", count);
         return 1;
+    }
+    // A file is written beside its final name and renamed into place, so a
+    // failed run never leaves half a table for the build to compile.
+    std::string temporary;
+    if (argc == 2) {
+        temporary = std::string(argv[1]) + ".tmp";
+        if (!freopen(temporary.c_str(), "w", stdout)) {
+            fprintf(stderr, "bike_table_gen: can't write \"%s\"\n", temporary.c_str());
+            return 1;
+        }
     }
     printf("// The built-in bike table: 80 rows in their fixed order.\n");
     printf("// Written by tools/bike_table_gen from its per-class model; change the\n");
@@ -467,5 +482,13 @@ int main()
     printf("const bike_info bike_table[BIKE_TABLE_ROWS] = {\n");
     for (int i = 0; i < count; i++) print_row(bikes[i]);
     printf("};\n");
+    if (argc == 2) {
+        const bool written = fflush(stdout) == 0 && !ferror(stdout);
+        if (fclose(stdout) != 0 || !written || rename(temporary.c_str(), argv[1]) != 0) {
+            fprintf(stderr, "bike_table_gen: can't write \"%s\"\n", argv[1]);
+            remove(temporary.c_str());
+            return 1;
+        }
+    }
     return 0;
 }

@@ -25,7 +25,7 @@
 #include "bike/body_pose.h"
 #include "bike/collision_shape.h"
 #include "bike/ground_contacts.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_controls.h"
 #include "bike/stock_shapes.h"
 #include "core/alloc.h"

@@ -1,3 +1,6 @@
+// The built-in bike table as the build made it from the generator's model:
+// names, classes, gears, shared geometry, curves and shift points must hold
+// for every row the model gives, so these are tests of that model.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -16,7 +16,7 @@
 #include "bike/collision_shape.h"
 #include "bike/ground_contacts.h"
 #include "bike/object_contacts.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_slot.h"
 #include "bike/stock_shapes.h"
 #include "terrain/height_queries.h"

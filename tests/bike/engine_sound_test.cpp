@@ -6,7 +6,7 @@
 
 #include "bike/engine_description.h"
 #include "bike/engine_sound.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "core/console.h"
 #include "tests/bike/sound_fixtures.h"
 

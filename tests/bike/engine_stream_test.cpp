@@ -6,7 +6,7 @@
 
 #include "bike/engine_description.h"
 #include "bike/engine_sound.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "core/digest.h"
 #include "platform/sound_mixer.h"
 #include "tests/bike/ode_world.h"

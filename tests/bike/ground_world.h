@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "core/alloc.h"
 #include "terrain/tile_map.h"
 #include "tests/terrain/terrain_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "bike/bike_info.h"
 #include "bike/collision_shape.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_slot.h"
 #include "core/alloc.h"
 #include "tests/bike/ode_world.h"

@@ -14,7 +14,7 @@
 
 #include "bike/bike_assembly.h"
 #include "bike/bike_info.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_draw.h"
 #include "bike/rider_frame.h"
 #include "bike/rider_pose.h"
@@ -155,7 +155,7 @@ int lit_count(const std::vector<uint8_t>& p)
 
 TEST(RiderDraw, APosedRiderOnItsBike)
 {
-    std::string data = stock_data_folder(), home = make_temp_folder(), pictures = make_temp_folder();
+    std::string data = stock_data_folder(), home = make_temp_folder(), pictures = test_output_path("");
     subprocess_result result = run_in_subprocess([&] {
         setenv("QZ_HOME", data.c_str(), 1);
         setenv("XDG_DATA_HOME", home.c_str(), 1);

@@ -17,6 +17,7 @@ subprocess_result run_with_checking(const char* setting, const std::function<int
             setenv("QZ_CHECK_ALLOC", setting, 1);
         else
             unsetenv("QZ_CHECK_ALLOC");
+        reset_allocation_checking();
         return body();
     });
 }

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "core/array.h"
 #include "frontend/camera_keyframes.h"
 #include "frontend/cameras.h"

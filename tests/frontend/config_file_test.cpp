@@ -230,12 +230,8 @@ TEST(ConfigFile, FailedWriteIsReported)
         return written;
     });
     EXPECT_EQ(r.exit_code, 0);
-    // The log goes where the process's first message sent it: the check runs
-    // when this test has its process to itself, as under CTest.
     std::string logged = read_whole_file(log);
-    if (!logged.empty()) {
-        EXPECT_NE(logged.find("Can't write \"@config\""), std::string::npos) << logged;
-    }
+    EXPECT_NE(logged.find("Can't write \"@config\""), std::string::npos) << logged;
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_controls.h"
 #include "core/console.h"
 #include "frontend/cameras.h"

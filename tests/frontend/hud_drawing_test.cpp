@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "frontend/rider_instruments.h"
 #include "frontend/running_order.h"
 #include "frontend/title_screen.h"

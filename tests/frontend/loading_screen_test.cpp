@@ -12,6 +12,7 @@
 #include "platform/main_handles.h"
 #include "render/image_readers.h"
 #include "tests/render/real_context.h"
+#include "tests/support/subprocess.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST(LoadingScreen, BusyIndicatorShowsTheCountInBinaryWithTheBandAndFadesIn)
     EXPECT_LT(grey_at(p, square_column(8) - 8, mid), 150);
 
     // Read-back rows are bottom first, as the PNG writer takes them.
-    const std::string png = std::string(VELMOOR_TEST_DATA) + "/../../build/busy_indicator.png";
+    const std::string png = test_output_path("busy_indicator.png");
     EXPECT_TRUE(write_png_rgb(png.c_str(), p.data(), size, size));
     end_frame(d);
     close_gl_display(d);

@@ -26,7 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "core/alloc.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"

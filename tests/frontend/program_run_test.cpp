@@ -71,7 +71,7 @@ TEST(ProgramRun, RecordVideoWritesWholeFramesOfTheWindowSize)
     int differ = 0;
     for (int x = 0; x < w; x++) differ += std::abs(top[x * 3 + 2] - bottom[x * 3 + 2]) > 20;
     EXPECT_GT(differ, w / 2);
-    std::ofstream(std::string(VELMOOR_TEST_DATA) + "/../../build/program_video_frame.ppm", std::ios::binary)
+    std::ofstream(test_output_path("program_video_frame.ppm"), std::ios::binary)
         << video.substr(video.size() - frame_bytes);
     expect_in_order(run.log(), {"Loading terrain", "Creating terrain texture pyramid", "Deallocating bikes"});
 }

@@ -31,7 +31,7 @@
 
 #include <ode/ode.h>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_controls.h"
 #include "frontend/main_loop.h"
@@ -262,7 +262,7 @@ TEST(RaceRun, ThePlayerRidesTheStockTrackThroughTwoGatesOnTheKeyboard)
     for (int y = 0; y < height; y++)
         std::copy(end + (size_t)y * width * 3, end + (size_t)(y + 1) * width * 3,
                   flipped.begin() + (ptrdiff_t)((size_t)(height - 1 - y) * width * 3));
-    const std::string png = build + "/race_run_frame.png";
+    const std::string png = test_output_path("race_run_frame.png");
     EXPECT_TRUE(write_png_rgb(png.c_str(), flipped.data(), width, height));
 
     // The engines are heard: the mix the program recorded is not silent.

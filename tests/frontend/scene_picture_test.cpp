@@ -14,6 +14,7 @@
 #include "render/image_readers.h"
 #include "render/model_draw.h"
 #include "tests/frontend/stock_scene.h"
+#include "tests/support/subprocess.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(ScenePicture, TheStockStartDrawsSkyGroundRidersStatuesAndBoards)
     scene.start_camera(position, orientation);
     render_scene(position, orientation, 75.0f, -1);
     const std::string rgb = scene.read_pixels();
-    const std::string png = stock_scene::build_folder() + "/scene_render_stock.png";
+    const std::string png = test_output_path("scene_render_stock.png");
     EXPECT_TRUE(write_png_rgb(png.c_str(), (const uint8_t*)rgb.data(), width, height));
 
     // The camera was published, the boards were sorted and drawn and the
@@ -80,7 +81,7 @@ TEST(ScenePicture, TheStockStartDrawsSkyGroundRidersStatuesAndBoards)
     look_along(sun->position, toward);
     render_scene(position, toward, 75.0f, -1);
     const std::string sunny = scene.read_pixels();
-    const std::string sun_png = stock_scene::build_folder() + "/scene_render_sun.png";
+    const std::string sun_png = test_output_path("scene_render_sun.png");
     EXPECT_TRUE(write_png_rgb(sun_png.c_str(), (const uint8_t*)sunny.data(), width, height));
     EXPECT_GT(sun->visibility, 0.9f);
 

@@ -15,7 +15,7 @@
 
 #include "bike/bike_assembly.h"
 #include "bike/ground_contacts.h"
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "bike/rider_slot.h"
 #include "core/file_index.h"
 #include "core/search_roots.h"

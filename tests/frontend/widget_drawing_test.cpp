@@ -486,7 +486,7 @@ TEST(MenuPicture, ItemsInAWideLayoutLandOnTheirHitRectangles)
     std::vector<uint8_t> pixels(w * h * 3);
     qzglReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     EXPECT_EQ(qzglGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    const std::string path = make_temp_folder() + "/menu_items.png";
+    const std::string path = test_output_path("menu_items.png");
     EXPECT_EQ(write_png_rgb(path.c_str(), pixels.data(), w, h), 1);
     printf("drew %s\n", path.c_str());
 

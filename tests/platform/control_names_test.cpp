@@ -161,6 +161,7 @@ TEST(ControlNames, AliasesStandForTheirTargetOnce)
     std::string path = folder + "/log.txt";
     auto result = run_in_subprocess([&] {
         setenv("KAVO_LOGFILE", path.c_str(), 1);
+        free_aliases(); // a display opened earlier in this process added its own
         scoped_display_input scoped;
         display_input& input = scoped.input;
         fake_device pad;

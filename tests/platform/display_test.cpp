@@ -183,8 +183,7 @@ TEST(Display, ClearedFrameReadsBack)
     EXPECT_EQ(red[2], 0);
     EXPECT_EQ(at(140, 90)[2], 255) << "the block ends where the scissor box ends";
 
-    const char* tmp = getenv("TMPDIR");
-    std::string path = std::string(tmp ? tmp : "/tmp") + "/velmoor_cleared_frame.ppm";
+    std::string path = test_output_path("cleared_frame.ppm");
     write_ppm(path, pixels, w, h);
     printf("cleared frame written to %s\n", path.c_str());
     EXPECT_EQ(end_frame(d), 1);

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -24,6 +27,45 @@ std::vector<uint8_t> test_sound()
     for (size_t i = 0; i < data.size(); i++)
         data[i] = (uint8_t)(140 + (i * 7) % 110);
     return data;
+}
+
+// The device plays at its own pace, which the machine's load changes: rather
+// than sleeping for a time, the test waits (up to 20 s) until what the device
+// wrote to its file is enough.
+bool wait_for_device(const std::string& file, const std::function<bool(const std::string&)>& enough)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!enough(read_whole_file(file))) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+size_t heard_bytes(const std::string& played)
+{
+    size_t heard = 0;
+    for (char c : played)
+        heard += (uint8_t)c != 128;
+    return heard;
+}
+
+// 16-bit stereo frames whose right channel is not silent.
+int loud_right_frames(const std::string& played)
+{
+    int loud = 0;
+    for (size_t i = 0; i + 4 <= played.size(); i += 4)
+        loud += played[i + 2] != 0 || played[i + 3] != 0;
+    return loud;
+}
+
+// An earlier test of this process may have started SDL's audio with another
+// driver: the child starts it afresh from its own environment.
+void forget_audio_driver()
+{
+    while (SDL_WasInit(SDL_INIT_AUDIO))
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 voice* start_voice(sound_handle* handle, const std::vector<uint8_t>& data)
@@ -43,6 +85,7 @@ TEST(SoundDevice, WaveOutBytesReachingTheDeviceAreTheMixersOutput)
     std::string device_file = folder + "/device.raw";
     std::string expected_file = folder + "/expected.raw";
     auto result = run_in_subprocess([&] {
+        forget_audio_driver();
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", device_file.c_str(), 1);
         setenv("KAVO_OPTIONS", "[dsnd:off]", 1);
@@ -57,7 +100,8 @@ TEST(SoundDevice, WaveOutBytesReachingTheDeviceAreTheMixersOutput)
         voice* v = start_voice(handle, data);
         if (!v)
             return 4;
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        if (!wait_for_device(device_file, [](const std::string& played) { return heard_bytes(played) > 344u * 2 * 20; }))
+            return 5;
         sound_free(v);
         sound_close(handle);
 
@@ -80,7 +124,7 @@ TEST(SoundDevice, WaveOutBytesReachingTheDeviceAreTheMixersOutput)
     for (char c : played)
         if ((uint8_t)c != 128)
             heard += c;
-    // About half a second of sound got through, and every byte of it in order.
+    // Twenty fragments and more of sound got through, and every byte of it in order.
     ASSERT_GT(heard.size(), 344u * 2 * 16) << played.size();
     ASSERT_LE(heard.size(), expected.size());
     EXPECT_TRUE(expected.compare(0, heard.size(), heard) == 0);
@@ -92,6 +136,7 @@ TEST(SoundDevice, DirectSoundMixesItsBuffersIntoTheDevice)
     std::string folder = make_temp_folder();
     std::string device_file = folder + "/device.raw";
     auto result = run_in_subprocess([&] {
+        forget_audio_driver();
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", device_file.c_str(), 1);
         sound_handle* handle = sound_open(nullptr);
@@ -105,7 +150,8 @@ TEST(SoundDevice, DirectSoundMixesItsBuffersIntoTheDevice)
         sound_set_volume(v, 0x7fff);
         sound_set_pan(v, 0x7fff); // right only
         sound_play(v);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!wait_for_device(device_file, [](const std::string& played) { return loud_right_frames(played) > 4410 + 441; }))
+            return 4;
         sound_free(v);
         sound_close(handle);
         return 0;
@@ -140,6 +186,7 @@ TEST(SoundDevice, NoDriverOpensWhenBothAreSwitchedOff)
 TEST(SoundDevice, AnUnavailableDeviceLeavesNoDriver)
 {
     auto result = run_in_subprocess([] {
+        forget_audio_driver();
         setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
         return sound_open(nullptr) == nullptr && current_sound_driver() == nullptr ? 0 : 1;
     });

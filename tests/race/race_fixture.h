@@ -35,14 +35,10 @@ struct race_fixture {
         static bool initialised = dInitODE2(0) != 0;
         (void)initialised;
         world = dWorldCreate();
-        race = race_shared{};
-        race.tic_length = 1.0 / 128;
+        reset_race_shared();
         race.world = world;
         race.contact_group = dJointGroupCreate(0);
-        race_status = race_state{};
-        race_status.local_slot = NO_LOCAL_SLOT;
-        race_status.grid_position = WARM_UP_POSITION;
-        race_erosion = 0;
+        reset_race_status();
         init_rider_slots();
         free_statues();
         clear_timing_gates();
@@ -55,8 +51,9 @@ struct race_fixture {
         dWorldDestroy(world);
         clear_timing_gates();
         free_statues();
-        race = race_shared{};
-        race_status = race_state{};
+        standings_count = 0;
+        reset_race_shared();
+        reset_race_status();
         free_search_roots();
     }
     race_fixture(const race_fixture&) = delete;

@@ -290,7 +290,6 @@ TEST(RaceTic, TheClockAdvancesAndAnEmptyFieldStepsCleanly)
     fixture.start_race(1, 5);
     for (int i = 0; i < 3; i++) simulate_tic();
     EXPECT_EQ(race.current_tic, 3);
-    EXPECT_EQ(race_current_tic, 3);
     EXPECT_EQ(race_status.five_seconds, 640);
 }
 

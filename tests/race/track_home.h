@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 #include "core/digest.h"
 #include "core/file_index.h"
 #include "core/search_roots.h"
@@ -34,23 +34,17 @@ struct track_home {
 
     track_home()
     {
+        // Installed for every home: a test before this one may have opened
+        // and closed a real display, which empties the table.
         static gl_recorder recorder;
-        static bool started = false;
-        if (!started) {
-            start_recorded_layer(recorder);
-            started = true;
-        }
-        recorder.clear();
+        start_recorded_layer(recorder);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("QZ_HOME", data.c_str(), 1);
         std::filesystem::create_directories(root);
         file_index_free();
         free_search_roots();
-        race = race_shared{};
-        race.tic_length = 1.0 / 128;
-        race_status = race_state{};
-        race_status.local_slot = NO_LOCAL_SLOT;
-        race_status.grid_position = WARM_UP_POSITION;
+        reset_race_shared();
+        reset_race_status();
         track_folder[0] = 0;
         track_reload_pending = 0;
         chosen_track = 0;
@@ -58,6 +52,8 @@ struct track_home {
     ~track_home()
     {
         if (track_folder[0]) free_track();
+        reset_race_shared();
+        reset_race_status();
         clear_timing_gates();
         free_track_list();
         file_index_free();

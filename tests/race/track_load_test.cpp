@@ -7,6 +7,7 @@
 #include "bike/collision_shape.h"
 #include "core/random.h"
 #include "race/billboards.h"
+#include "race/statues.h"
 #include "race/track_cameras.h"
 #include "race/track_digest.h"
 #include "race/track_load.h"
@@ -84,12 +85,20 @@ TEST(TrackLoad, AKeptTrackDropsWhatTheLastScriptAdded)
     ASSERT_EQ(h.scan(), 1);
     h.reset();
     const int32_t from_files = billboard_list.count;
-    EXPECT_EQ(from_files, billboard_files_end);
+    const int32_t scratch = depth_sort_scratch.count;
+    const int32_t statues = statue_list.count;
+    EXPECT_EQ(from_files, billboard_file_end);
     EXPECT_GE(from_files, 2000); // the dirt particles' billboards
-    billboard added = {};
-    for (int k = 0; k < 3; k++) append_billboard(added);
-    h.reset();
-    EXPECT_EQ(billboard_list.count, from_files);
+    for (int race_number = 2; race_number <= 10; race_number++) {
+        billboard added = {};
+        for (int k = 0; k < 3; k++) append_billboard(added);
+        create_statue(20, 0, 20, 0, nullptr, nullptr, nullptr);
+        h.reset();
+        EXPECT_EQ(billboard_list.count, from_files) << race_number;
+        EXPECT_EQ(depth_sort_scratch.count, scratch) << race_number;
+        EXPECT_EQ(statue_list.count, statues) << race_number;
+        EXPECT_EQ(statue_art_list.count, statues) << race_number;
+    }
 }
 
 TEST(TrackLoad, AnotherFolderIsLoadedAndATerrainThatFailsLeavesNoTrack)

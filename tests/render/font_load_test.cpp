@@ -154,7 +154,7 @@ TEST(StockFonts, TitleTextAndPlateDrawOnARealContext)
         qzglPlayQueue();
         std::vector<uint8_t> pixels(w * h * 4);
         qzglReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        std::string path = make_temp_folder() + "/title_text_plate.png";
+        std::string path = test_output_path("title_text_plate.png");
         write_test_png(path, w, h, pixels);
         printf("drew %s\n", path.c_str());
         // White text pixels and bright red ones in the text row, black plate

@@ -4,6 +4,7 @@
 #include "tests/render/real_context.h"
 #include "render/command_queue.h"
 #include "render/gl_direct.h"
+#include "render/gl_dispatch.h"
 #include "render/gl_init.h"
 #include "render/shader_programs.h"
 #include "render/vertex_batch.h"
@@ -155,7 +156,7 @@ void RealContext::draw_and_check_batch(const char* png_name)
     expect_colour(at(pixels, 48, 16), { 0, 255, 0, 255 }, 0, "centre of the long fan");
     expect_colour(at(pixels, 38, 16), { 0, 255, 0, 255 }, 0, "edge of the long fan");
     expect_colour(at(pixels, 62, 32), { 0, 0, 0, 255 }, 0, "background");
-    std::string path = make_temp_folder() + "/" + png_name;
+    std::string path = test_output_path(png_name);
     ASSERT_TRUE(write_test_png(path, size, size, pixels));
     printf("drawn batch saved to %s\n", path.c_str());
     EXPECT_EQ(qzglGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -165,6 +166,31 @@ TEST_F(RealContext, BatchDrawsReadBackRight)
 {
     open(gl_profile_core);
     draw_and_check_batch("batch.png");
+}
+
+// Closing the display forgets everything made in its context; a second
+// context then draws as the first did, with programs, default textures and
+// batch buffers of its own.
+TEST_F(RealContext, ADisplayOpenedAfterAClosedOneStartsClean)
+{
+    open(gl_profile_core);
+    draw_and_check_batch("batch-first.png");
+    ASSERT_NE(white_texture, 0u);
+    const int32_t generation = gl_context_generation;
+    end_frame(d);
+    close_gl_display(d);
+    d = nullptr;
+    EXPECT_EQ(gl_context_generation, generation + 1);
+    EXPECT_EQ(gl.DrawArrays, nullptr);
+    EXPECT_EQ(gl.GenTextures, nullptr);
+    EXPECT_EQ(white_texture, 0u);
+    EXPECT_EQ(immediate_batch.buffers_created, 0);
+    for (const program_entry& entry : program_table) EXPECT_EQ(entry.program, 0u);
+    EXPECT_EQ(command_queue_used(), 0u);
+
+    open(gl_profile_core);
+    EXPECT_NE(white_texture, 0u);
+    draw_and_check_batch("batch-second.png");
 }
 
 TEST_F(RealContext, BatchDrawsReadBackRightOnEs)
@@ -309,7 +335,7 @@ TEST_F(RealContext, TilemapPicksAtlasTilesByKind)
                 for (int px : { 1, 8, 14 })
                     expect_colour(at(pixels, tx * 16 + px, ty * 16 + py), tile_colour(k % 8, k / 8), 0, what);
         }
-    std::string path = make_temp_folder() + "/tilemap.png";
+    std::string path = test_output_path("tilemap.png");
     ASSERT_TRUE(write_test_png(path, size, size, pixels));
     printf("tile map saved to %s\n", path.c_str());
     qzglDeleteTextures(2, textures);

@@ -312,6 +312,8 @@ std::string log_of(const std::function<void()>& body, int* exit_code)
 {
     size_t start = read_whole_file(test_log_path).size();
     subprocess_result result = run_in_subprocess([&] {
+        // The child's log appends to the program's, after what is there.
+        setenv("KAVO_LOGFILE_FLAGS", "a", 1);
         body();
         return 0;
     });

@@ -70,8 +70,7 @@ protected:
         qzglPlayQueue();
         std::vector<uint8_t> pixels(size * size * 4);
         qzglReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        static const std::string folder = make_temp_folder();
-        std::string path = folder + "/" + png_name;
+        std::string path = test_output_path(png_name);
         write_test_png(path, size, size, pixels);
         printf("drew %s\n", path.c_str());
         return pixels;

@@ -18,7 +18,6 @@ inline void open_real_context(display** d, const char* title, int size, int32_t 
     request_gl_version(3, 1, profile);
     *d = open_gl_display(title, size, size, 32, 0, 16, 0, 0);
     ASSERT_NE(*d, nullptr);
-    immediate_batch.buffers_created = 0;
     ASSERT_EQ(qzglInit(*d), 1);
     // A core context has no extensions string: reading it left an error.
     while (qzglGetError() != GL_NO_ERROR) {

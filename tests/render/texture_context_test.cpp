@@ -78,7 +78,7 @@ protected:
     {
         std::vector<uint8_t> pixels(size * size * 4);
         qzglReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        std::string path = make_temp_folder() + "/" + png_name;
+        std::string path = test_output_path(png_name);
         EXPECT_TRUE(write_test_png(path, size, size, pixels));
         printf("saved %s\n", path.c_str());
         return pixels;

@@ -7,6 +7,8 @@
 #include "tests/render/texture_test_gl.h"
 #include "tests/support/subprocess.h"
 
+#include "core/search_roots.h"
+#include "core/file_index.h"
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -50,6 +52,9 @@ TEST(TextureNames, AtNamesResolveThroughTheRoots)
     subprocess_result result = run_in_subprocess([&] {
         setenv("XDG_DATA_HOME", (root + "/share").c_str(), 1);
         setenv("QZ_HOME", data.c_str(), 1);
+        // Roots and index an earlier test of this process made are not these.
+        free_search_roots();
+        file_index_free();
         gl_recorder rec;
         start_texture_recorder(rec);
         int failed = 0;

@@ -9,11 +9,24 @@ struct subprocess_result {
     std::string output; // what the child wrote to standard output and standard error
 };
 
-// Forks, runs `body` in the child and exits with its return value.
+// Forks, runs `body` in the child and exits with its return value. The child
+// starts the once-per-process state over first, as a new process would: the
+// log is not yet opened (its first message decides where it goes) and the
+// options, the display's among them, are read again from the environment.
+// Layers above the platform add the resets of their own once-per-process
+// state (the core's search roots) through on_child_start.
 subprocess_result run_in_subprocess(const std::function<int()>& body);
+void on_child_start(void (*reset)());
 
-// A fresh empty folder under the system's temporary folder.
+// A fresh empty folder under this process's own folder in the system's
+// temporary folder; that folder and everything in it is removed when the
+// process that made it exits.
 std::string make_temp_folder();
+
+// A path for a picture or other file a test writes for people to look at:
+// under the build's test output folder (made when missing), never in the
+// temporary folder.
+std::string test_output_path(const std::string& name);
 
 // The whole content of a file, or "" when it cannot be read.
 std::string read_whole_file(const std::string& path);

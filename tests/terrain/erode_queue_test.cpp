@@ -40,7 +40,6 @@ protected:
     void SetUp() override
     {
         erosion_queue_reset();
-        race_current_tic = 0;
     }
     void TearDown() override { erosion_queue_reset(); }
 };
@@ -61,7 +60,7 @@ TEST_F(ErodeQueue, BudgetTable)
         // Entries far from everything, without a push: they only cost time.
         erosion_queue.count = c.queued;
         for (int32_t k = 0; k < c.queued; k++) erosion_queue.entries[k] = erode_entry{20, 20, 0, 0, 1};
-        erosion_queue_process(field.t, nullptr, 1.0f);
+        erosion_queue_process(field.t, nullptr, 1.0f, 0);
         EXPECT_EQ(c.queued - erosion_queue.count, c.applied) << c.queued;
     }
 }
@@ -83,15 +82,14 @@ TEST_F(ErodeQueue, EntriesNearTheViewerWaitAtMost256Tics)
         {257, 0, erode_hold_none}, // past it: the viewer is ignored and both entries go
     };
     for (const step& s : timeline) {
-        race_current_tic = s.tic;
-        erosion_queue_process(field.t, viewer, 64.0f);
+        erosion_queue_process(field.t, viewer, 64.0f, s.tic);
         EXPECT_EQ(erosion_queue.count, s.left) << s.tic;
         EXPECT_EQ(erosion_queue.hold_deadline, s.deadline) << s.tic;
     }
     // Entries further than 10 feet go at once.
     queue_entries(field.t, {{30, 30, 0.8f, 0.0f, 3}});
     const float far_viewer[3] = {30, 0, 40.5f};
-    erosion_queue_process(field.t, far_viewer, 64.0f);
+    erosion_queue_process(field.t, far_viewer, 64.0f, 257);
     EXPECT_EQ(erosion_queue.count, 0);
 }
 
@@ -101,7 +99,7 @@ TEST_F(ErodeQueue, NothingWaitsWhileMoreThan8192AreQueued)
     erosion_queue.count = 8193;
     for (int32_t k = 0; k < 8193; k++) erosion_queue.entries[k] = erode_entry{30, 30, 0, 0, 1};
     const float viewer[3] = {30, 0, 30};
-    erosion_queue_process(field.t, viewer, 1.0f);
+    erosion_queue_process(field.t, viewer, 1.0f, 0);
     EXPECT_EQ(erosion_queue.count, 8193 - 20);
     EXPECT_EQ(erosion_queue.hold_deadline, erode_hold_none);
 }
@@ -113,7 +111,7 @@ TEST_F(ErodeQueue, DiggingDigsARutAndConservesTheGround)
     std::vector<erode_entry> path;
     for (int k = 0; k < 40; k++) path.push_back({30.0f + k, 60.0f, 0.1f, -0.9f, 12});
     queue_entries(field.t, path);
-    while (erosion_queue.count) erosion_queue_process(field.t, nullptr, 100.0f);
+    while (erosion_queue.count) erosion_queue_process(field.t, nullptr, 100.0f, 0);
     // Inside the field nothing is lost or made.
     EXPECT_NEAR(height_sum(field.t), before, 1e-3 * path.size());
     // Pushed sideways, the material leaves the path: a rut along it.
@@ -133,7 +131,7 @@ TEST_F(ErodeQueue, AnUphillTargetMovesNothingButCounts)
     test_terrain field(5, 1.0f, [](int32_t c, int32_t) { return (float)c; });
     const double before = height_sum(field.t);
     queue_entries(field.t, {{30, 30, -1.0f, 0.0f, 15}});
-    erosion_queue_process(field.t, nullptr, 100.0f);
+    erosion_queue_process(field.t, nullptr, 100.0f, 0);
     EXPECT_EQ(erosion_queue.count, 0);
     EXPECT_EQ(height_sum(field.t), before);
     EXPECT_EQ(field.t->height_change_count, 1);
@@ -144,7 +142,7 @@ TEST_F(ErodeQueue, ZeroDirectionDigsInPlaceWithoutNaN)
     test_terrain field(5, 1.0f, flat);
     const double before = height_sum(field.t);
     queue_entries(field.t, {{30, 30, 0.0f, 0.0f, 15}});
-    erosion_queue_process(field.t, nullptr, 100.0f);
+    erosion_queue_process(field.t, nullptr, 100.0f, 0);
     for (int32_t k = 0; k < field.t->n * field.t->n; k++) ASSERT_TRUE(std::isfinite(field.t->heights[k]));
     EXPECT_NEAR(height_sum(field.t), before, 1e-3);
 }
@@ -155,7 +153,7 @@ TEST_F(ErodeQueue, StrengthIsLimitedToWhatTheCommandLineAllows)
         test_terrain field(5, 1.0f, flat);
         erosion_queue_reset();
         queue_entries(field.t, {{30, 30, 0.9f, 0.0f, 8}});
-        erosion_queue_process(field.t, nullptr, rate);
+        erosion_queue_process(field.t, nullptr, rate, 0);
         return field.at(30, 30);
     };
     EXPECT_EQ(dug_at(1.0e9f), dug_at(100.0f));
@@ -181,7 +179,7 @@ TEST_F(ErodeQueue, DepthLimitsStopTheDigging)
     auto dig = [&](float already) {
         for (int32_t k = 0; k < t->n * t->n; k++) t->heights[k] = 10.0f - already;
         queue_entries(t, {{30, 30, 0.0f, 0.0f, 8}});
-        erosion_queue_process(t, nullptr, 100.0f);
+        erosion_queue_process(t, nullptr, 100.0f, 0);
         return (10.0f - already) - field.at(30, 30);
     };
     // Without a push the material goes back over the outer disc, so the

@@ -25,6 +25,7 @@
 #include "terrain/terrain_load.h"
 #include "tests/render/test_png.h"
 #include "tests/terrain/terrain_fixture.h"
+#include "tests/support/subprocess.h"
 
 const int gl_view = 128;
 
@@ -199,6 +200,6 @@ protected:
 
     void save(const std::string& name, const std::vector<uint8_t>& pixels)
     {
-        write_test_png(std::string(VELMOOR_TEST_DATA) + "/../../build/" + name, gl_view, gl_view, pixels);
+        write_test_png(test_output_path(name), gl_view, gl_view, pixels);
     }
 };

@@ -6,6 +6,7 @@
 #include "terrain/terrain_view.h"
 #include "tests/terrain/gl_terrain_fixture.h"
 #include "tests/terrain/stock_data_root.h"
+#include "tests/support/subprocess.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::vector<uint8_t> draw_and_read(terrain* t, const terrain_camera& camera, int
     for (int frame = 0; frame < frames; frame++) draw_terrain_view(t, camera, width, height);
     std::vector<uint8_t> pixels(width * height * 4);
     qzglReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    write_test_png(std::string(VELMOOR_TEST_DATA) + "/../../build/" + name + ".png", width, height, pixels);
+    write_test_png(test_output_path(name + ".png"), width, height, pixels);
     return pixels;
 }
 

@@ -18,7 +18,7 @@ TEST(StockRuts, AWheelRidingTheSameLineWearsARut)
     terrain* t = stock.t();
     track_terrain.extent = t->extent;
     erosion_queue_reset();
-    race_current_tic = 0;
+    int32_t tic = 0;
     double before = 0;
     for (int32_t k = 0; k < t->n * t->n; k++) before += t->heights[k];
 
@@ -39,15 +39,20 @@ TEST(StockRuts, AWheelRidingTheSameLineWearsARut)
             in.wheel_velocity[0] = speed * tx, in.wheel_velocity[2] = speed * tz;
             in.point_velocity[0] = 3.0f * tx, in.point_velocity[2] = 3.0f * tz;
             in.force[0] = 140.0f * tx - 40.0f * tz, in.force[1] = 350.0f, in.force[2] = 140.0f * tz + 40.0f * tx;
+            in.tic = tic;
             wheel_erosion_sample(t, &we, in, 0);
-            race_current_tic++;
+            tic++;
             // The frame loop applies the queue every other tic or so.
-            if (race_current_tic % 2 == 0) erosion_queue_process(t, nullptr, 24.0f);
+            if (tic % 2 == 0) erosion_queue_process(t, nullptr, 24.0f, tic);
         }
         // Between laps the wheel is in the air long enough to send its batch.
-        for (int k = 0; k < 70; k++, race_current_tic++) wheel_erosion_sample(t, &we, wheel_erosion_input{}, 0);
+        for (int k = 0; k < 70; k++, tic++) {
+            wheel_erosion_input air = {};
+            air.tic = tic;
+            wheel_erosion_sample(t, &we, air, 0);
+        }
     }
-    while (erosion_queue.count) erosion_queue_process(t, nullptr, 24.0f);
+    while (erosion_queue.count) erosion_queue_process(t, nullptr, 24.0f, tic);
 
     double after = 0, moved = 0;
     for (int32_t k = 0; k < t->n * t->n; k++) {

@@ -36,11 +36,12 @@ class WheelErosion : public ::testing::Test {
 protected:
     test_terrain field{6, 1.0f, flat};
     wheel_erosion we;
+    int32_t now = 0; // the race's current tic
 
     void SetUp() override
     {
         erosion_queue_reset();
-        race_current_tic = 0;
+        now = 0;
         track_terrain.extent = field.t->extent;
         memset(&we, 0x5a, sizeof we);
         wheel_erosion_reset(&we);
@@ -50,8 +51,10 @@ protected:
     // One tic: the sample, then the clock.
     void tic(const wheel_erosion_input& in, int32_t front = 0)
     {
-        wheel_erosion_sample(field.t, &we, in, front);
-        race_current_tic++;
+        wheel_erosion_input stamped = in;
+        stamped.tic = now;
+        wheel_erosion_sample(field.t, &we, stamped, front);
+        now++;
     }
     void airborne(int tics)
     {
@@ -82,7 +85,7 @@ TEST_F(WheelErosion, TheBatchIsSent65TicsAfterItsLastPoint)
     ASSERT_GT(we.point_count, 10);
     const int32_t last = we.last_point_tic;
     const int32_t points = we.point_count;
-    while (race_current_tic <= last + 64) airborne(1);
+    while (now <= last + 64) airborne(1);
     EXPECT_EQ(erosion_queue.count, 0);
     airborne(1); // tic last + 65
     std::vector<erode_entry> entries = queued();

@@ -1,4 +1,4 @@
-#include "bike/race_state.h"
+#include "bike/race_shared.h"
 
 static race_shared make_race_shared()
 {
@@ -8,6 +8,11 @@ static race_shared make_race_shared()
 }
 
 race_shared race = make_race_shared();
+
+void reset_race_shared()
+{
+    race = make_race_shared();
+}
 
 int race_hides_rider(int)
 {

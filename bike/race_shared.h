@@ -65,6 +65,11 @@ struct race_shared {
 
 extern race_shared race;
 
+// Puts the record back as the program starts: no riders, world, terrain or
+// track objects, the clock at 0 and tics of 1/128 s. What the fields pointed
+// at is the owners' to free first.
+void reset_race_shared();
+
 // Nonzero when the slot must be neither drawn nor heard: no rider in it, or
 // the race hides the rider in it.
 int slot_hidden(int slot_index);
