@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/vfs_save.h"
 #include "core/vfs.h"
 #include "core/vfs_scanf.h"
 #include "platform/log.h"
@@ -79,10 +80,14 @@ void write_robot_lines(int32_t skill)
         log_printf("Not writing lines for '%.900s': not an installed track\n", track_folder);
         return;
     }
-    char folder[sizeof track_folder + 2];
-    snprintf(folder, sizeof folder, "@%s", track_folder);
-    track_file_writer writer;
-    if (!begin_track_file(&writer, folder, robot_line_file_names[skill])) return;
-    const int written = write_line_library(writer.stream);
-    if (!finish_track_file(&writer, written)) log_printf("Can't write '%.900s'\n", writer.final_name);
+    char name[sizeof track_folder + 32];
+    snprintf(name, sizeof name, "@%s/%s", track_folder, robot_line_file_names[skill]);
+    vfs_save save;
+    if (!vfs_save_begin(&save, name)) return;
+    if (!write_line_library(save.stream)) {
+        vfs_save_abort(&save);
+        log_printf("Can't write '%.900s'\n", name);
+        return;
+    }
+    if (!vfs_save_commit(&save)) log_printf("Can't write '%.900s'\n", name);
 }

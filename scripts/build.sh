@@ -13,6 +13,13 @@ case "$kind" in
   asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVELMOOR_SANITIZE=ON -DVELMOOR_BENCH=OFF) ;;
   *) echo "unknown build kind '$kind' (release or asan)" >&2; exit 2 ;;
 esac
+# The sanitizer build takes the stock lines the optimised build rode, when it
+# has them, rather than riding them again many times slower.
+if [ "$kind" = asan ] && [ -f build/release/tracks/stock/lines_expert ]; then
+  flags+=(-DVELMOOR_STOCK_LINES_FROM="$PWD/build/release")
+else
+  flags+=(-DVELMOOR_STOCK_LINES_FROM=)
+fi
 cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
 if [ "$#" -gt 0 ]; then
   cmake --build "build/$kind" --target "$@"
