@@ -1,6 +1,7 @@
 // Reading ".wq" files into mesh parts and preparing them for drawing.
 #include "render/model.h"
 
+#include "core/vecmath.h"
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/vfs_scanf.h"
@@ -269,28 +270,6 @@ void remove_out_of_range_triangles(mesh_part* part)
 
 namespace {
 
-void sub3(float* out, const float* a, const float* b)
-{
-    out[0] = a[0] - b[0];
-    out[1] = a[1] - b[1];
-    out[2] = a[2] - b[2];
-}
-
-void cross3(float* out, const float* a, const float* b)
-{
-    float x = a[1] * b[2] - a[2] * b[1];
-    float y = a[2] * b[0] - a[0] * b[2];
-    float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
-float dot3(const float* a, const float* b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 const float tiny_determinant = 1.0f / (1 << 20); // 2^-20
 
 } // namespace
@@ -310,15 +289,15 @@ void compute_tangents(mesh_part* part)
         const float* uv1 = part->texcoords + 2 * t[1];
         const float* uv2 = part->texcoords + 2 * t[2];
         float e1[3], e2[3];
-        sub3(e1, p1, p0);
-        sub3(e2, p2, p0);
+        vec_sub(p1, p0, e1);
+        vec_sub(p2, p0, e2);
         float du1 = uv1[0] - uv0[0], dv1 = uv1[1] - uv0[1];
         float du2 = uv2[0] - uv0[0], dv2 = uv2[1] - uv0[1];
         float det = du1 * dv2 - dv1 * du2;
         float tangent[3];
         if (std::fabs(det) < tiny_determinant) {
             // No usable texture mapping: any direction along the face will do.
-            float l1 = dot3(e1, e1), l2 = dot3(e2, e2);
+            float l1 = vec_dot(e1, e1), l2 = vec_dot(e2, e2);
             const float* longer = l1 > l2 ? e1 : e2;
             float length = std::sqrt(l1 > l2 ? l1 : l2);
             if (length == 0) {
@@ -335,10 +314,10 @@ void compute_tangents(mesh_part* part)
                 bitangent[k] = (e2[k] * du1 - e1[k] * du2) / det;
             }
             float face_normal[3], tb[3];
-            cross3(face_normal, e1, e2);
-            cross3(tb, tangent, bitangent);
+            vec_cross(e1, e2, face_normal);
+            vec_cross(tangent, bitangent, tb);
             // Mirrored texture mapping flips the tangent.
-            if (dot3(face_normal, tb) <= 0)
+            if (vec_dot(face_normal, tb) <= 0)
                 for (int k = 0; k < 3; k++)
                     tangent[k] = -tangent[k];
         }
@@ -370,10 +349,10 @@ void remove_degenerate_triangles(mesh_part* part)
         bool keep = t[0] < v && t[1] < v && t[2] < v;
         if (keep) {
             float e1[3], e2[3], n[3];
-            sub3(e1, part->positions + 3 * t[1], part->positions + 3 * t[0]);
-            sub3(e2, part->positions + 3 * t[2], part->positions + 3 * t[0]);
-            cross3(n, e1, e2);
-            keep = dot3(n, n) >= smallest_area_squared;
+            vec_sub(part->positions + 3 * t[1], part->positions + 3 * t[0], e1);
+            vec_sub(part->positions + 3 * t[2], part->positions + 3 * t[0], e2);
+            vec_cross(e1, e2, n);
+            keep = vec_dot(n, n) >= smallest_area_squared;
         }
         if (!keep) {
             degenerate_triangle_count++;
