@@ -12,7 +12,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 targets="gzip_header vfs_scanf saf_header image_readers wq_model scrambled font_cells terrain_files shape_file
-  engine_sound settings_files track_objects textures net_intake lines_file"
+  engine_sound settings_files track_objects textures net_intake lines_file script_text"
 cmake --build build/fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
 corpus=build/fuzz/corpus
@@ -147,6 +147,20 @@ seed_lines "ct03 6\n50\n$(for i in $(seq 50); do printf '2 1 2 3 4 5 6 7 8\\n[%d
 seed_lines 'ct03 6\n3\n-4 1 2 3 4 5 6 7 8\n200000 1 2 3 4 5 6 7 8\n[0 0 0] 1 1\n5 1 2 3 4 5 6 7 8\n[0 0 0] 1 1\n' bad_counts
 seed_lines 'ct03 6\n1\n2 1 2 200000 4 5 900000000 2000000000 100000\n[0 0 0] 1 1\n[0 0 0] 1 1\n' big_statistics
 
+# Script seeds: the stock kind of script, every native with odd arguments,
+# poses, a loop that never ends and a heap that grows without end.
+seed_script() { printf '%s' "$1" > "$corpus/script_text/$2"; }
+seed_script 'var s = qz.add_statue(1, 0, 2, 0, "@startgate.wq", "@startgate.ppm", ""); var b = qz.add_billboard(0, 8, 0, 1.5, 1, "@colors/white.png");
+qz.tic_handler = function (t) { qz.move_statue(s, 1, 0, 2, t % 3); qz.color_billboard(b, 1, 0.5, 0, 1); };
+qz.frame_handler = function (t) { var o = qz.get_running_order(); var p = qz.get_position(0); qz.message("at " + t + o.length + p); };' stock_like
+seed_script 'var m = []; var p = []; qz.get_camera_location(p, m); qz.move_statue_absolute(-1, 1, 2, 3, m); qz.move_billboard(NaN, 1, 2, 3);
+qz.get_timing(1e40, -1); qz.gate_from_timing_position(-Infinity); qz.find_statue("", "", -1e9); qz.find_billboard("@x.png", 0);
+qz.read_texture("@../../etc/passwd"); qz.add_sound("/dev/zero"); qz.paste_custom_frame(1, 2, 3, 4, 5, 6, 7, 8); qz.get_tile_number(1e30, -1e30);' odd_arguments
+seed_script 'var s = qz.cache_pose_sequence({frame_count: 3, bone_count: 2, rest_centers: [0,0,0,1,1,1], poses: [{centers: [1,2,3,4,5,6], rotations: [1,0,0,0,1,0,0,0,1,1,0,0,0,1,0,0,0,1]}, {centers: [], rotations: []}, {centers: [9], rotations: [2]}]});
+qz.pose_statue_from_sequence(0, s, 1.5); qz.pose_statue(1, 32, [], [], []); qz.create_pose_sequence(65536, 32);' poses
+seed_script 'qz.tic_handler = function () { for (;;) {} };' endless_handler
+seed_script 'var keep = []; for (;;) keep.push(new Array(1000).join("x") + keep.length);' growing
+
 # A fixed seed and a fixed number of runs make each step repeat exactly, so
 # what passes here passes on every machine; the time cap only guards against
 # a very slow one.
@@ -173,3 +187,4 @@ run_target track_objects 15000
 run_target textures 5000
 run_target net_intake 100000
 run_target lines_file 3000
+run_target script_text 3000
