@@ -106,7 +106,6 @@ struct screens_fixture : ::testing::Test {
         current_video_mode = video_mode_before;
         setup_refusal_time = refusal_before;
         identity_changed = 0;
-        free_video_modes();
         reset_console_screen();
         console_line_taker = console_line_handler;
         close_menus();
@@ -302,6 +301,9 @@ TEST_F(screens_fixture, switch_requests_the_selected_mode)
 {
     const display_mode modes[] = {{1024, 768, 32}, {800, 600, 32}, {0, 0, 0}};
     build_video_modes(modes);
+    struct modes_freed {
+        ~modes_freed() { free_video_modes(); }
+    } at_end;
     program_options.window_width = 640;
     program_options.window_height = 480;
     struct request_case {
