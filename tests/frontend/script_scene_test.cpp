@@ -7,6 +7,7 @@
 
 #include "frontend/scene_render.h"
 #include "race/billboards.h"
+#include "race/statues.h"
 #include "render/image_readers.h"
 #include "script/script_engine.h"
 #include "script/script_host.h"
@@ -54,6 +55,8 @@ TEST(ScriptScene, TheStockScriptTurnsTheStartBoardsFromRedToGreenAtTheDrop)
     ASSERT_EQ(script_load("@tracks/stock/frills.js"), 1);
     ASSERT_NE(script_current, nullptr);
     EXPECT_STREQ(script_error_text(script_current), "");
+    // Its turning gate has the stock gate model to show.
+    EXPECT_NE(statue_art_at(statue_count() - 1)->shown, nullptr);
     script_tic();
     const colour_counts waiting = draw(scene, "script_scene_waiting.png");
     race.current_tic = 100;
