@@ -32,10 +32,6 @@ void draw_position_log_labels(const float* position, const float* orientation)
     (void)orientation;
 }
 
-void editor_draw()
-{
-}
-
 const char* running_series_event_name()
 {
     return nullptr;
@@ -56,17 +52,6 @@ void binding_capture_key(uint32_t code)
 }
 
 void binding_capture_tic()
-{
-}
-
-int editor_key(uint32_t code, int32_t pressed)
-{
-    (void)code;
-    (void)pressed;
-    return 0;
-}
-
-void editor_tic()
 {
 }
 
@@ -129,11 +114,6 @@ int series_races_ready()
 }
 
 int start_next_series_event()
-{
-    return 0;
-}
-
-int terrain_modified_since_save()
 {
     return 0;
 }
