@@ -229,4 +229,7 @@ void editor_panel_draw()
     label(&p, text);
     label(&p, editor.status ? editor.status : "");
     qzglPopMatrix();
+    // The rectangles are new (a mode change shows other widgets): the next
+    // hover test looks again even when the mouse has not moved.
+    editor_forget_hover();
 }
