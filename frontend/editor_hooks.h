@@ -18,3 +18,9 @@ void draw_editor_view();
 int editor_uses_key(uint32_t code, int32_t pressed);
 void run_editor_tic();
 int track_modified_since_save();
+
+// Before a race on the listed track: 1 when it may start. With the editor's
+// changes unsaved and a load that would read the track again, the first
+// try asks the player on the menu and answers 0; a second try with nothing
+// edited in between goes ahead.
+int may_leave_edited_track(int32_t track_index);

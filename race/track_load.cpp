@@ -361,3 +361,12 @@ void free_track()
     forget_track();
     log_printf("Finished deallocating track\n");
 }
+
+int reset_replaces_track(int32_t index)
+{
+    if (!track_loaded())
+        return 0;
+    if (index < 0 || index >= track_list.count)
+        return 1;
+    return track_reload_pending || strcmp(track_list.folders[index], track_folder) != 0;
+}
