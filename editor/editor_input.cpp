@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "editor/editor_later_steps.h"
+#include "editor/gradients.h"
+#include "editor/brush_stroke.h"
 #include "editor/editor_panel.h"
 #include "editor/editor_state.h"
 #include "editor/editor_view.h"

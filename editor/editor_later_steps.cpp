@@ -2,62 +2,19 @@
 
 // Each step does nothing until its module takes it over (see the header).
 
-void read_edinfo()
-{
-}
 
-void new_gradient()
-{
-}
 
-void copy_selected_gradient()
-{
-}
 
-void set_gradient_from_terrain()
-{
-}
 
-void flatten_gradient()
-{
-}
 
-float selected_point_slope()
-{
-    return 0.0f;
-}
 
-void gradient_placement_press()
-{
-}
 
-void gradient_placement_held()
-{
-}
 
-void gradient_placement_release()
-{
-}
 
-void gradient_edit_press()
-{
-}
 
-void gradient_edit_held()
-{
-}
 
-void smudge_anchor_press()
-{
-}
 
-void brush_stroke_step()
-{
-}
 
-void snap_held()
-{
-}
 
 void timing_gate_press()
 {
@@ -133,21 +90,9 @@ void draw_collision_spheres()
 {
 }
 
-void draw_snap_cell()
-{
-}
 
-void draw_gradients()
-{
-}
 
-void draw_brush_outline()
-{
-}
 
-void draw_profile_graph()
-{
-}
 
 void draw_gate_markers()
 {

@@ -5,6 +5,7 @@
 
 #include "core/array.h"
 #include "editor/editor_later_steps.h"
+#include "editor/gradients.h"
 #include "editor/editor_state.h"
 #include "race/billboards.h"
 #include "terrain/height_queries.h"
