@@ -1,7 +1,8 @@
 // The program started with "--track tracks/field --editor", played in its
 // real window: it opens in the editor with no menu, a click on a mode button
 // changes the mode and lights the button, '=' zooms in, a right-button drag
-// pans the ground under the mouse, and Tab leaves for the chase view. The
+// pans the ground under the mouse, a held press digs into the ground, and
+// Tab leaves for the chase view. The
 // program runs in a forked child whose second thread types and moves the
 // mouse through SDL's event queue; the screenshots are copied to the test
 // output folder for a person to look at.
@@ -31,6 +32,7 @@
 #include "frontend/program.h"
 #include "frontend/screenshot.h"
 #include "render/image_readers.h"
+#include "terrain/height_queries.h"
 #include "terrain/terrain.h"
 #include "tests/frontend/program_run.h"
 #include "tests/support/subprocess.h"
@@ -183,6 +185,20 @@ void play_in_the_editor(std::string report)
     p.note("pan_z", editor.view_centre[1] - centre_z);
     p.note("pixel", editor_pixel_size());
     p.note("ground_follows", std::fabs(x - gx) + std::fabs(z - gz));
+    // Lower, held for a moment on the ground, digs a hollow there.
+    move_to(330, 200);
+    float hx = 0, hz = 0;
+    screen_to_ground(330, 200, &hx, &hz);
+    const float before = terrain_height(&track_terrain, hx, hz);
+    const int32_t depth = editor.undo_depth;
+    push_button(SDL_BUTTON_LEFT, 1);
+    next_frames();
+    next_frames();
+    push_button(SDL_BUTTON_LEFT, 0);
+    if (!wait_until([&] { return editor.undo_depth > depth; }, 30.0))
+        p.fail("stroke");
+    next_frames();
+    p.note("dug", before - terrain_height(&track_terrain, hx, hz));
     p.screenshot("lower_zoomed", lower);
 
     // Tab: out of the editor.
@@ -280,6 +296,8 @@ TEST(EditorRun, TheFieldOpensInTheEditorWhereTheMouseAndKeysWorkUntilTab)
     EXPECT_NEAR(std::stod(r["pan_x"]), 60.0 * pixel, 1e-3);
     EXPECT_NEAR(std::stod(r["pan_z"]), 0.0, 1e-3);
     EXPECT_LT(std::stod(r["ground_follows"]), 1e-3);
+    // Strength 3 lowers by up to 8 ft under the brush's middle.
+    EXPECT_NEAR(std::stod(r["dug"]), 8.0, 1e-3);
 
     // "Lower" lights once chosen, and the panel is gone after Tab.
     const std::vector<uint8_t> start = read_shot(run.home + "/Velmoor/screenshot001.png");
