@@ -33,11 +33,14 @@ const char* after_keyword(const char* line, const char* keyword)
 }
 
 // Numbers that reach the profile must be finite: a NaN distance would break
-// every comparison the brushes make.
+// every comparison the brushes make. Nothing on a track lies a billion feet
+// away, and beyond that the profile's arithmetic could overflow.
+const float farthest = 1.0e9f;
+
 int finite4(const float* v, int n)
 {
     for (int i = 0; i < n; i++)
-        if (!std::isfinite(v[i]))
+        if (!std::isfinite(v[i]) || std::fabs(v[i]) > farthest)
             return 0;
     return 1;
 }

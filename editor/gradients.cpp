@@ -30,11 +30,17 @@ uint8_t type_at(const gradient* g, int32_t i)
     return i >= 0 && i < g->segment_types.count ? types_of(g)[i] : segment_line;
 }
 
-// The chord slope between two points; 0 where they share a distance.
+// The chord slope between two points; 0 where they share a distance, and
+// kept finite where they nearly do.
 float chord(const profile_point& a, const profile_point& b)
 {
     const float dd = b.distance - a.distance;
-    return dd != 0.0f ? (b.height - a.height) / dd : 0.0f;
+    if (dd == 0.0f)
+        return 0.0f;
+    const float slope = (b.height - a.height) / dd;
+    if (!std::isfinite(slope))
+        return slope > 0.0f ? 1.0e30f : -1.0e30f;
+    return slope;
 }
 
 void remove_element(growable_array* a, int32_t index)
@@ -176,9 +182,14 @@ float profile_value(float d)
         if (p[i].distance <= d && d < p[i + 1].distance) {
             const float span = p[i + 1].distance - p[i].distance;
             const float f = (d - p[i].distance) / span;
-            if (type_at(g, i) == segment_curve)
-                return profile_hermite(i, f);
-            return p[i].height + (d - p[i].distance) * (p[i + 1].height - p[i].height) / span;
+            const float line = p[i].height + f * (p[i + 1].height - p[i].height);
+            if (type_at(g, i) == segment_curve) {
+                // Slopes of nearly vertical neighbours can overflow the
+                // curve; the chord stands in for it then.
+                const float curve = profile_hermite(i, f);
+                return std::isfinite(curve) ? curve : line;
+            }
+            return line;
         }
     }
     return p[n - 1].height;
