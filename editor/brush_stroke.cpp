@@ -164,6 +164,9 @@ void brush_stroke(float x0, float z0, float x1, float z1, float outer, float inn
     const int32_t mode = editor.mode;
     const int32_t submode = submode_choice.index;
     const float wx = x1 - x0, wz = z1 - z0, ww = wx * wx + wz * wz;
+    const float inverse_length = ww > 0.0f ? 1.0f / std::sqrt(ww) : 0.0f;
+    const float inverse_band = outer > inner ? 1.0f / (outer - inner) : 0.0f;
+    const float outer_squared = outer * outer;
     const float step_fraction = s < 0.0f ? 0.0f : s > 1.0f ? 1.0f : s;
     smooth_disc disc(mode == mode_smooth ? s : 1.0f);
 
@@ -174,17 +177,22 @@ void brush_stroke(float x0, float z0, float x1, float z1, float outer, float inn
             const float qx = (float)j * t->spacing, qz = (float)i * t->spacing;
             const float along = (qx - x0) * wx + (qz - z0) * wz;
             float d;
+            if (along >= ww || along <= 0.0f) {
+                const float ex = along >= ww ? qx - x1 : qx - x0, ez = along >= ww ? qz - z1 : qz - z0;
+                if (!(ex * ex + ez * ez < outer_squared))
+                    continue;
+            }
             if (along >= ww)
-                d = std::hypot(qx - x1, qz - z1);
+                d = std::sqrt((qx - x1) * (qx - x1) + (qz - z1) * (qz - z1));
             else if (along <= 0.0f)
-                d = std::hypot(qx - x0, qz - z0);
+                d = std::sqrt((qx - x0) * (qx - x0) + (qz - z0) * (qz - z0));
             else
-                d = std::fabs((qx - x0) * wz - (qz - z0) * wx) / std::sqrt(ww);
+                d = std::fabs((qx - x0) * wz - (qz - z0) * wx) * inverse_length;
             if (!(d < outer))
                 continue;
             float k = 1.0f;
             if (d >= inner) {
-                const float f = (d - inner) / (outer - inner);
+                const float f = (d - inner) * inverse_band;
                 k = (2.0f * f - 3.0f) * f * f + 1.0f;
             }
             const float base = editor.base_heights[i * t->n + j];
