@@ -1,8 +1,8 @@
 // The program started with "--track tracks/field --editor", played in its
 // real window: it opens in the editor with no menu, a click on a mode button
 // changes the mode and lights the button, '=' zooms in, a right-button drag
-// pans the ground under the mouse, a held press digs into the ground, and
-// Tab leaves for the chase view. The
+// pans the ground under the mouse, a held press digs into the ground, a
+// gradient is made and its profile shown, and Tab leaves for the chase view. The
 // program runs in a forked child whose second thread types and moves the
 // mouse through SDL's event queue; the screenshots are copied to the test
 // output folder for a person to look at.
@@ -201,6 +201,25 @@ void play_in_the_editor(std::string report)
     p.note("dug", before - terrain_height(&track_terrain, hx, hz));
     p.screenshot("lower_zoomed", lower);
 
+    // '7' over the ground: Gradient Placement, where New Gradient shows;
+    // then '8', Gradient Edit, with the new gradient's profile graph.
+    type_text("7");
+    if (!wait_until([] { return editor.mode == mode_gradient_placement && new_gradient_button.rect.x1 > 0; }, 30.0))
+        p.fail("placement");
+    const hit_rect fresh = new_gradient_button.rect;
+    move_to((fresh.x0 + fresh.x1) / 2, (fresh.y0 + fresh.y1) / 2);
+    push_button(SDL_BUTTON_LEFT, 1);
+    push_button(SDL_BUTTON_LEFT, 0);
+    if (!wait_until([] { return editor.gradients.count == 1; }, 30.0))
+        p.fail("new gradient");
+    move_to(330, 200);
+    type_text("8");
+    if (!wait_until([] { return editor.mode == mode_gradient_edit; }, 30.0))
+        p.fail("gradient edit");
+    next_frames();
+    p.note("gradients", editor.gradients.count);
+    p.screenshot("gradient", lower);
+
     // Tab: out of the editor.
     push_key(SDL_SCANCODE_TAB, 1);
     push_key(SDL_SCANCODE_TAB, 0);
@@ -298,11 +317,12 @@ TEST(EditorRun, TheFieldOpensInTheEditorWhereTheMouseAndKeysWorkUntilTab)
     EXPECT_LT(std::stod(r["ground_follows"]), 1e-3);
     // Strength 3 lowers by up to 8 ft under the brush's middle.
     EXPECT_NEAR(std::stod(r["dug"]), 8.0, 1e-3);
+    EXPECT_EQ(std::stod(r["gradients"]), 1.0);
 
     // "Lower" lights once chosen, and the panel is gone after Tab.
     const std::vector<uint8_t> start = read_shot(run.home + "/Velmoor/screenshot001.png");
     const std::vector<uint8_t> chosen = read_shot(run.home + "/Velmoor/screenshot002.png");
-    const std::vector<uint8_t> after = read_shot(run.home + "/Velmoor/screenshot003.png");
+    const std::vector<uint8_t> after = read_shot(run.home + "/Velmoor/screenshot004.png");
     ASSERT_FALSE(start.empty());
     ASSERT_FALSE(chosen.empty());
     ASSERT_FALSE(after.empty());
@@ -310,7 +330,7 @@ TEST(EditorRun, TheFieldOpensInTheEditorWhereTheMouseAndKeysWorkUntilTab)
     const double lit = box_brightness(chosen, r["lower_zoomed_rect"]);
     EXPECT_GT(lit, unlit + 40.0) << unlit << " " << lit;
     EXPECT_NE(box_brightness(after, r["after_tab_rect"]), lit);
-    for (const char* name : {"screenshot001.png", "screenshot002.png", "screenshot003.png"}) {
+    for (const char* name : {"screenshot001.png", "screenshot002.png", "screenshot003.png", "screenshot004.png"}) {
         std::error_code e;
         std::filesystem::copy_file(run.home + "/Velmoor/" + name, test_output_path(std::string("editor_run_") + name),
                                    std::filesystem::copy_options::overwrite_existing, e);
