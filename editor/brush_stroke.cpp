@@ -9,6 +9,7 @@
 #include "editor/editor_state.h"
 #include "editor/editor_view.h"
 #include "editor/gradients.h"
+#include "terrain/ground_pyramid.h"
 #include "terrain/height_queries.h"
 #include "terrain/terrain.h"
 
@@ -65,6 +66,8 @@ void after_writes(terrain* t, int32_t c0, int32_t r0, int32_t c1, int32_t r1)
     editor.status = status_update_needed;
     editor.changed = 1;
     terrain_mark_heights_dirty(t, c0, r0, c1, r1);
+    // The ground texture's levels over the changed elements draw again.
+    terrain_mark_pyramid_dirty(t, c0, r0, c1, r1);
     t->height_change_count++;
 }
 

@@ -23,6 +23,21 @@ inline float gentle_hill(int32_t c, int32_t r)
     return 0.25f * (float)c - 0.125f * (float)r + 3.0f;
 }
 
+// The panel's settings as the program starts with them, and no hit areas.
+inline void reset_panel_settings()
+{
+    zoom_slider.value = 1;
+    strength_slider.value = 3;
+    focus_slider.value = 0.5;
+    radius_slider.value = 64;
+    submode_choice.index = 0;
+    tile_slider.value = 0;
+    billboard_height_slider.value = 0;
+    granularity_slider.value = 0;
+    segment_type_choice.index = 0;
+    for (int i = 0; editor_panel_rects[i]; i++) clear_hit_rect(editor_panel_rects[i]);
+}
+
 class EditorTest : public ::testing::Test {
 protected:
     // 17 x 17 heights, 2 ft apart: a 32 ft field.
@@ -42,11 +57,7 @@ protected:
         client_width = 640;
         client_height = 480;
         move_mouse(400, 300); // over the ground, right of the panel
-        zoom_slider.value = 1;
-        strength_slider.value = 3;
-        tile_slider.value = 0;
-        billboard_height_slider.value = 0;
-        for (int i = 0; editor_panel_rects[i]; i++) clear_hit_rect(editor_panel_rects[i]);
+        reset_panel_settings();
         t->tile_kind_count = 1;
         editor_init(nullptr, t);
     }

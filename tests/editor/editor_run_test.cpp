@@ -34,6 +34,7 @@
 #include "render/image_readers.h"
 #include "terrain/height_queries.h"
 #include "terrain/terrain.h"
+#include "tests/editor/editor_fixture.h"
 #include "tests/frontend/program_run.h"
 #include "tests/support/subprocess.h"
 
@@ -301,6 +302,7 @@ TEST(EditorRun, TheFieldOpensInTheEditorWhereTheMouseAndKeysWorkUntilTab)
         for (std::string& s : storage) argv.push_back(s.data());
         argv.push_back(nullptr);
         editor_install();
+        reset_panel_settings(); // as a fresh program has them, whatever ran before
         _exit(program_main((int)storage.size(), argv.data()));
     }
     ASSERT_TRUE(run.wait_for([&] { return run.exited(false); }, 300.0)) << read_whole_file(report) << run.log();
