@@ -1,7 +1,7 @@
 // Steps of a track reset whose work belongs to parts of the game built after
 // the track loader: demo recording and
-// playback, the state histories, the race server, the
-// editor, time trials, the bike setup and the free camera. Each is a named
+// playback, the state histories, the race server, time trials, the bike
+// setup and the free camera. Each is a named
 // call in its place in the reset's order and does nothing (or answers
 // "none") until its part fills it in.
 #pragma once
@@ -49,14 +49,6 @@ void script_unload();
 // Loads the track script by its '@' name; it may add statues and billboards.
 // 1 when it was started, 0 when it could not be read or started.
 int script_load(const char* name);
-
-// ---- The editor ----
-// Nonzero when the track editor is enabled.
-int editor_enabled();
-// Starts the editor on the loaded terrain.
-void editor_init();
-// Frees the editor's state of the track.
-void editor_free();
 
 // ---- Time trials, bike setup and cameras ----
 // Sets the restart distance to 2 gates, puts the bike on the course, then
