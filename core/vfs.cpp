@@ -226,7 +226,7 @@ int game_name_is_contained(const char* relative)
 
 int file_name_is_contained(const char* name, const char* source)
 {
-    if (game_name_is_contained(name[0] == '@' ? name + 1 : name))
+    if (name[0] == '@' && game_name_is_contained(name + 1))
         return 1;
     log_printf("%.900s: refusing file name %.900s: it leads outside the game folders\n", source, name);
     return 0;

@@ -39,10 +39,11 @@ void vfs_fail_renames_after(int count);
 // no leading slash and no drive letter. 1 when the name is safe.
 int game_name_is_contained(const char* relative);
 
-// A file name read from a track or data file (an '@' name or not) may be
-// opened only when it stays inside the game folders as '@' names must: no
-// absolute path, no ".." folder, no drive letter. 1 when it does; otherwise
-// 0 and a log line naming `source`, the file the name came from.
+// A file name read from a track or data file may be opened only when it is
+// an '@' name that stays inside the game folders: no absolute path, no ".."
+// folder, no drive letter. Any other name would be a path of the running
+// program's own folder or of the whole system. 1 when it is; otherwise 0 and
+// a log line naming `source`, the file the name came from.
 int file_name_is_contained(const char* name, const char* source);
 
 // Largest file file_to_string reads, plus one.
