@@ -115,7 +115,8 @@ seed settings_files '\x01suspension=0.5\nname=rider\ngearing=3\n' setup
 seed settings_files '\x021 2 3 1 0 0 0 60 0\n4 5 6 0 1 0 0 70 2147483647\n7 8 9 0 0 1 0 80 -2147483648\n' keys
 
 # Track object seeds: the first byte picks timing gates (0), lighting (1),
-# statues (2), billboards (3), flaggers (4) or cameras (5); the names inside
+# statues (2), billboards (3), flaggers (4), cameras (5), the title (6) or an
+# unfinished save's list (7); the names inside
 # point at files that are there, outside the folders and nowhere.
 seed track_objects '\x00version2\nstartinggate:\n[ 1 0 2 ] 0.5\n[ 3 0 4 ] 1 @t/lighting null @t/statues\ncheckpoints:\n[ 0 0 0 ] [ 10 0 0 ]\nfirstlap: 0 1\nnormallap: 0 1\n' gates
 seed track_objects '\x01sun [ 0.3 0.8 0.5 ]\nfog 0.01\nflare [ 0.1 0.2 ] [ 1 1 1 ] 4 @t/lighting\nflare [ 1 2 ] [ 1 0 0 ] 2 /etc/passwd\n' lighting
@@ -123,6 +124,8 @@ seed track_objects '\x02[ 10 0 10 ] 0 @t/statues @t/statues @t/statues\n[ 1 2 3 
 seed track_objects '\x03[ 1 0 1 ] 4 2 #ff0000#@t/billboards\n[ 2 0 2 ] 1 1 @../../x.png\n' billboards
 seed track_objects '\x04[ 0 0 0 ] [ 10 0 0 ] 2 1 3 @a.png @b.png @c.png @d.png @e.png\n[ 5 0 5 ] 2 1 @f.png @g.png @h.png\n' flaggers
 seed track_objects '\x05addcamera 1 2 3\nfov 60\ngate 0\naddcamera 4 5 6\n' cameras
+seed track_objects '\x06Sandy Hollow (long)\r\nsecond line\n' desc
+seed track_objects '\x07files of one save, to be renamed in this order\nterrain.png\nterrain.hf\n../../x\n' saving
 
 # Texture seeds: a LINK to the file itself, an animation with inline and
 # named frames, and a W7 picture.
