@@ -121,16 +121,10 @@ void draw_patch_node(terrain* t, int32_t l, int32_t j, int32_t i)
         draw_patch(t, l, j, i);
         return;
     }
-    // Nearest quarter first, farthest last: the depth test then turns away
-    // most of the ground that nearer ground hides before it is shaded. The
-    // picture is the same in any order.
-    const float half = 0.5f * (float)lod_node_cells(t, l) * t->spacing;
-    const int far_j = t->viewer_position[0] < (float)j * 2 * half + half ? 1 : 0;
-    const int far_i = t->viewer_position[2] < (float)i * 2 * half + half ? 1 : 0;
-    draw_patch_node(t, l + 1, 2 * j + (1 - far_j), 2 * i + (1 - far_i));
-    draw_patch_node(t, l + 1, 2 * j + far_j, 2 * i + (1 - far_i));
-    draw_patch_node(t, l + 1, 2 * j + (1 - far_j), 2 * i + far_i);
-    draw_patch_node(t, l + 1, 2 * j + far_j, 2 * i + far_i);
+    draw_patch_node(t, l + 1, 2 * j, 2 * i);
+    draw_patch_node(t, l + 1, 2 * j + 1, 2 * i);
+    draw_patch_node(t, l + 1, 2 * j, 2 * i + 1);
+    draw_patch_node(t, l + 1, 2 * j + 1, 2 * i + 1);
 }
 
 static void draw_nodes(terrain* t)
