@@ -1,5 +1,7 @@
 #include "frontend/later_steps.h"
 
+#include "core/console.h"
+
 // Each step does nothing until its subsystem takes it over (see the header).
 
 void clear_rider_slot_descriptions()
@@ -42,20 +44,6 @@ const char* running_series_event_name()
 }
 
 void report_setup_changes()
-{
-}
-
-int binding_capture_running()
-{
-    return 0;
-}
-
-void binding_capture_key(uint32_t code)
-{
-    (void)code;
-}
-
-void binding_capture_tic()
 {
 }
 
@@ -111,6 +99,49 @@ void send_disconnect()
 
 void net_reset()
 {
+}
+
+int net_client_ready()
+{
+    return 0;
+}
+
+int32_t net_connection_state()
+{
+    return net_contacting;
+}
+
+void net_request_close()
+{
+}
+
+void send_restart_request()
+{
+}
+
+void net_set_connect_target(const char* server)
+{
+    (void)server;
+}
+
+int32_t net_server_grid_code(int32_t slot)
+{
+    (void)slot;
+    return 0;
+}
+
+void net_slot_description(int32_t slot, const char** number, const char** bike, const char** name)
+{
+    (void)slot;
+    *number = *bike = *name = "";
+}
+
+// Until the commands exist the line is kept in the history and answered.
+int console_line_handler(const char* line)
+{
+    (void)line;
+    console_print("Console commands and chat are not available yet");
+    return 1;
 }
 
 int demo_playback_ready()

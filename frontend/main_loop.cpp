@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/sleep.h"
+#include "frontend/bike_setup_screens.h"
 #include "frontend/cameras.h"
 #include "frontend/control_table.h"
 #include "frontend/first_person_view.h"
@@ -323,6 +324,7 @@ void after_tics()
         console_hud_expire_step();
         report_stutter("update");
     }
+    report_identity_change();
     if (running_time >= next_setup_report) {
         next_setup_report = running_time + 5.0;
         report_setup_changes();

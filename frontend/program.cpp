@@ -13,6 +13,7 @@
 #include "core/search_roots.h"
 #include "core/text.h"
 #include "core/vfs.h"
+#include "frontend/binding_capture.h"
 #include "frontend/bindings.h"
 #include "frontend/command_line.h"
 #include "frontend/frame_timing.h"
@@ -436,6 +437,7 @@ void stop_race_world()
     free_track_cameras();
 
     show_loading_message("Closing input devices");
+    cancel_binding_capture();
     for (axis_handle*& axis : cursor_axes) {
         if (axis)
             close_axis(axis);

@@ -8,6 +8,7 @@
 #include "frontend/cameras.h"
 #include "frontend/control_table.h"
 #include "frontend/frame_timing.h"
+#include "frontend/binding_capture.h"
 #include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
