@@ -2,10 +2,6 @@
 
 // Each step does nothing until its subsystem takes it over (see the header).
 
-void clear_rider_slot_descriptions()
-{
-}
-
 int read_points_series(const char* name)
 {
     (void)name;
@@ -14,12 +10,6 @@ int read_points_series(const char* name)
 
 void create_object_arrays()
 {
-}
-
-int open_demo_playback(const char* name)
-{
-    (void)name;
-    return 0;
 }
 
 void script_frame()
@@ -70,11 +60,6 @@ void editor_tic()
 {
 }
 
-void seek_demo_playback(int32_t seconds)
-{
-    (void)seconds;
-}
-
 void restart_time_trial(int32_t restart_distance)
 {
     (void)restart_distance;
@@ -111,11 +96,6 @@ void send_disconnect()
 
 void net_reset()
 {
-}
-
-int demo_playback_ready()
-{
-    return 0;
 }
 
 int time_trials_ready()
