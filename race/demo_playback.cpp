@@ -341,7 +341,8 @@ int reposition_demo_playback(int32_t t)
     vfs_file* f = demo.read;
     if (demo.version != DEMO_VERSION) {
         const int64_t at = (int64_t)demo.header_end + (int64_t)demo.rider_count * t * rider_frame_size(demo.version);
-        if (at > 0xffffffffLL || !vfs_seek(f, (uint32_t)at)) return 0;
+        if (at > 0xffffffffLL || (demo.read_length >= 0 && at > demo.read_length) || !vfs_seek(f, (uint32_t)at))
+            return 0;
         demo.read_stopped = 0;
         return 1;
     }
