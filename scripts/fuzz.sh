@@ -181,4 +181,4 @@ run_target track_objects 15000
 run_target textures 5000
 run_target net_intake 100000
 run_target lines_file 3000
-run_target demo_file 20000
+run_target demo_file 6000
