@@ -23,14 +23,6 @@ void script_unload();
 // Loads the track script by its '@' name; it may add statues and billboards.
 void script_load(const char* name);
 
-// ---- The editor ----
-// Nonzero when the track editor is enabled.
-int editor_enabled();
-// Starts the editor on the loaded terrain.
-void editor_init();
-// Frees the editor's state of the track.
-void editor_free();
-
 // ---- Time trials, bike setup and cameras ----
 // Sets the restart distance to 2 gates, puts the bike on the course, then
 // raises the restart distance by 1.
