@@ -14,10 +14,6 @@ void create_object_arrays()
 {
 }
 
-void script_frame()
-{
-}
-
 void draw_position_log_labels(const float* position, const float* orientation)
 {
     (void)position;

@@ -16,7 +16,7 @@ int read_points_series(const char* name);
 void create_object_arrays();
 
 // ---- The frame ----
-// The track script's frame handler, once per drawn view.
+// The track script's frame handler, once per drawn view (script/script_host.cpp).
 void script_frame();
 // The position log's labels, farthest first, on panels pointing down to
 // their points.

@@ -1,15 +1,5 @@
 #include "race/later_steps.h"
 
-void script_tic()
-{
-    // Runs the track script's tic handler.
-}
-
-void script_message(const char*)
-{
-    // Hands the message to the track script's message handler.
-}
-
 void auto_pilot_tic(rider_slot*)
 {
     // Writes a robot's control channels from the line it follows.

@@ -7,10 +7,11 @@
 
 struct rider_slot;
 
-// The track script's tic handler.
+// The track script's tic handler (script/script_host.cpp, which sits above
+// the race and fills this step in).
 void script_tic();
-// A message for the track script's message handler (from the server or a
-// demo being played).
+// A message for the track script's message handler, from the server or a
+// demo being played (script/script_host.cpp fills this step in too).
 void script_message(const char* text);
 // A robot's controls for this tic from its auto pilot.
 void auto_pilot_tic(rider_slot* slot);
