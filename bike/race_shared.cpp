@@ -14,19 +14,13 @@ void reset_race_shared()
     race = make_race_shared();
 }
 
-int race_hides_rider(int)
-{
-    // Online warm-up hides every locally simulated rider but the viewed one,
-    // and a rider driven from history is hidden while its history holds no
-    // entry within 1 s of the current tic; the race session decides both.
-    return 0;
-}
+int (*race_hides_rider)(int slot_index) = nullptr;
 
 int slot_hidden(int slot_index)
 {
     if (slot_index < 0 || slot_index >= RIDER_SLOTS) return 1;
     if (race.riders[slot_index] == nullptr) return 1;
-    return race_hides_rider(slot_index);
+    return race_hides_rider ? race_hides_rider(slot_index) : 0;
 }
 
 const timing_gate* gate_of_crossing(int32_t n)

@@ -73,8 +73,9 @@ void reset_race_shared();
 // Nonzero when the slot must be neither drawn nor heard: no rider in it, or
 // the race hides the rider in it.
 int slot_hidden(int slot_index);
-// The race's own reasons to hide a filled slot (warm-up, missing history).
-int race_hides_rider(int slot_index);
+// The race's own reasons to hide a filled slot (warm-up, missing history):
+// the race puts its rule here; NULL hides nothing but empty slots.
+extern int (*race_hides_rider)(int slot_index);
 
 // The gate of crossing number n (0 = the first crossing), counting over the
 // first lap and then the repeating normal lap, or NULL without gates.

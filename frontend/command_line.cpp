@@ -328,7 +328,7 @@ const option_entry options[] = {
     {"--draw-speed", "N", "HUD speed", [](option_use& u) { u.out->draw_speed = loose_int(u.value); return 0; }},
     {"--draw-render-stats", "N", "HUD render statistics",
      [](option_use& u) { u.out->draw_render_stats = loose_int(u.value); return 0; }},
-    {"--accurate-skip", nullptr, "exact forward seeking in old demos (not built yet)",
+    {"--accurate-skip", nullptr, "exact forward seeking in old demos",
      [](option_use& u) { u.out->accurate_skip = 1; return 0; }},
     {"--track", "FOLDER", "load the track in FOLDER at once (tracks/stock, tracks/field)", [](option_use& u) {
          if (!u.value) return missing(u, "folder");

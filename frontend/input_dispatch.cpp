@@ -18,6 +18,7 @@
 #include "frontend/settings.h"
 #include "frontend/widgets.h"
 #include "platform/input_codes.h"
+#include "race/demo_playback.h"
 #include "race/race_state.h"
 #include "race/race_tic.h"
 #include "race/standings.h"
@@ -127,11 +128,11 @@ void game_keys(uint32_t code, int32_t pressed)
         return;
     }
     if (is_pressed_binding(binding_rewind, code, pressed)) {
-        seek_demo_playback(-1);
+        seek_demo_playback(-1.0f);
         return;
     }
     if (is_pressed_binding(binding_skip, code, pressed)) {
-        seek_demo_playback(1);
+        seek_demo_playback(1.0f);
         return;
     }
     if (is_pressed_binding(binding_previous_bike, code, pressed)) {

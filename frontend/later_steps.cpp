@@ -4,10 +4,6 @@
 
 // Each step does nothing until its subsystem takes it over (see the header).
 
-void clear_rider_slot_descriptions()
-{
-}
-
 int read_points_series(const char* name)
 {
     (void)name;
@@ -16,12 +12,6 @@ int read_points_series(const char* name)
 
 void create_object_arrays()
 {
-}
-
-int open_demo_playback(const char* name)
-{
-    (void)name;
-    return 0;
 }
 
 void draw_position_log_labels(const float* position, const float* orientation)
@@ -37,11 +27,6 @@ const char* running_series_event_name()
 
 void report_setup_changes()
 {
-}
-
-void seek_demo_playback(int32_t seconds)
-{
-    (void)seconds;
 }
 
 void restart_time_trial(int32_t restart_distance)
@@ -123,11 +108,6 @@ int console_line_handler(const char* line)
     (void)line;
     console_print("Console commands and chat are not available yet");
     return 1;
-}
-
-int demo_playback_ready()
-{
-    return 0;
 }
 
 int time_trials_ready()

@@ -1,6 +1,6 @@
 // Steps of start-up, the frame, the tic and shutdown whose subsystems are not
-// in the program yet: demos, time trials, points series, the network
-// client and the console commands. Each keeps
+// in the program yet: time trials, points series, the network client and
+// the console commands. Each keeps
 // its place in the fixed order and does nothing (or answers "not ready")
 // until its subsystem takes it over.
 #pragma once
@@ -9,16 +9,11 @@
 #include "frontend/widgets.h"
 
 // ---- Start-up ----
-// No rider slot has an engine voice or a demo rider description.
-void clear_rider_slot_descriptions();
 // Reads one points series file into the next series record; 1 when read.
 int read_points_series(const char* name);
 // Creates the statue grid, camera keyframe, track camera and position log
 // arrays, each with room for 16 entries.
 void create_object_arrays();
-// Opens a demo for playback; 1 when it opened (its track folder is then in
-// track_folder).
-int open_demo_playback(const char* name);
 
 // ---- The frame ----
 // The track script's frame handler, once per drawn view (script/script_host.cpp).
@@ -37,8 +32,6 @@ void net_tic();
 
 // ---- What the input dispatch hands on ----
 struct track_camera;
-// Seeks the demo being played by whole seconds (-1 back, +1 forward).
-void seek_demo_playback(int32_t seconds);
 // Puts the time-trial rider back on the course `restart_distance` gates
 // before the finish line.
 void restart_time_trial(int32_t restart_distance);
@@ -90,8 +83,6 @@ void net_slot_description(int32_t slot, const char** number, const char** bike, 
 int console_line_handler(const char* line);
 
 // ---- What the menus start ----
-// 1 once demos play back; until then the Playback Race screen says so.
-int demo_playback_ready();
 // 1 once time trials run; until then the Time Trial screen says so.
 int time_trials_ready();
 // 1 once points series races run; until then the series screens say so.

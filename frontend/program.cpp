@@ -21,6 +21,9 @@
 #include "frontend/race_hud.h"
 #include "frontend/variants.h"
 #include "bike/engine_sound.h"
+#include "race/demo_file.h"
+#include "race/demo_playback.h"
+#include "race/demo_record.h"
 #include "race/lighting.h"
 #include "bike/script_sound.h"
 #include "frontend/loading_screen.h"
@@ -332,7 +335,7 @@ void report_demo_failure(const char* demo)
     else if (!file)
         snprintf(why, sizeof why, "%.900s: Can't open it (%s)", demo, strerror(errno));
     else
-        snprintf(why, sizeof why, "%.900s: demo playback is not in the program yet", demo);
+        snprintf(why, sizeof why, "%.900s: not a demo file (its first line names no demo version from 4 to 6)", demo);
     if (file)
         vfs_close(file);
     tell_player_failure(what, why);
@@ -348,18 +351,25 @@ void start_race_world()
     race.tic_length = tic_seconds;
     race.ground = &track_terrain;
 
-    const char* demo = start_options.demo;
-    if (demo) {
+    const char* demo_name = start_options.demo;
+    accurate_skip = start_options.accurate_skip;
+    if (demo_name) {
         forget_file_problems();
-        if (open_demo_playback(demo)) {
+        demo.playback_file = demo_name;
+        if (open_demo_playback()) {
             // A demo names its own track: only a listed one is taken.
-            if (!track_list_has_folder(track_folder)) {
-                log_printf("Demo \"%.900s\" names a track that is not installed\n", demo);
-                track_folder[0] = 0;
+            if (track_list_has_folder(demo.track)) {
+                snprintf(track_folder, sizeof track_folder, "%s", demo.track);
+            } else {
+                char what[1100], why[1100];
+                log_printf("Demo \"%.900s\" names a track that is not installed\n", demo_name);
+                snprintf(what, sizeof what, "Can't play demo %.900s", demo_name);
+                snprintf(why, sizeof why, "%.600s: its track %.300s is not installed", demo_name, demo.track);
+                tell_player_failure(what, why);
             }
             close_demo_playback();
         } else {
-            report_demo_failure(demo);
+            report_demo_failure(demo_name);
         }
     }
     for (int32_t slot = 0; slot < RIDER_SLOTS; slot++) {
@@ -370,7 +380,7 @@ void start_race_world()
     standings_count = 0;
     // A track named on the command line starts with a robot riding it
     // behind the main menu, from which the player sets up a race.
-    if (!demo)
+    if (!demo_name)
         offline_race_grid[0] = SLOT_ROBOT;
 
     if (start_options.track) {
@@ -391,8 +401,13 @@ void start_race_world()
         // selected when it is installed.
         track_folder[0] = 0;
         hand_settings_to_track_loader();
-        reset_and_load_track(offline_race_grid, demo != nullptr, 0, 0, 1000, robot_skill_choice.index);
+        // A race on a track named here is recorded as the Record Demo
+        // setting says, like one started from the menus; a demo played is
+        // not recorded over.
+        const int record = demo_name ? 0 : record_demo_choice.index;
+        reset_and_load_track(offline_race_grid, demo_name != nullptr, record, 0, 1000, robot_skill_choice.index);
     }
+    demo.playback_file = nullptr;
 }
 
 // Shutdown steps 1 to 8.

@@ -16,6 +16,7 @@
 #include "frontend/race_start.h"
 #include "frontend/start_lists.h"
 #include "frontend/track_choice.h"
+#include "race/demo_file.h"
 #include "race/track_load.h"
 #include "render/command_queue.h"
 #include "render/gl_direct.h"
@@ -80,10 +81,6 @@ void play_demo_row(int32_t row)
     const int32_t d = demo_page * 20 + row;
     if (d < 0 || d >= demo_list_count)
         return;
-    if (!demo_playback_ready()) {
-        show_menu_notice("Demo playback is not available yet");
-        return;
-    }
     demo_play_name = demo_list[d].name;
     int32_t grid[RIDER_SLOTS] = {};
     const int race_against = playback_mode_choice.index == 1;
@@ -91,7 +88,9 @@ void play_demo_row(int32_t row)
         race_against_grid(grid);
     const int record = playback_record_flag(race_against, demo_play_name, record_demo_choice.index);
     leave_menus_for_race();
+    demo.playback_file = demo_play_name;
     reset_and_load_track(grid, 1, record, 0, 10, robot_skill_choice.index);
+    demo.playback_file = nullptr;
     demo_play_name = nullptr;
 }
 
@@ -306,8 +305,6 @@ void draw_playback_screen()
     }
     menu_move_pen(&pen, &scale, 0.0f, -row_step);
     draw_menu_item(&playback_next_page_button, menu_item == playback_next_item, &pen, &scale, wide_width, 0.5f);
-    if (!demo_playback_ready() && !menu_notice_text())
-        show_menu_notice("Demo playback is not available yet");
     end_standard_frame(&pen, &scale);
 }
 

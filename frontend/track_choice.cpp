@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "frontend/menu_items.h"
+#include "frontend/settings.h"
 #include "frontend/race_start.h"
 #include "frontend/widgets.h"
+#include "race/demo_record.h"
 #include "race/statues.h"
 #include "race/track_list.h"
 
@@ -34,6 +36,7 @@ void hand_settings_to_track_loader()
 {
     chosen_track = track_choice.index;
     statue_model_detail = (int32_t)model_detail_slider.value;
+    demo_backup_count = demo_backups;
     hand_player_to_race_grid();
 }
 

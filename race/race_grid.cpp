@@ -9,6 +9,7 @@
 #include "bike/rider_controls.h"
 #include "platform/log.h"
 #include "race/bike_placement.h"
+#include "race/demo_playback.h"
 #include "race/race_state.h"
 #include "race/robot_personality.h"
 #include "race/robot_roster.h"
@@ -21,6 +22,7 @@
 
 grid_settings race_grid_settings = {{"999", "yz250f(2017)", "Joe Motocross", nullptr, nullptr, nullptr, nullptr}, 0};
 char rider_names[RIDER_SLOTS][RIDER_NAME_BYTES];
+slot_textures slot_texture_names[RIDER_SLOTS];
 
 namespace {
 
@@ -61,6 +63,16 @@ void leave_empty(int32_t slot)
     race.riders[slot] = nullptr;
     race.slot_kinds[slot] = SLOT_FROM_HISTORY;
     rider_names[slot][0] = 0;
+    slot_texture_names[slot] = slot_textures{};
+}
+
+void keep_texture_names(int32_t slot, const grid_rider& who)
+{
+    slot_textures& t = slot_texture_names[slot];
+    snprintf(t.rider, sizeof t.rider, "%s", who.rider_texture ? who.rider_texture : "");
+    snprintf(t.head, sizeof t.head, "%s", who.head_texture ? who.head_texture : "");
+    snprintf(t.bike, sizeof t.bike, "%s", who.bike_texture ? who.bike_texture : "");
+    snprintf(t.wheel, sizeof t.wheel, "%s", who.wheel_texture ? who.wheel_texture : "");
 }
 
 void take_roster_row(slot_plan* plan, int32_t row_index, int keep_number)
@@ -170,6 +182,7 @@ void place_slot(int32_t k, int32_t code, int online, placement_counts* counts)
     race.riders[k] = rider;
     race.slot_kinds[k] = plan.kind;
     set_name(k, plan.kind == SLOT_ROBOT ? "Roborider" : plan.rider.name);
+    keep_texture_names(k, plan.rider);
     setup_engine_sound(&engine_sounds[k], rider, plan.rider.bike_texture);
 
     set_down_rider(rider, race.ground, place);

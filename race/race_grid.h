@@ -49,6 +49,16 @@ extern grid_settings race_grid_settings;
 enum { RIDER_NAME_BYTES = 64 };
 extern char rider_names[RIDER_SLOTS][RIDER_NAME_BYTES];
 
+// The texture names each slot's rider was built with ("" for the bike's
+// own), kept for the demo header written after the set-up.
+struct slot_textures {
+    char rider[256];
+    char head[256];
+    char bike[256];
+    char wheel[256];
+};
+extern slot_textures slot_texture_names[RIDER_SLOTS];
+
 // The local grid of a reset: a copy of the caller's 160 codes, or for a time
 // trial (NULL) the local player alone in slot 0.
 void make_local_grid(const int32_t* grid, int32_t local[RIDER_SLOTS]);

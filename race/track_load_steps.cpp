@@ -1,59 +1,6 @@
 #include "race/track_cameras.h"
 #include "race/track_load_steps.h"
 
-void close_demo_playback()
-{
-    // Closes the demo being played.
-}
-
-void finish_demo_recording()
-{
-    // Finishes the demo being recorded.
-}
-
-void forget_demo_playback()
-{
-    // Forgets the playback stream and the demo riders.
-}
-
-const char* open_chosen_demo()
-{
-    // Opens the chosen demo and answers its track folder.
-    return nullptr;
-}
-
-void start_demo_recording()
-{
-    // Starts recording to the default demo file.
-}
-
-int32_t demo_rider_count()
-{
-    // The demo being played's rider count.
-    return 0;
-}
-
-int demo_rider_identity(int32_t, grid_rider*)
-{
-    // The demo rider's bike, number, name and textures.
-    return 0;
-}
-
-void map_demo_rider(int32_t, int32_t)
-{
-    // Records the slot that replays the demo rider.
-}
-
-void reset_slot_histories()
-{
-    // Clears every slot's replication state.
-}
-
-void clear_state_histories()
-{
-    // Empties every slot's history ring.
-}
-
 const int32_t* server_grid()
 {
     // The network client's grid once connected.

@@ -1,38 +1,12 @@
 // Steps of a track reset whose work belongs to parts of the game built after
-// the track loader: demo recording and
-// playback, the state histories, the race server, time trials, the bike
-// setup and the free camera. Each is a named
+// the track loader: the race server, time trials, the bike setup and the
+// free camera. Each is a named
 // call in its place in the reset's order and does nothing (or answers
 // "none") until its part fills it in.
 #pragma once
 #include <cstdint>
 
-// ---- Demos ----
-// Closes the demo being played, if any.
-void close_demo_playback();
-// Finishes the demo being recorded, if any.
-void finish_demo_recording();
-// Forgets the playback stream; no demo riders.
-void forget_demo_playback();
 struct grid_rider;
-// The riders of the demo being played: their count, and rider i's identity
-// (0 when there is no such rider).
-int32_t demo_rider_count();
-int demo_rider_identity(int32_t index, grid_rider* rider);
-// Demo rider i is replayed in the slot.
-void map_demo_rider(int32_t index, int32_t slot);
-// Opens the demo chosen for playback; its track folder, or NULL when it
-// does not open.
-const char* open_chosen_demo();
-// Starts recording the race to the default demo file.
-void start_demo_recording();
-
-// ---- State histories ----
-// Clears the replication state of every slot.
-void reset_slot_histories();
-// Empties every slot's history ring: newest index 0, nothing unwritten,
-// every tic -1, every packed state zero.
-void clear_state_histories();
 
 // ---- The race server ----
 // The network client's grid (161 entries, the last the gate-drop tic), or

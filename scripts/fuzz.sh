@@ -12,7 +12,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 targets="gzip_header vfs_scanf saf_header image_readers wq_model scrambled font_cells terrain_files shape_file
-  engine_sound settings_files track_objects textures net_intake lines_file edinfo script_text"
+  engine_sound settings_files track_objects textures net_intake lines_file edinfo script_text demo_file"
 cmake --build build/fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
 corpus=build/fuzz/corpus
@@ -169,6 +169,14 @@ qz.pose_statue_from_sequence(0, s, 1.5); qz.pose_statue(1, 32, [], [], []); qz.c
 seed_script 'qz.tic_handler = function () { for (;;) {} };' endless_handler
 seed_script 'var keep = []; for (;;) keep.push(new Array(1000).join("x") + keep.length);' growing
 
+# demo seeds: a version-6 file with two state blocks and a chat line, and
+# fixed-record files of versions 5 and 4.
+frame() { head -c "$1" /dev/zero | tr '\0' '\200'; }
+{ printf 'QZ06 1 0 3 1800\ntracks/a\nrm125||||\n1\nAnn\n\n'; printf '\x2c\0\0\0\0\0\0\0\x01\0\0\0\0\0'; frame 39
+  printf '\0\0\0\0\x10\0\0\0\x01\0\x10\0\0\0'; frame 39; printf '\x2e\0\0\0\x10\0\0\0\x02hi'; } > "$corpus/demo_file/blocks"
+{ printf 'QZ05 1 0 3\ntracks/a\nrm125\n1\n'; frame 117; } > "$corpus/demo_file/records5"
+{ printf 'QZ04 2 0 3\ntracks/a\na|b\n1\nc\n2\n'; frame 104; } > "$corpus/demo_file/records4"
+
 # A fixed seed and a fixed number of runs make each step repeat exactly, so
 # what passes here passes on every machine; the time cap only guards against
 # a very slow one.
@@ -197,3 +205,4 @@ run_target net_intake 100000
 run_target lines_file 3000
 run_target edinfo 300000
 run_target script_text 3000
+run_target demo_file 6000
