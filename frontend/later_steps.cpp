@@ -136,12 +136,14 @@ void net_slot_description(int32_t slot, const char** number, const char** bike, 
     *number = *bike = *name = "";
 }
 
-// Until the commands exist the line is kept in the history and answered.
-int console_line_handler(const char* line)
+void net_mark_setup_changed()
 {
-    (void)line;
-    console_print("Console commands and chat are not available yet");
-    return 1;
+}
+
+void start_file_upload(const char* name)
+{
+    (void)name;
+    console_print("Sending files to the race server is not available yet");
 }
 
 int demo_playback_ready()
