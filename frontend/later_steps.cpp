@@ -28,12 +28,6 @@ void script_frame()
 {
 }
 
-void draw_position_log_labels(const float* position, const float* orientation)
-{
-    (void)position;
-    (void)orientation;
-}
-
 void editor_draw()
 {
 }

@@ -23,9 +23,6 @@ int open_demo_playback(const char* name);
 // ---- The frame ----
 // The track script's frame handler, once per drawn view.
 void script_frame();
-// The position log's labels, farthest first, on panels pointing down to
-// their points.
-void draw_position_log_labels(const float* position, const float* orientation);
 // The track editor's view.
 void editor_draw();
 // The name of the points-series event being raced, or NULL.

@@ -30,3 +30,12 @@ void append_log_point(float x, float y, float z, const char* text);
 // Distance from the point to the newest entry, 1000000 when the log is empty.
 float distance_to_last_log_point(float x, float y, float z);
 void clear_position_log();
+
+// The labels in the scene from the camera at `position` with `orientation`
+// (row by row, the third column pointing back): those at least 2 ft in front
+// of the camera plane, farthest first, drawn over everything.
+void draw_position_log_labels(const float* position, const float* orientation);
+// The ordering step of the labels: writes every entry's depth key and puts
+// the indexes of those drawn, farthest first, at the start of the ordering
+// array; the number drawn.
+int32_t order_log_labels(const float* position, const float* orientation);

@@ -14,6 +14,7 @@
 #include "bike/rider_services.h"
 #include "core/array.h"
 #include "core/console.h"
+#include "core/file_index.h"
 #include "core/search_roots.h"
 #include "frontend/console_commands.h"
 #include "frontend/main_loop.h"
@@ -231,6 +232,25 @@ TEST(PositionLog, AppendsMeasuresAndEmpties)
     free_position_log();
 }
 
+// Labels farthest first, and only those at least 2 ft in front of the camera.
+TEST(PositionLog, LabelsGoFarthestFirstAndOnlyAheadOfTheCamera)
+{
+    create_position_log();
+    clear_position_log();
+    // Looking down -z from the origin: z = -1.5 is too close, z = 3 behind.
+    const float zs[] = {-10, -1.5f, -300, 3, -2.5f, -40.25f};
+    for (float z : zs)
+        append_log_point(0, 0, z, "p");
+    const float position[3] = {0, 0, 0};
+    const float orientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ASSERT_EQ(order_log_labels(position, orientation), 4);
+    const int32_t* order = array_items<int32_t>(&position_log_order);
+    const int32_t expected[] = {2, 5, 0, 4};
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ(order[k], expected[k]) << k;
+    free_position_log();
+}
+
 // The commands that write and read files, in a fresh home folder.
 TEST(ConsoleFiles, TrackInfoFrameTimesSetupsAndFileList)
 {
@@ -293,6 +313,7 @@ TEST(ConsoleFiles, TrackInfoFrameTimesSetupsAndFileList)
             return 9;
 
         // listfiles with a text: the entries holding it in any case.
+        file_index_build();
         const std::vector<std::string> listed = run("/listfiles PNG");
         const std::string both = listed.size() == 2 ? listed[0] + listed[1] : "";
         if (both.find("dirt.png") == std::string::npos || both.find("Grass.PNG") == std::string::npos)
