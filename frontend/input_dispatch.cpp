@@ -9,6 +9,7 @@
 #include "frontend/cameras.h"
 #include "frontend/control_table.h"
 #include "frontend/frame_timing.h"
+#include "frontend/editor_hooks.h"
 #include "frontend/binding_capture.h"
 #include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
@@ -101,7 +102,7 @@ void change_viewed_rider(int32_t step)
 void game_keys(uint32_t code, int32_t pressed)
 {
     if (view_state == view_editor) {
-        if (editor_key(code, pressed))
+        if (editor_uses_key(code, pressed))
             return;
     } else {
         if (is_pressed_binding(binding_chat, code, pressed)) {

@@ -28,27 +28,12 @@ void script_frame()
 {
 }
 
-void editor_draw()
-{
-}
-
 const char* running_series_event_name()
 {
     return nullptr;
 }
 
 void report_setup_changes()
-{
-}
-
-int editor_key(uint32_t code, int32_t pressed)
-{
-    (void)code;
-    (void)pressed;
-    return 0;
-}
-
-void editor_tic()
 {
 }
 
@@ -156,11 +141,6 @@ int series_races_ready()
 }
 
 int start_next_series_event()
-{
-    return 0;
-}
-
-int terrain_modified_since_save()
 {
     return 0;
 }

@@ -1,6 +1,6 @@
 // Steps of start-up, the frame, the tic and shutdown whose subsystems are not
-// in the program yet: demos, time trials, points series, the binding
-// network client and the editor. Each keeps
+// in the program yet: demos, time trials, points series and the network
+// client. Each keeps
 // its place in the fixed order and does nothing (or answers "not ready")
 // until its subsystem takes it over.
 #pragma once
@@ -23,8 +23,6 @@ int open_demo_playback(const char* name);
 // ---- The frame ----
 // The track script's frame handler, once per drawn view.
 void script_frame();
-// The track editor's view.
-void editor_draw();
 // The name of the points-series event being raced, or NULL.
 const char* running_series_event_name();
 // The setup-change report to the race server.
@@ -36,9 +34,6 @@ void net_tic();
 
 // ---- What the input dispatch hands on ----
 struct track_camera;
-// The track editor's keys (nonzero when it used the event) and its tic.
-int editor_key(uint32_t code, int32_t pressed);
-void editor_tic();
 // Seeks the demo being played by whole seconds (-1 back, +1 forward).
 void seek_demo_playback(int32_t seconds);
 // Puts the time-trial rider back on the course `restart_distance` gates
@@ -103,8 +98,6 @@ int series_races_ready();
 // Builds the grid of the selected series' next event and starts its race;
 // 0 when none was started.
 int start_next_series_event();
-// The terrain was edited since the track was last saved (the editor's).
-int terrain_modified_since_save();
 
 // ---- Shutdown ----
 // Frees the object arrays created at start-up.

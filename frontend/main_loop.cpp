@@ -16,6 +16,7 @@
 #include "frontend/frame_timing.h"
 #include "frontend/hud_rules.h"
 #include "frontend/input_dispatch.h"
+#include "frontend/editor_hooks.h"
 #include "frontend/later_steps.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
@@ -165,7 +166,7 @@ void draw_view(int32_t width, int32_t height)
         }
         break;
     case view_editor:
-        editor_draw();
+        draw_editor_view();
         if (loop.hud_shown)
             draw_race_hud(slot);
         break;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/editor_hooks.h"
 #include "frontend/bike_setup_screens.h"
 #include "frontend/console_screen.h"
 #include "frontend/controls_screen.h"
@@ -111,7 +112,7 @@ void draw_quit_screen()
         qzglTranslatef(0.0f, -1.0f, 0.0f);
     }
     const double phase = 2.0 * running_time - std::floor(2.0 * running_time);
-    if (loop.editor_enabled && terrain_modified_since_save() && phase > 0.5) {
+    if (loop.editor_enabled && track_modified_since_save() && phase > 0.5) {
         qzglTranslatef(0.0f, -0.5f, 0.0f);
         draw_text_centred_shadowed(1.0f, 0.0f, 0.0f, 1.0f, -12.5f, 12.5f,
                                    "Track has been modified since last save!  Think about it!!!");

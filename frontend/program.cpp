@@ -581,6 +581,12 @@ int program_main(int argc, char** argv)
     client_height = program_options.window_height;
     menu_screen = start_options.connect ? screen_none : screen_main;
     menu_item = 0;
+    if (loop.editor_enabled && track_folder[0] && !start_options.connect) {
+        // "--editor" with a track opens that track in the editor; Tab
+        // leaves it for the riding views.
+        view_state = view_editor;
+        menu_screen = screen_none;
+    }
     run_frame_loop();
 
     stop_race_world();
