@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
@@ -23,6 +24,11 @@ void use_scratch_home()
         setenv("QZ_HOME", p.c_str(), 1);
         free_search_roots();
         create_position_log();
+        // The setups and keyframe files the commands wrote go with the run.
+        atexit([] {
+            std::error_code e;
+            std::filesystem::remove_all(scratch_folder(), e);
+        });
         return true;
     }();
     (void)done;

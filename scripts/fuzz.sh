@@ -189,4 +189,4 @@ run_target textures 5000
 run_target net_intake 100000
 run_target lines_file 3000
 run_target edinfo 300000
-run_target console_line 20000
+run_target console_line 40000
