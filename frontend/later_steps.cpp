@@ -24,10 +24,6 @@ int open_demo_playback(const char* name)
     return 0;
 }
 
-void script_frame()
-{
-}
-
 const char* running_series_event_name()
 {
     return nullptr;

@@ -21,7 +21,7 @@ void create_object_arrays();
 int open_demo_playback(const char* name);
 
 // ---- The frame ----
-// The track script's frame handler, once per drawn view.
+// The track script's frame handler, once per drawn view (script/script_host.cpp).
 void script_frame();
 // The name of the points-series event being raced, or NULL.
 const char* running_series_event_name();
