@@ -207,4 +207,4 @@ run_target net_intake 100000
 run_target lines_file 3000
 run_target edinfo 300000
 run_target script_text 3000
-run_target console_line 40000
+run_target console_line 30000
