@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "frontend/console_commands.h"
 #include "frontend/later_steps.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
@@ -14,7 +15,7 @@
 
 console_history_record console_history = {{}, 1, 0};
 int32_t console_scrollback;
-int (*console_line_taker)(const char* line) = console_line_handler;
+int (*console_line_taker)(const char* line) = handle_console_line;
 
 namespace {
 

@@ -14,12 +14,6 @@ void create_object_arrays()
 {
 }
 
-void draw_position_log_labels(const float* position, const float* orientation)
-{
-    (void)position;
-    (void)orientation;
-}
-
 const char* running_series_event_name()
 {
     return nullptr;
@@ -102,12 +96,14 @@ void net_slot_description(int32_t slot, const char** number, const char** bike, 
     *number = *bike = *name = "";
 }
 
-// Until the commands exist the line is kept in the history and answered.
-int console_line_handler(const char* line)
+void net_mark_setup_changed()
 {
-    (void)line;
-    console_print("Console commands and chat are not available yet");
-    return 1;
+}
+
+void start_file_upload(const char* name)
+{
+    (void)name;
+    console_print("Sending files to the race server is not available yet");
 }
 
 int time_trials_ready()

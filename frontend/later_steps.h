@@ -1,6 +1,6 @@
 // Steps of start-up, the frame, the tic and shutdown whose subsystems are not
-// in the program yet: time trials, points series, the network client and
-// the console commands. Each keeps
+// in the program yet: time trials, points series and the network client.
+// Each keeps
 // its place in the fixed order and does nothing (or answers "not ready")
 // until its subsystem takes it over.
 #pragma once
@@ -18,9 +18,6 @@ void create_object_arrays();
 // ---- The frame ----
 // The track script's frame handler, once per drawn view (script/script_host.cpp).
 void script_frame();
-// The position log's labels, farthest first, on panels pointing down to
-// their points.
-void draw_position_log_labels(const float* position, const float* orientation);
 // The name of the points-series event being raced, or NULL.
 const char* running_series_event_name();
 // The setup-change report to the race server.
@@ -77,10 +74,12 @@ void net_set_connect_target(const char* server);
 int32_t net_server_grid_code(int32_t slot);
 void net_slot_description(int32_t slot, const char** number, const char** bike, const char** name);
 
-// ---- The console ----
-// Runs a command or sends a chat line typed on the console screen; nonzero
-// when the line was taken (it then goes into the console's history).
-int console_line_handler(const char* line);
+// ---- What the console hands on ----
+// Marks the setup as changed, for the next report to the race server.
+void net_mark_setup_changed();
+// Starts sending a file from the outgoing folder to the race server; until
+// the client uploads, says that it cannot.
+void start_file_upload(const char* name);
 
 // ---- What the menus start ----
 // 1 once time trials run; until then the Time Trial screen says so.

@@ -18,6 +18,7 @@
 #include "frontend/command_line.h"
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
+#include "frontend/position_log.h"
 #include "frontend/race_hud.h"
 #include "frontend/variants.h"
 #include "bike/engine_sound.h"
@@ -449,6 +450,7 @@ void stop_race_world()
 
     show_loading_message("Freeing memory (1)");
     free_object_arrays();
+    free_position_log();
     free_track_cameras();
 
     show_loading_message("Closing input devices");
@@ -588,6 +590,7 @@ int program_main(int argc, char** argv)
     }
     resolve_controls();
     create_object_arrays();
+    create_position_log();
     start_race_world();
 
     client_width = program_options.window_width;

@@ -2,6 +2,7 @@
 
 #include "bike/rider_controls.h"
 #include "core/console.h"
+#include "core/file_index.h"
 #include "core/vfs_save.h"
 #include "core/vfs_stream.h"
 #include "frontend/menu_items.h"
@@ -444,6 +445,10 @@ int read_setup_file(const char* name)
         read_setup_key(line, equals + 1);
     }
     close_settings_file(file);
+    // The file may name another bike: its own graphics list must be in place
+    // before the graphics the file names can be found in it.
+    if (file_index_is_built())
+        rebuild_bike_graphics_list();
     select_pending_textures();
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "bike/rider_slot.h"
 #include "frontend/billboard_sort.h"
 #include "frontend/later_steps.h"
+#include "frontend/position_log.h"
 #include "frontend/robot_lines_draw.h"
 #include "frontend/lens_flares.h"
 #include "frontend/main_loop.h"

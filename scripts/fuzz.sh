@@ -12,7 +12,8 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 targets="gzip_header vfs_scanf saf_header image_readers wq_model scrambled font_cells terrain_files shape_file
-  engine_sound settings_files track_objects textures net_intake lines_file edinfo script_text demo_file"
+  engine_sound settings_files track_objects textures net_intake lines_file edinfo script_text demo_file
+  console_line"
 cmake --build build/fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
 corpus=build/fuzz/corpus
@@ -114,6 +115,16 @@ seed settings_files '\x00xres=640\nyres=480\nthrottle=(k)Up\nclutch=(0.000000,1.
 seed settings_files '\x01suspension=0.5\nname=rider\ngearing=3\n' setup
 seed settings_files '\x021 2 3 1 0 0 0 60 0\n4 5 6 0 1 0 0 70 2147483647\n7 8 9 0 0 1 0 80 -2147483648\n' keys
 
+# Console seeds: commands of each kind of match, and chat.
+seed console_line '/mapscale 100' mapscale
+seed console_line '/bbopt16' bbopt
+seed console_line '/log e2.5' log
+seed console_line '/namedemo my race' namedemo
+seed console_line '/listfiles png' listfiles
+seed console_line '\\togglefps' backslash
+seed console_line 'hello %%s%%n' chat
+seed console_line '/writesetup ../x' setup
+
 # Track object seeds: the first byte picks timing gates (0), lighting (1),
 # statues (2), billboards (3), flaggers (4), cameras (5), the title (6) or an
 # unfinished save's list (7); the names inside
@@ -206,3 +217,4 @@ run_target lines_file 3000
 run_target edinfo 300000
 run_target script_text 3000
 run_target demo_file 6000
+run_target console_line 30000

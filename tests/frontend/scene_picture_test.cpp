@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "frontend/billboard_sort.h"
+#include "frontend/position_log.h"
 #include "frontend/scene_render.h"
 #include "race/lighting.h"
+#include "render/font.h"
+#include "render/gl_init.h"
 #include "render/image_readers.h"
 #include "render/model_draw.h"
 #include "tests/frontend/stock_scene.h"
@@ -111,6 +115,47 @@ TEST(ScenePicture, BeyondTheTerrainsEdgeNoEarlierFrameShowsThrough)
     const std::string rgb = scene.read_pixels();
     const int magenta = count_pixels(rgb, [](const uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] > 200; });
     EXPECT_EQ(magenta, 0);
+}
+
+// Position-log labels stand over the scene as white panels with black
+// text: the frame gains white where the panels are, and black inside them.
+TEST(ScenePicture, PositionLogLabelsShowAsPanelsWithText)
+{
+    stock_scene scene;
+    ASSERT_TRUE(scene.open(width, height));
+    ASSERT_TRUE(scene.load(1));
+    float position[3], orientation[9];
+    scene.start_camera(position, orientation);
+    create_position_log();
+    clear_position_log();
+    // Glyphs as plain blocks, so the text shows without the game's font.
+    const font saved_font = main_font;
+    for (int c = 32; c < 127; c++) {
+        const float whole[4] = {0, 0, 1, 1};
+        memcpy(main_font.rectangles[c], whole, sizeof whole);
+        main_font.advances[c] = 0.5f;
+    }
+    main_font.texture = white_texture;
+    render_scene(position, orientation, 75.0f, -1);
+    const std::string before = scene.read_pixels();
+    // Three points ahead of the camera, left, middle and right.
+    const float back[3] = {orientation[2], orientation[5], orientation[8]};
+    const float right[3] = {orientation[0], orientation[3], orientation[6]};
+    for (int i = -1; i <= 1; i++) {
+        const float d = 25.0f + 10.0f * (float)i;
+        append_log_point(position[0] - back[0] * d + right[0] * 6.0f * (float)i, position[1] - back[1] * d,
+                         position[2] - back[2] * d + right[2] * 6.0f * (float)i, "front:\nspeed=12.50\nslip=0.10");
+    }
+    render_scene(position, orientation, 75.0f, -1);
+    const std::string after = scene.read_pixels();
+    EXPECT_TRUE(write_png_rgb(test_output_path("scene_render_log_labels.png").c_str(), (const uint8_t*)after.data(),
+                              width, height));
+    auto white = [](const uint8_t* p) { return p[0] > 250 && p[1] > 250 && p[2] > 250; };
+    auto black = [](const uint8_t* p) { return p[0] < 10 && p[1] < 10 && p[2] < 10; };
+    EXPECT_GT(count_pixels(after, white), count_pixels(before, white) + 200);
+    EXPECT_GT(count_pixels(after, black), count_pixels(before, black) + width * height / 100);
+    main_font = saved_font;
+    free_position_log();
 }
 
 } // namespace

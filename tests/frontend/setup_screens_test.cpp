@@ -11,6 +11,7 @@
 #include "bike/race_shared.h"
 #include "core/console.h"
 #include "frontend/bike_setup_screens.h"
+#include "frontend/console_commands.h"
 #include "frontend/console_screen.h"
 #include "frontend/graphics_screens.h"
 #include "frontend/later_steps.h"
@@ -107,7 +108,7 @@ struct screens_fixture : ::testing::Test {
         setup_refusal_time = refusal_before;
         identity_changed = 0;
         reset_console_screen();
-        console_line_taker = console_line_handler;
+        console_line_taker = handle_console_line;
         close_menus();
     }
     // Opens the screen with the item selected.
