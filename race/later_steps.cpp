@@ -28,21 +28,6 @@ int remote_rider_recent(int)
     return 0;
 }
 
-void auto_pilot_tic(rider_slot*)
-{
-    // Writes a robot's control channels from the line it follows.
-}
-
-void learn_lines_sample(rider_slot*)
-{
-    // Samples the rider's line and charges robots that stopped.
-}
-
-void learn_lines_crossing(rider_slot*, int32_t, int32_t)
-{
-    // Closes the racing-line segment that the crossing ends.
-}
-
 void write_demo_tic(int)
 {
     // Appends this tic to the demo being recorded.

@@ -19,12 +19,6 @@ int remote_rider_current(int slot);
 int history_rider_counts(int slot);
 // Online: a remote rider's last update is less than 1 s old.
 int remote_rider_recent(int slot);
-// A robot's controls for this tic from its auto pilot.
-void auto_pilot_tic(rider_slot* slot);
-// The line learning's sampling and stopped-rider bookkeeping before the gate
-// test, and its segment bookkeeping when crossing c is made.
-void learn_lines_sample(rider_slot* slot);
-void learn_lines_crossing(rider_slot* slot, int32_t crossing, int32_t offset);
 // The demo being recorded and the demo being played, one tic each.
 void write_demo_tic(int flush);
 void read_demo_tic();
