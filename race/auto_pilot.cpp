@@ -425,6 +425,8 @@ robot_line* pick_next_line(rider_slot* slot, int32_t s)
     float best = 0, best_match = 0;
     for (int32_t k = 0; k < LINE_SLOTS; k++) {
         const robot_line* l = library_line(s, k);
+        // An empty slot cannot be ridden, whatever its score.
+        if (l->count <= 0) continue;
         const float m = line_match(slot, l);
         const float recency =
             clamp_to_range((float)((race.current_tic - (double)l->last_picked) * race.tic_length / 3), 0, 1);
