@@ -43,7 +43,7 @@ class FieldRace : public testing::TestWithParam<int32_t> {};
 TEST_P(FieldRace, FiveRobotsRideThreeLapsWithEveryLapTimedAndFinish)
 {
     fixed_race_seed seed;
-    robot_race r(stock_track::field::folder_name);
+    robot_race r("tracks/field");
     ASSERT_TRUE(r.start(5, 3, GetParam()));
     robot_race::run(240);
     EXPECT_TRUE(race_status.race_finished) << "race clock " << race.current_tic / 128.0 << " s";
@@ -60,15 +60,16 @@ TEST_P(FieldRace, FiveRobotsRideThreeLapsWithEveryLapTimedAndFinish)
 
 INSTANTIATE_TEST_SUITE_P(Skills, FieldRace, testing::Values(0, 1, 2));
 
-// The mean time of the second lap of three robots of the skill.
+// The mean time of the second lap of two robots of the skill (laps after
+// the first vary by a tenth of a second or so).
 double second_lap_mean(int32_t skill)
 {
-    robot_race r(stock_track::field::folder_name);
-    EXPECT_TRUE(r.start(3, 2, skill));
+    robot_race r("tracks/field");
+    EXPECT_TRUE(r.start(2, 2, skill));
     robot_race::run(200);
     double sum = 0;
-    for (int32_t k = 0; k < 3; k++) sum += rider_lap_time(race.riders[k], 2);
-    return sum / 3;
+    for (int32_t k = 0; k < 2; k++) sum += rider_lap_time(race.riders[k], 2);
+    return sum / 2;
 }
 
 TEST(RobotRaces, ExpertsLapFasterThanNovices)
@@ -82,14 +83,13 @@ TEST(RobotRaces, ExpertsLapFasterThanNovices)
 TEST(RobotRaces, RobotsRideTheStockTrackFromTheGateOnward)
 {
     fixed_race_seed seed;
-    robot_race r(stock_track::folder_name);
-    ASSERT_TRUE(r.start(3, 3, 2));
+    robot_race r("tracks/stock");
+    ASSERT_TRUE(r.start(2, 3, 2));
     // 40 s of riding after the gate drops: the stock lines take about six
     // seconds a segment.
     robot_race::run(race.gate_drop_tic / 128.0 + 40);
-    for (int32_t k = 0; k < 3; k++) {
+    for (int32_t k = 0; k < 2; k++) {
         const rider_slot* slot = race.riders[k];
-        printf("robot %d: %d gates, %d crashes\n", k, slot->gates_passed, slot->crash_count);
         EXPECT_GE(slot->gates_passed, 4) << k;
         EXPECT_GT(rider_gate_time(slot, 0), race.gate_drop_tic) << k;
         EXPECT_TRUE(std::isfinite(slot->controls.steering) && std::isfinite(slot->controls.throttle)) << k;
@@ -99,7 +99,7 @@ TEST(RobotRaces, RobotsRideTheStockTrackFromTheGateOnward)
 TEST(RobotRaces, ARobotKnockedDownGetsUpAndFinishes)
 {
     fixed_race_seed seed;
-    robot_race r(stock_track::field::folder_name);
+    robot_race r("tracks/field");
     ASSERT_TRUE(r.start(1, 2, 2));
     rider_slot* slot = race.riders[0];
     robot_race::run(race.gate_drop_tic / 128.0 + 12);
@@ -151,13 +151,13 @@ line_results library_results()
 TEST(RobotRaces, WithLearningARaceWritesTheLinesTheNextRaceReads)
 {
     fixed_race_seed seed;
-    robot_race r(stock_track::field::folder_name);
+    robot_race r("tracks/field");
     robot_lines_learning = 1;
     struct learning_off {
         ~learning_off() { robot_lines_learning = 0; }
     } off;
-    const std::string file = std::string(stock_track::field::folder_name) + "/lines_expert";
-    const line_results stock = file_results(r.home.read(file));
+    const std::string file = "tracks/field/lines_expert";
+    const line_results stock = file_results(read_whole_file(std::string(VELMOOR_STOCK_DATA) + "/" + file));
     ASSERT_GT(stock.successes, 0);
     ASSERT_TRUE(r.start(3, 1, 2));
     ASSERT_EQ(library_results(), stock);

@@ -1,11 +1,10 @@
 // Races of robots on a stock track with the stock lines the build rode: the
-// track in a home folder of its own with a physics world, the lines files
-// of the three skills copied beside it, and a grid of robots. The riders,
-// the world and the shapes go when it does.
+// build's game data under a home folder of its own, a physics world and a
+// grid of robots. The riders, the world and the shapes go when it does.
 #pragma once
 #include <ode/ode.h>
 
-#include <filesystem>
+#include <cstdlib>
 #include <string>
 
 #include "bike/bike_assembly.h"
@@ -17,32 +16,20 @@
 #include "race/standings.h"
 #include "tests/bike/driving_harness.h"
 #include "tests/race/track_home.h"
-#include "tools/stock_track.h"
-#include "tools/stock_track_extras.h"
 
 struct robot_race {
     track_home home;
     std::string folder;
     dWorldID world = nullptr;
 
-    // "tracks/stock" or "tracks/field".
+    // "tracks/stock" or "tracks/field", read from the build's game data
+    // (its archive and the loose lines files beside it); what the races
+    // write goes to the test's own home folder.
     explicit robot_race(const std::string& track) : folder(track)
     {
-        namespace field = stock_track::field;
-        const std::string f = folder + "/";
-        if (folder == stock_track::folder_name) {
-            stock_track::write_track(home.root + folder, folder);
-            home.write(f + "desc", stock_track::desc_text());
-        } else {
-            home.write(f + "desc", field::desc_text());
-            home.write(f + "terrain.hf", field::heightfield_text());
-            home.write(f + "tileinfo", field::tileinfo());
-            home.write(f + "tilemap", field::tilemap_text());
-            home.write(f + "timing_gates", field::timing_gates_text());
-        }
-        for (const char* file : {"lines_novice", "lines_amateur", "lines_expert"})
-            std::filesystem::copy_file(std::string(VELMOOR_STOCK_DATA) + "/" + folder + "/" + file,
-                                       home.root + f + file, std::filesystem::copy_options::overwrite_existing);
+        setenv("QZ_HOME", VELMOOR_STOCK_DATA, 1);
+        free_search_roots();
+        file_index_free();
         static bool initialised = dInitODE2(0) != 0;
         (void)initialised;
         world = dWorldCreate();
