@@ -300,7 +300,7 @@ const option_entry options[] = {
          u.out->rotate_lineup = i;
          return 0;
      }},
-    {"--editor", nullptr, "enable the track editor (not built yet)", [](option_use& u) { u.out->editor = 1; return 0; }},
+    {"--editor", nullptr, "open the track in the track editor", [](option_use& u) { u.out->editor = 1; return 0; }},
     {"--hidden-pause", nullptr, "no \"Paused\" caption", [](option_use& u) { u.out->pause_shown = 0; return 0; }},
     {"--hidden-hud", nullptr, "no HUD", [](option_use& u) { u.out->hud_shown = 0; return 0; }},
     {"--bikes", "ANY", "does nothing", [](option_use& u) {

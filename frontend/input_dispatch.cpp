@@ -9,6 +9,8 @@
 #include "frontend/cameras.h"
 #include "frontend/control_table.h"
 #include "frontend/frame_timing.h"
+#include "frontend/editor_hooks.h"
+#include "frontend/binding_capture.h"
 #include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
 #include "frontend/menus.h"
@@ -100,7 +102,7 @@ void change_viewed_rider(int32_t step)
 void game_keys(uint32_t code, int32_t pressed)
 {
     if (view_state == view_editor) {
-        if (editor_key(code, pressed))
+        if (editor_uses_key(code, pressed))
             return;
     } else {
         if (is_pressed_binding(binding_chat, code, pressed)) {
@@ -181,7 +183,10 @@ void dispatch_input_event(uint32_t code, int32_t pressed)
         key_swallow = 1;
     screen_before_previous_event = menu_screen;
 
-    set_key_rows(code, pressed);
+    // A key pressed for the binding capture is not the rider's; releases
+    // still let go of what is held.
+    if (!(pressed && binding_capture_running()))
+        set_key_rows(code, pressed);
     if (menu_keys.cursor_left && code == menu_keys.cursor_left)
         mouse_left_held = pressed;
 

@@ -1,5 +1,7 @@
 #include "frontend/later_steps.h"
 
+#include "core/console.h"
+
 // Each step does nothing until its subsystem takes it over (see the header).
 
 void clear_rider_slot_descriptions()
@@ -32,41 +34,12 @@ void draw_position_log_labels(const float* position, const float* orientation)
     (void)orientation;
 }
 
-void editor_draw()
-{
-}
-
 const char* running_series_event_name()
 {
     return nullptr;
 }
 
 void report_setup_changes()
-{
-}
-
-int binding_capture_running()
-{
-    return 0;
-}
-
-void binding_capture_key(uint32_t code)
-{
-    (void)code;
-}
-
-void binding_capture_tic()
-{
-}
-
-int editor_key(uint32_t code, int32_t pressed)
-{
-    (void)code;
-    (void)pressed;
-    return 0;
-}
-
-void editor_tic()
 {
 }
 
@@ -113,6 +86,49 @@ void net_reset()
 {
 }
 
+int net_client_ready()
+{
+    return 0;
+}
+
+int32_t net_connection_state()
+{
+    return net_contacting;
+}
+
+void net_request_close()
+{
+}
+
+void send_restart_request()
+{
+}
+
+void net_set_connect_target(const char* server)
+{
+    (void)server;
+}
+
+int32_t net_server_grid_code(int32_t slot)
+{
+    (void)slot;
+    return 0;
+}
+
+void net_slot_description(int32_t slot, const char** number, const char** bike, const char** name)
+{
+    (void)slot;
+    *number = *bike = *name = "";
+}
+
+// Until the commands exist the line is kept in the history and answered.
+int console_line_handler(const char* line)
+{
+    (void)line;
+    console_print("Console commands and chat are not available yet");
+    return 1;
+}
+
 int demo_playback_ready()
 {
     return 0;
@@ -129,11 +145,6 @@ int series_races_ready()
 }
 
 int start_next_series_event()
-{
-    return 0;
-}
-
-int terrain_modified_since_save()
 {
     return 0;
 }

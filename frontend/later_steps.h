@@ -1,6 +1,6 @@
 // Steps of start-up, the frame, the tic and shutdown whose subsystems are not
-// in the program yet: demos, time trials, points series, the binding
-// capture, the network client and the editor. Each keeps
+// in the program yet: demos, time trials, points series, the network
+// client and the console commands. Each keeps
 // its place in the fixed order and does nothing (or answers "not ready")
 // until its subsystem takes it over.
 #pragma once
@@ -26,8 +26,6 @@ void script_frame();
 // The position log's labels, farthest first, on panels pointing down to
 // their points.
 void draw_position_log_labels(const float* position, const float* orientation);
-// The track editor's view.
-void editor_draw();
 // The name of the points-series event being raced, or NULL.
 const char* running_series_event_name();
 // The setup-change report to the race server.
@@ -39,15 +37,6 @@ void net_tic();
 
 // ---- What the input dispatch hands on ----
 struct track_camera;
-// 1 while the Customize Controls screen waits for a key or an axis.
-int binding_capture_running();
-// A pressed key taken by the running capture.
-void binding_capture_key(uint32_t code);
-// The capture's per-tic axis watch and binding.
-void binding_capture_tic();
-// The track editor's keys (nonzero when it used the event) and its tic.
-int editor_key(uint32_t code, int32_t pressed);
-void editor_tic();
 // Seeks the demo being played by whole seconds (-1 back, +1 forward).
 void seek_demo_playback(int32_t seconds);
 // Puts the time-trial rider back on the course `restart_distance` gates
@@ -67,6 +56,38 @@ int32_t net_grid_position();
 void send_disconnect();
 // Resets the client's state.
 void net_reset();
+// The connection states the Multiplayer screen tells apart.
+enum net_state_value {
+    net_contacting = 0,
+    net_accepted = 3,
+    net_track_known = 5,
+    net_riders_arriving = 7,
+    net_loaded = 9,
+    net_racing = 11,
+    net_new_race = 14,
+    net_closing = 15,
+};
+// 1 once the client can contact a race server; until then the Multiplayer
+// screen's Connect says so.
+int net_client_ready();
+// The connection state while the socket is open.
+int32_t net_connection_state();
+// The polite disconnect: the client enters net_closing and asks the server
+// to let it go until it does.
+void net_request_close();
+// Asks the server to restart its race.
+void send_restart_request();
+// The server the next network step contacts.
+void net_set_connect_target(const char* server);
+// A slot's start code on the server's grid (1 the local player, 5 a remote
+// rider, 0 nobody) and the number, bike and name of its rider ("" unknown).
+int32_t net_server_grid_code(int32_t slot);
+void net_slot_description(int32_t slot, const char** number, const char** bike, const char** name);
+
+// ---- The console ----
+// Runs a command or sends a chat line typed on the console screen; nonzero
+// when the line was taken (it then goes into the console's history).
+int console_line_handler(const char* line);
 
 // ---- What the menus start ----
 // 1 once demos play back; until then the Playback Race screen says so.
@@ -78,8 +99,6 @@ int series_races_ready();
 // Builds the grid of the selected series' next event and starts its race;
 // 0 when none was started.
 int start_next_series_event();
-// The terrain was edited since the track was last saved (the editor's).
-int terrain_modified_since_save();
 
 // ---- Shutdown ----
 // Frees the object arrays created at start-up.

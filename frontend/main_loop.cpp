@@ -9,12 +9,14 @@
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/sleep.h"
+#include "frontend/bike_setup_screens.h"
 #include "frontend/cameras.h"
 #include "frontend/control_table.h"
 #include "frontend/first_person_view.h"
 #include "frontend/frame_timing.h"
 #include "frontend/hud_rules.h"
 #include "frontend/input_dispatch.h"
+#include "frontend/editor_hooks.h"
 #include "frontend/later_steps.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
@@ -164,7 +166,7 @@ void draw_view(int32_t width, int32_t height)
         }
         break;
     case view_editor:
-        editor_draw();
+        draw_editor_view();
         if (loop.hud_shown)
             draw_race_hud(slot);
         break;
@@ -323,6 +325,7 @@ void after_tics()
         console_hud_expire_step();
         report_stutter("update");
     }
+    report_identity_change();
     if (running_time >= next_setup_report) {
         next_setup_report = running_time + 5.0;
         report_setup_changes();

@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/editor_hooks.h"
+#include "frontend/bike_setup_screens.h"
+#include "frontend/console_screen.h"
+#include "frontend/controls_screen.h"
+#include "frontend/graphics_screens.h"
 #include "frontend/later_steps.h"
 #include "frontend/list_chooser.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
+#include "frontend/multiplayer_screen.h"
 #include "frontend/race_setup_screens.h"
 #include "frontend/series_screens.h"
 #include "frontend/title_screen.h"
@@ -106,7 +112,7 @@ void draw_quit_screen()
         qzglTranslatef(0.0f, -1.0f, 0.0f);
     }
     const double phase = 2.0 * running_time - std::floor(2.0 * running_time);
-    if (loop.editor_enabled && terrain_modified_since_save() && phase > 0.5) {
+    if (loop.editor_enabled && track_modified_since_save() && phase > 0.5) {
         qzglTranslatef(0.0f, -0.5f, 0.0f);
         draw_text_centred_shadowed(1.0f, 0.0f, 0.0f, 1.0f, -12.5f, 12.5f,
                                    "Track has been modified since last save!  Think about it!!!");
@@ -120,87 +126,6 @@ void quit_screen_key(uint32_t key)
     if (key == menu_drag_code)
         return;
     quit_requested = 1;
-}
-
-// ---- Screens still to come ----
-
-// Each shows its frame with a Back button and says that it is not there yet.
-menu_button controls_back_button = {"Back to Main Menu", {-1, -1, -1, -1}};
-
-struct pending_screen {
-    int32_t screen;
-    const char* title;
-    menu_button* back;
-};
-const pending_screen pending_screens[] = {
-    {screen_bike_setup, "Bike Setup", &bike_setup_back_button},
-    {screen_suspension, "Suspension and Gearing", &suspension_back_button},
-    {screen_stability, "Advanced Stability Setup", &stability_back_button},
-    {screen_controls, "Customize Controls", &controls_back_button},
-    {screen_graphics, "Graphics/Sound Setup", &graphics_back_button},
-    {screen_advanced_graphics, "Advanced Graphics Setup", &advanced_graphics_back_button},
-    {screen_multiplayer, "Multiplayer", &multiplayer_back_button},
-};
-
-const pending_screen* find_pending_screen(int32_t screen)
-{
-    for (const pending_screen& p : pending_screens)
-        if (p.screen == screen)
-            return &p;
-    return nullptr;
-}
-
-void draw_pending_screen()
-{
-    const pending_screen* p = find_pending_screen(menu_screen);
-    if (!p)
-        return;
-    menu_pen pen;
-    menu_scale scale;
-    if (!menu_notice_text())
-        show_menu_notice("This screen is not available yet");
-    begin_standard_frame(p->title, p->back, &pen, &scale);
-    end_standard_frame(&pen, &scale);
-}
-
-void pending_screen_key(uint32_t key)
-{
-    const pending_screen* p = find_pending_screen(menu_screen);
-    move_menu_item(key, 1);
-    if (p && menu_key_activates(p->back, key))
-        open_menu_screen(menu_parent_screen(menu_screen));
-}
-
-hit_rect* const* pending_screen_items()
-{
-    static hit_rect* tables[menu_screen_slots][2];
-    const pending_screen* p = find_pending_screen(menu_screen);
-    if (!p)
-        return nullptr;
-    tables[p->screen][0] = &p->back->rect;
-    tables[p->screen][1] = nullptr;
-    return tables[p->screen];
-}
-
-// The console screen is not built yet: a line says so; Esc closes it.
-void draw_console_placeholder()
-{
-    begin_text_layout(30.0f);
-    const float width = 30.0f * overlay_half_width / overlay_half_height;
-    draw_filled_rect(0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 1.0f, width, -0.25f);
-    draw_text_shadowed(1.0f, 1.0f, 0.6f, 1.0f, "The console is not available yet (Esc closes it)");
-    end_layout();
-}
-
-void ignore_key(uint32_t key)
-{
-    (void)key;
-}
-
-hit_rect* const* console_items()
-{
-    static hit_rect* const items[] = {&console_line.rect, nullptr};
-    return items;
 }
 
 hit_rect* const* main_items()
@@ -228,8 +153,16 @@ const screen_handlers* handlers_of(int32_t screen)
     static const screen_handlers series = {draw_points_series_screen, points_series_key, points_series_items};
     static const screen_handlers standings = {draw_series_standings, series_standings_key, series_standings_items};
     static const screen_handlers time_trial = {draw_time_trial_screen, time_trial_key, time_trial_items};
-    static const screen_handlers pending = {draw_pending_screen, pending_screen_key, pending_screen_items};
-    static const screen_handlers console_screen = {draw_console_placeholder, ignore_key, console_items};
+    static const screen_handlers bike_setup = {draw_bike_setup, bike_setup_key, bike_setup_items};
+    static const screen_handlers suspension = {draw_suspension_setup, suspension_setup_key, suspension_setup_items};
+    static const screen_handlers stability = {draw_stability_setup, stability_setup_key, stability_setup_items};
+    static const screen_handlers controls = {draw_controls_screen, controls_screen_key, controls_screen_items};
+    static const screen_handlers graphics = {draw_graphics_screen, graphics_screen_key, graphics_screen_items};
+    static const screen_handlers advanced_graphics = {draw_advanced_graphics_screen, advanced_graphics_screen_key,
+                                                      advanced_graphics_screen_items};
+    static const screen_handlers multiplayer = {draw_multiplayer_screen, multiplayer_screen_key,
+                                                multiplayer_screen_items};
+    static const screen_handlers console_screen = {draw_console_screen, console_screen_key, console_screen_items};
     static const screen_handlers quit = {draw_quit_screen, quit_screen_key, no_items};
     switch (screen) {
     case screen_main: return &main_menu;
@@ -239,9 +172,16 @@ const screen_handlers* handlers_of(int32_t screen)
     case screen_points_series: return &series;
     case screen_series_standings: return &standings;
     case screen_time_trial: return &time_trial;
+    case screen_bike_setup: return &bike_setup;
+    case screen_suspension: return &suspension;
+    case screen_stability: return &stability;
+    case screen_controls: return &controls;
+    case screen_graphics: return &graphics;
+    case screen_advanced_graphics: return &advanced_graphics;
+    case screen_multiplayer: return &multiplayer;
     case screen_console: return &console_screen;
     case screen_quit: return &quit;
-    default: return find_pending_screen(screen) ? &pending : nullptr;
+    default: return nullptr;
     }
 }
 

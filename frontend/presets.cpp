@@ -1,5 +1,6 @@
 #include "frontend/presets.h"
 
+#include "frontend/graphics_screens.h"
 #include "frontend/menu_items.h"
 
 #include <cstring>
@@ -45,6 +46,9 @@ void apply_graphics_preset(int index)
         row.slider->value = row.values[index];
     for (const preset_choice_row& row : preset_choices)
         row.choice->index = row.values[index];
+    // The running game reads these three through their live copies, which
+    // must not keep the values of the settings the preset replaced.
+    refresh_live_graphics_copies();
 }
 
 int graphics_preset_matches(int index)

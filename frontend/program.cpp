@@ -13,6 +13,7 @@
 #include "core/search_roots.h"
 #include "core/text.h"
 #include "core/vfs.h"
+#include "frontend/binding_capture.h"
 #include "frontend/bindings.h"
 #include "frontend/command_line.h"
 #include "frontend/frame_timing.h"
@@ -436,6 +437,7 @@ void stop_race_world()
     free_track_cameras();
 
     show_loading_message("Closing input devices");
+    cancel_binding_capture();
     for (axis_handle*& axis : cursor_axes) {
         if (axis)
             close_axis(axis);
@@ -576,6 +578,12 @@ int program_main(int argc, char** argv)
     client_height = program_options.window_height;
     menu_screen = start_options.connect ? screen_none : screen_main;
     menu_item = 0;
+    if (loop.editor_enabled && track_folder[0] && !start_options.connect) {
+        // "--editor" with a track opens that track in the editor; Tab
+        // leaves it for the riding views.
+        view_state = view_editor;
+        menu_screen = screen_none;
+    }
     run_frame_loop();
 
     stop_race_world();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "frontend/editor_hooks.h"
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
 #include "frontend/list_chooser.h"
@@ -68,6 +69,8 @@ void start_time_trial()
         show_menu_notice("Time trials are not available yet");
         return;
     }
+    if (!may_leave_edited_track(track_choice.index))
+        return;
     leave_menus_for_race();
     reset_and_load_track(nullptr, 0, 0, 0, 1000, robot_skill_choice.index);
 }
@@ -156,6 +159,8 @@ void open_track_chooser(uint32_t key)
 
 void start_new_race()
 {
+    if (!may_leave_edited_track(track_choice.index))
+        return;
     starting_line_grid(offline_race_grid);
     leave_menus_for_race();
     reset_and_load_track(offline_race_grid, 0, record_demo_choice.index, race_tics_of_minutes(minutes_slider.value),

@@ -8,6 +8,8 @@
 #include "frontend/cameras.h"
 #include "frontend/control_table.h"
 #include "frontend/frame_timing.h"
+#include "frontend/editor_hooks.h"
+#include "frontend/binding_capture.h"
 #include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
@@ -134,14 +136,14 @@ int per_tic_input_work()
             local_rider_controls(released);
         }
         if (view_state == view_editor) {
-            editor_tic();
+            run_editor_tic();
             if (!loop.connect_target)
                 return 1;
         }
         return 0;
     }
     if (view_state == view_editor) {
-        editor_tic();
+        run_editor_tic();
         return loop.connect_target ? 0 : 1;
     }
     if (view_state == view_title)

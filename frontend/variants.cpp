@@ -134,6 +134,14 @@ void build_appearance_variant_lists()
     select_pending_textures();
 }
 
+void rebuild_bike_graphics_list()
+{
+    const char* prefix = bike_graphics_prefix_of(choice_text(&bike_choice));
+    build_variant_list(&appearance_variants[variant_bike_graphics], prefix ? file_index_build() : nullptr,
+                       prefix ? prefix : "");
+    attach_variant_list(&bike_texture_choice, &appearance_variants[variant_bike_graphics]);
+}
+
 void free_appearance_variant_lists()
 {
     for (int i = 0; i < variant_lists; i++) {

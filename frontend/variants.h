@@ -39,5 +39,8 @@ void free_variant_list(variant_list* list);
 // selection back to "default"), points the appearance choices at them and
 // selects in each the texture the configuration named.
 void build_appearance_variant_lists();
+// Rebuilds the Bike Graphics list for the bike the Bike choice names and
+// points its choice at it (the index stays inside the new list).
+void rebuild_bike_graphics_list();
 // At shutdown: frees the four lists; the choices are left without options.
 void free_appearance_variant_lists();

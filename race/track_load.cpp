@@ -33,6 +33,7 @@
 #include "race/track_folder_files.h"
 #include "race/track_list.h"
 #include "race/track_load_screen.h"
+#include "race/track_editor.h"
 #include "race/track_load_steps.h"
 #include "race/statues.h"
 #include "race/track_objects.h"
@@ -180,7 +181,7 @@ int load_track(const char* folder, int online)
     loading_done("Loading map");
 
     build_statue_grid();
-    if (editor_enabled()) editor_init();
+    if (editor_enabled()) track_editor.init();
 
     hash_statue_shapes(&load_digest);
     ripemd160_final(&load_digest);
@@ -352,11 +353,20 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
 void free_track()
 {
     log_printf("Deallocating track\n");
-    if (editor_enabled()) editor_free();
+    if (editor_enabled()) track_editor.free();
     free_line_library();
     free_track_objects();
     free_terrain(&track_terrain);
     map_texture = 0;
     forget_track();
     log_printf("Finished deallocating track\n");
+}
+
+int reset_replaces_track(int32_t index)
+{
+    if (!track_loaded())
+        return 0;
+    if (index < 0 || index >= track_list.count)
+        return 1;
+    return track_reload_pending || strcmp(track_list.folders[index], track_folder) != 0;
 }

@@ -18,6 +18,9 @@ extern const char* track_title;
 // reset reads the track again even when it is the same one.
 extern int32_t track_reload_pending;
 extern texture_id map_texture;
+// 1 when a reset onto the listed track `index` would read the track again,
+// dropping the loaded terrain with whatever was done to it.
+int reset_replaces_track(int32_t index);
 // The skill whose robot line file the last reset asked for, -1 before any.
 extern int32_t lines_skill;
 // The erosion amount the command line gives offline races (0 when none).

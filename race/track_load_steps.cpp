@@ -82,22 +82,6 @@ void script_load(const char*)
     // Loads and starts the track script.
 }
 
-int editor_enabled()
-{
-    // Nonzero once the editor can be switched on.
-    return 0;
-}
-
-void editor_init()
-{
-    // Starts the editor on the loaded terrain.
-}
-
-void editor_free()
-{
-    // Frees the editor's state.
-}
-
 void restart_time_trial_at_load()
 {
     // Puts the time-trial bike on the course.

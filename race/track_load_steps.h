@@ -1,7 +1,6 @@
 // Steps of a track reset whose work belongs to parts of the game built after
 // the track loader: demo recording and
-// playback, the state histories, the race server, the track script, the
-// editor, time trials, the bike setup and the free camera. Each is a named
+// playback, the state histories, the race server, the track script, time trials, the bike setup and the free camera. Each is a named
 // call in its place in the reset's order and does nothing (or answers
 // "none") until its part fills it in.
 #pragma once
@@ -48,14 +47,6 @@ int server_rider_identity(int32_t slot, grid_rider* rider);
 void script_unload();
 // Loads the track script by its '@' name; it may add statues and billboards.
 void script_load(const char* name);
-
-// ---- The editor ----
-// Nonzero when the track editor is enabled.
-int editor_enabled();
-// Starts the editor on the loaded terrain.
-void editor_init();
-// Frees the editor's state of the track.
-void editor_free();
 
 // ---- Time trials, bike setup and cameras ----
 // Sets the restart distance to 2 gates, puts the bike on the course, then

@@ -12,7 +12,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 targets="gzip_header vfs_scanf saf_header image_readers wq_model scrambled font_cells terrain_files shape_file
-  engine_sound settings_files track_objects textures net_intake lines_file"
+  engine_sound settings_files track_objects textures net_intake lines_file edinfo"
 cmake --build build/fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
 corpus=build/fuzz/corpus
@@ -147,6 +147,11 @@ seed_lines "ct03 6\n50\n$(for i in $(seq 50); do printf '2 1 2 3 4 5 6 7 8\\n[%d
 seed_lines 'ct03 6\n3\n-4 1 2 3 4 5 6 7 8\n200000 1 2 3 4 5 6 7 8\n[0 0 0] 1 1\n5 1 2 3 4 5 6 7 8\n[0 0 0] 1 1\n' bad_counts
 seed_lines 'ct03 6\n1\n2 1 2 200000 4 5 900000000 2000000000 100000\n[0 0 0] 1 1\n[0 0 0] 1 1\n' big_statistics
 
+# edinfo seeds: two gradients as the editor writes them, and damaged lines.
+seed_edinfo() { printf "$1" > "$corpus/edinfo/$2"; }
+seed_edinfo 'add_gradient 1.500000 2.250000 40.000000 -3.000000\nadd_point 0 0.000000 0.000000\nadd_point 1 12.500000 3.125000\nadd_point 0 40.100000 -1.000000\nadd_gradient -7 8 9 10\nadd_point 1 0 1\nadd_point 0 5 2\n' written
+seed_edinfo 'add_point 0 1 2\n  add_gradient 0 0 0 0\nadd_point 1 0 1\nadd_point 1 0 5\nadd_point 1 1e-30 7\nadd_gradient 0 nan 1 1\nadd_point 0 20 3\nadd_gradientx 1 2 3 4\n' damaged
+
 # A fixed seed and a fixed number of runs make each step repeat exactly, so
 # what passes here passes on every machine; the time cap only guards against
 # a very slow one.
@@ -173,3 +178,4 @@ run_target track_objects 15000
 run_target textures 5000
 run_target net_intake 100000
 run_target lines_file 3000
+run_target edinfo 300000

@@ -84,7 +84,8 @@ TEST(MenuScreens, EveryItemShownHasItsOwnRectangleAndHoverFindsIt)
 
     const int screens[] = {screen_main,          screen_new_race,        screen_playback, screen_points_series,
                            screen_series_standings, screen_time_trial, screen_list_chooser, screen_bike_setup,
-                           screen_multiplayer};
+                           screen_suspension, screen_stability, screen_controls, screen_graphics,
+                           screen_advanced_graphics, screen_multiplayer, screen_console};
     for (int screen : screens) {
         SCOPED_TRACE("screen " + std::to_string(screen));
         if (screen == screen_list_chooser) {

@@ -119,7 +119,9 @@ TEST_F(menus_fixture, every_screen_with_items_lists_their_rectangles)
     };
     const counted cases[] = {{screen_main, 9},    {screen_new_race, 47},   {screen_list_chooser, 23},
                              {screen_playback, 24}, {screen_points_series, 23}, {screen_series_standings, 4},
-                             {screen_time_trial, 5}};
+                             {screen_time_trial, 5}, {screen_bike_setup, 25}, {screen_suspension, 21},
+                             {screen_stability, 17}, {screen_controls, 21}, {screen_graphics, 18},
+                             {screen_advanced_graphics, 15}, {screen_multiplayer, 4}, {screen_console, 1}};
     for (const counted& c : cases) {
         open_menu_screen(c.screen);
         hit_rect* const* table = open_screen_item_table();

@@ -1,0 +1,111 @@
+#include "editor/editor_later_steps.h"
+
+// Each step does nothing until its module takes it over (see the header).
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+void timing_gate_press()
+{
+}
+
+void timing_gate_held()
+{
+}
+
+void set_switch_point(int32_t)
+{
+}
+
+const char* switch_point_label()
+{
+    return "";
+}
+
+void billboards_press()
+{
+}
+
+void billboards_held()
+{
+}
+
+void statues_press()
+{
+}
+
+void statues_held()
+{
+}
+
+void interpolate_statues()
+{
+}
+
+void snap_statue_to_gradient()
+{
+}
+
+void tilemap_held()
+{
+}
+
+void decals_press()
+{
+}
+
+void decals_held()
+{
+}
+
+int editor_mode_key(uint32_t, int32_t)
+{
+    return 0;
+}
+
+void save_track()
+{
+}
+
+void export_track_pov()
+{
+}
+
+void draw_statue_wireframes()
+{
+}
+
+void draw_collision_spheres()
+{
+}
+
+
+
+
+
+void draw_gate_markers()
+{
+}
+
+void draw_billboard_markers()
+{
+}
+
+void draw_statue_markers()
+{
+}
+
+void draw_decal_markers()
+{
+}
