@@ -208,7 +208,9 @@ void learn_lines_sample(rider_slot* slot)
         point.speed = body_speed(frame);
         if (slot->front_contact.depth <= 0 && slot->rear_contact.depth <= 0) point.speed = -point.speed;
         point.lean = body_lean_angle(frame);
-        array_append(&slot->learning_buffers[count_timed_segments(slot->gates_passed) % 2], &point);
+        growable_array* buffer = &slot->learning_buffers[count_timed_segments(slot->gates_passed) % 2];
+        // Only a rider whose buffers were set up for line points records.
+        if (buffer->element_size == (int32_t)sizeof(line_point)) array_append(buffer, &point);
     }
     if (slot->touched_ground == 1) {
         slot->touched_ground = 2;
