@@ -268,10 +268,22 @@ static void free_statue_shape(statue* s)
     s->shape = nullptr;
 }
 
+void free_statue_pose(statue_art* art)
+{
+    checked_free(art->rest_centres);
+    checked_free(art->bone_centres);
+    checked_free(art->bone_rotations);
+    art->rest_centres = art->bone_centres = art->bone_rotations = nullptr;
+    art->bone_count = 0;
+}
+
 void cut_back_statues_to_file()
 {
     int32_t keep = statue_file_end < 0 ? 0 : statue_file_end;
-    for (int32_t i = keep; i < statue_list.count; i++) free_statue_shape(statue_at(i));
+    for (int32_t i = keep; i < statue_list.count; i++) {
+        free_statue_shape(statue_at(i));
+        free_statue_pose(statue_art_at(i));
+    }
     if (statue_list.count > keep) {
         statue_list.count = keep;
         statue_art_list.count = keep;
@@ -282,7 +294,10 @@ void cut_back_statues_to_file()
 
 void free_statues()
 {
-    for (int32_t i = 0; i < statue_list.count; i++) free_statue_shape(statue_at(i));
+    for (int32_t i = 0; i < statue_list.count; i++) {
+        free_statue_shape(statue_at(i));
+        free_statue_pose(statue_art_at(i));
+    }
     array_free(&statue_list);
     array_free(&statue_art_list);
     for (growable_array& cell : statue_grid) array_free(&cell);
