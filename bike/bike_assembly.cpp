@@ -337,11 +337,11 @@ void reset_rider(rider_slot* slot)
     empty_array(&slot->learning_buffers[0]);
     empty_array(&slot->learning_buffers[1]);
     empty_array(&slot->line_points);
-    slot->autopilot_flags = 0;
-    memset(slot->autopilot_state, 0, sizeof slot->autopilot_state);
-    memset(slot->autopilot_floats, 0, sizeof slot->autopilot_floats);
-    memset(slot->autopilot_ints, 0, sizeof slot->autopilot_ints);
-    slot->autopilot_marker = -1000000;
+    slot->tainted_buffers = 0;
+    slot->line_index = slot->lines_picked = slot->last_progress_tic = slot->recovery_count = 0;
+    slot->start_timer = slot->throttle_ramp = 0;
+    memset(slot->recent_line_ids, 0, sizeof slot->recent_line_ids);
+    slot->lean_limited_tic = -1000000;
     slot->rider_touch_tic = -1;
     slot->touched_ground = 0;
     slot->finished = 0;

@@ -211,8 +211,8 @@ int rider_vs_rider(rider_slot* a, rider_slot* b, int soft)
     }
     a->rider_touch_tic = tic;
     b->rider_touch_tic = tic;
-    memset(a->autopilot_ints, 0, sizeof a->autopilot_ints);
-    memset(b->autopilot_ints, 0, sizeof b->autopilot_ints);
+    memset(a->recent_line_ids, 0, sizeof a->recent_line_ids);
+    memset(b->recent_line_ids, 0, sizeof b->recent_line_ids);
     return result;
 }
 

@@ -252,7 +252,7 @@ void draw_line_markers(const rider_slot* slot)
     t[0] = t[1] = t[2] = 0;
     t[3] = 1;
     const growable_array& points = slot->line_points;
-    const int current = slot->autopilot_state[0];
+    const int current = slot->line_index;
     for (int32_t i = 0; i < points.count; i++) {
         const float* p = (const float*)((const char*)points.items + (size_t)i * points.element_size);
         set_colour(0, 0, 0);

@@ -99,14 +99,19 @@ struct rider_slot {
 
     int gates_passed;
     growable_array gate_tics; // int: tic of each gate crossing
-    growable_array learning_buffers[2]; // 20-byte line points of the lap in progress
-    int autopilot_flags; // a bit per learning buffer
+    growable_array learning_buffers[2]; // 20-byte line points; buffer k mod 2 records running segment k
+    int tainted_buffers; // bit b: learning buffer b's segment had a stop in it
+    // The auto pilot's state (race/auto_pilot.h).
     growable_array line_points; // 20-byte points of the line the auto pilot follows
-    int autopilot_state[4]; // among them the current line point
+    int line_index; // first line point not yet reached
+    int lines_picked; // lines picked this race: the running segment of the next pick
+    int last_progress_tic; // tic of the last advance along the line
+    int recovery_count; // 0 normal driving, above 0 recovery driving
     int personality; // 1..4, 0 when none
-    float autopilot_floats[2];
-    int autopilot_marker; // -1000000 after a reset
-    int autopilot_ints[4];
+    float start_timer; // seconds: revving and launch timer, 0 = not set, negative while revving
+    float throttle_ramp; // last throttle of the driving controller
+    int lean_limited_tic; // last tic the speed was limited for lean, -1000000 after a reset
+    int recent_line_ids[4]; // id of the line picked for running segment k at k mod 4
     float total_mass; // of the seven bodies at build
 
     // Tunables.

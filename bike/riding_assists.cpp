@@ -69,18 +69,11 @@ void auto_dab(rider_slot* slot)
     }
 }
 
-static void robot_line_target(const rider_slot*, float[2], int* found)
-{
-    // A robot aims at its current racing-line point and other riders at the
-    // best learned line of their segment (auto pilot); until then, none.
-    *found = 0;
-}
+int (*auto_align_line_target)(const rider_slot* slot, float target[2]);
 
 int auto_align_target(const rider_slot* slot, float target[2])
 {
-    int found;
-    robot_line_target(slot, target, &found);
-    if (found) return 1;
+    if (auto_align_line_target && auto_align_line_target(slot, target)) return 1;
     const timing_gate* gate = gate_of_crossing(slot->gates_passed);
     if (!gate) return 0;
     target[0] = gate->position[0];

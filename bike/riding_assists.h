@@ -16,6 +16,10 @@ void dab_hold(rider_slot* slot);
 // Where auto align steers a bike that has passed a gate: its target (x, z);
 // 0 when there is none.
 int auto_align_target(const rider_slot* slot, float target[2]);
+// The racing-line target auto align takes first, given by the race layer
+// (which owns the lines) when it is there: 1 with (x, z) in target, 0 for
+// none, when the next gate is the target.
+extern int (*auto_align_line_target)(const rider_slot* slot, float target[2]);
 // The upright hold's sideways push E at the top of the frame (0 for none),
 // from the frame's lean, roll rate and speed.
 float upright_hold_force(const rider_slot* slot, float lean, float roll_rate, float speed);

@@ -1,7 +1,7 @@
 #include "race/gate_test.h"
 
 #include "bike/rider_slot.h"
-#include "race/later_steps.h"
+#include "race/line_learning.h"
 #include "race/race_state.h"
 #include "race/rider_timing.h"
 #include "race/standings.h"
@@ -30,7 +30,10 @@ static void make_crossing(rider_slot* slot, int32_t c, int32_t offset)
         const standings_entry* leader = standings_leader();
         int32_t leader_gates = leader ? leader->gates_passed : 0;
         int32_t completed = 1 + (c + 1 - laps.first_length) / laps.normal_length;
-        if (leader_gates > end || completed >= finishing) slot->finished = 1;
+        if (leader_gates > end || completed >= finishing) {
+            slot->finished = 1;
+            slow_down_after_finish(slot);
+        }
     }
     refresh_standings();
     slot->touched_ground = 0;

@@ -13,12 +13,6 @@ void script_tic();
 // A message for the track script's message handler, from the server or a
 // demo being played (script/script_host.cpp fills this step in too).
 void script_message(const char* text);
-// A robot's controls for this tic from its auto pilot.
-void auto_pilot_tic(rider_slot* slot);
-// The line learning's sampling and stopped-rider bookkeeping before the gate
-// test, and its segment bookkeeping when crossing c is made.
-void learn_lines_sample(rider_slot* slot);
-void learn_lines_crossing(rider_slot* slot, int32_t crossing, int32_t offset);
 // The time trial's lap checks, given the laps slots 0 and 1 had completed
 // before this tic.
 void time_trial_lap_checks(int32_t laps_before_0, int32_t laps_before_1);

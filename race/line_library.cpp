@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "bike/riding_assists.h"
 #include "core/alloc.h"
+#include "race/auto_pilot.h"
 #include "core/vfs_scanf.h"
 #include "race/timing_gates.h"
 
@@ -44,6 +46,8 @@ int32_t timed_entries(const int32_t* entries, int32_t count)
 void prepare_line_library(int32_t first_segments, int32_t normal_segments)
 {
     free_line_library();
+    // Auto align turns slow riders toward the lines from now on.
+    auto_align_line_target = robot_line_target;
     if (first_segments < 0 || normal_segments < 0 || first_segments + normal_segments <= 0) return;
     const int32_t segments = first_segments + normal_segments;
     line_library.first_segments = first_segments;

@@ -9,6 +9,7 @@
 #include "bike/rider_slot.h"
 #include "bike/wheel_effects.h"
 #include "core/console.h"
+#include "race/auto_pilot.h"
 #include "race/dirt_particles.h"
 #include "race/demo_playback.h"
 #include "race/demo_record.h"

@@ -304,7 +304,7 @@ TEST_F(Assembly, ResetClearsRidingStateAndKeepsTheSetup)
     EXPECT_EQ(slot->land_damping_level, 1);
     EXPECT_EQ(slot->rider_hit_timer, 0);
     EXPECT_EQ(slot->presence, 1);
-    EXPECT_EQ(slot->autopilot_marker, -1000000);
+    EXPECT_EQ(slot->lean_limited_tic, -1000000);
     EXPECT_EQ(slot->rider_touch_tic, -1);
     EXPECT_EQ(slot->contact_tic, -1);
     EXPECT_EQ(slot->treadmark_state[1][1], 1);

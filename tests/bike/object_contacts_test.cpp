@@ -60,13 +60,13 @@ TEST_F(RiderContacts, RiderHitTimers)
         race_world::set_velocity(a, 0, 0, -c.a_speed);
         race_world::set_velocity(b, 0, 0, -c.b_speed);
         b->rider_hit_timer = 3;
-        a->autopilot_ints[2] = 7;
+        a->recent_line_ids[2] = 7;
         EXPECT_EQ(rider_vs_rider(a, b, 0), c.b_bits) << c.what;
         EXPECT_EQ(a->rider_hit_timer, c.a_timer) << c.what;
         EXPECT_EQ(b->rider_hit_timer, c.b_timer) << c.what;
         EXPECT_EQ(a->rider_touch_tic, race.current_tic);
         EXPECT_EQ(b->rider_touch_tic, race.current_tic);
-        EXPECT_EQ(a->autopilot_ints[2], 0);
+        EXPECT_EQ(a->recent_line_ids[2], 0);
         EXPECT_GT(contact_joints(a->bodies[BODY_FRONT_WHEEL]), 0) << c.what;
         dJointGroupEmpty(race.contact_group);
     }

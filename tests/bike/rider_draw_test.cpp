@@ -272,7 +272,7 @@ TEST(RiderDraw, APosedRiderOnItsBike)
             // current point white, a marked point blue, the others grey.
             const float line[3][5] = {{20, 0, 0, 1, 0}, {24, 0, 0, -1, 0}, {28, 0, 0, 1, 0}};
             for (const auto& point : line) array_append(&slot->line_points, point);
-            slot->autopilot_state[0] = 0;
+            slot->line_index = 0;
             render_options_record saved = render_options;
             render_options.verbose = 2;
             const float above[3] = {24, 30, 1}, below[3] = {24, 0, 0};

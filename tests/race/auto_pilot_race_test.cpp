@@ -1,0 +1,175 @@
+// Robots racing the stock tracks on the stock lines, headless, each race
+// from the same seed: they leave the gate, ride every lap at their skill,
+// recover from a fall and finish, and with learning on the lines they
+// leave behind are read by the next race.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "bike/rider_body.h"
+#include "race/timing_gates.h"
+#include "tests/race/robot_race.h"
+
+namespace {
+
+time_t fixed_seed(time_t*)
+{
+    return 11;
+}
+
+struct fixed_race_seed {
+    fixed_race_seed() { reset_seed_clock = fixed_seed; }
+    ~fixed_race_seed() { reset_seed_clock = time; }
+};
+
+// Every lap the robot completed has its end timed, each lap after the one
+// before it.
+void expect_laps_timed(const rider_slot* slot, int32_t laps_expected)
+{
+    const int32_t laps_done = rider_laps_completed(slot);
+    EXPECT_EQ(laps_done, laps_expected) << "robot " << slot->slot;
+    int32_t before = race.gate_drop_tic;
+    for (int32_t lap = 1; lap <= laps_done; lap++) {
+        const int32_t t = rider_gate_time(slot, lap_end_crossing(lap));
+        EXPECT_GT(t, before) << "robot " << slot->slot << " lap " << lap;
+        before = t;
+    }
+}
+
+class FieldRace : public testing::TestWithParam<int32_t> {};
+
+TEST_P(FieldRace, FiveRobotsRideThreeLapsWithEveryLapTimedAndFinish)
+{
+    fixed_race_seed seed;
+    robot_race r("tracks/field");
+    ASSERT_TRUE(r.start(5, 3, GetParam()));
+    robot_race::run(240);
+    EXPECT_TRUE(race_status.race_finished) << "race clock " << race.current_tic / 128.0 << " s";
+    for (int32_t k = 0; k < 5; k++) {
+        const rider_slot* slot = race.riders[k];
+        ASSERT_TRUE(slot);
+        EXPECT_TRUE(slot->finished) << k;
+        expect_laps_timed(slot, 3);
+        // No lap after the first took much longer than the lines' pace
+        // (a lap of the loop is under 20 s).
+        for (int32_t lap = 2; lap <= 3; lap++) EXPECT_LT(rider_lap_time(slot, lap), 30.0f) << k << " lap " << lap;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Skills, FieldRace, testing::Values(0, 1, 2));
+
+// The mean time of the second lap of two robots of the skill (laps after
+// the first vary by a tenth of a second or so).
+double second_lap_mean(int32_t skill)
+{
+    robot_race r("tracks/field");
+    EXPECT_TRUE(r.start(2, 2, skill));
+    robot_race::run(200);
+    double sum = 0;
+    for (int32_t k = 0; k < 2; k++) sum += rider_lap_time(race.riders[k], 2);
+    return sum / 2;
+}
+
+TEST(RobotRaces, ExpertsLapFasterThanNovices)
+{
+    fixed_race_seed seed;
+    const double novices = second_lap_mean(0), experts = second_lap_mean(2);
+    EXPECT_GT(novices, 10);
+    EXPECT_LT(experts, novices);
+}
+
+TEST(RobotRaces, RobotsRideTheStockTrackFromTheGateOnward)
+{
+    fixed_race_seed seed;
+    robot_race r("tracks/stock");
+    ASSERT_TRUE(r.start(2, 3, 2));
+    // 40 s of riding after the gate drops: the stock lines take about six
+    // seconds a segment.
+    robot_race::run(race.gate_drop_tic / 128.0 + 40);
+    for (int32_t k = 0; k < 2; k++) {
+        const rider_slot* slot = race.riders[k];
+        EXPECT_GE(slot->gates_passed, 4) << k;
+        EXPECT_GT(rider_gate_time(slot, 0), race.gate_drop_tic) << k;
+        EXPECT_TRUE(std::isfinite(slot->controls.steering) && std::isfinite(slot->controls.throttle)) << k;
+    }
+}
+
+TEST(RobotRaces, ARobotKnockedDownGetsUpAndFinishes)
+{
+    fixed_race_seed seed;
+    robot_race r("tracks/field");
+    ASSERT_TRUE(r.start(1, 2, 2));
+    rider_slot* slot = race.riders[0];
+    robot_race::run(race.gate_drop_tic / 128.0 + 12);
+    ASSERT_EQ(slot->crash_count, 0);
+    const int32_t gates = slot->gates_passed;
+    rider_bail(slot);
+    robot_race::run(200);
+    EXPECT_GE(slot->crash_count, 1);
+    EXPECT_GT(slot->gates_passed, gates);
+    EXPECT_TRUE(race_status.race_finished);
+    expect_laps_timed(slot, 2);
+}
+
+// Successes and failures of every line, from a lines file or the library.
+struct line_results {
+    int64_t successes = 0, failures = 0;
+    bool operator==(const line_results&) const = default;
+};
+
+line_results file_results(const std::string& text)
+{
+    line_results r;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        int64_t v[9];
+        int n = 0;
+        while (n < 9 && words >> v[n]) n++;
+        if (n == 9 && line[0] != '[') {
+            r.successes += v[3];
+            r.failures += v[8];
+        }
+    }
+    return r;
+}
+
+line_results library_results()
+{
+    line_results r;
+    for (int32_t s = 0; s < line_segment_count(); s++)
+        for (int32_t k = 0; k < LINE_SLOTS; k++) {
+            r.successes += library_line(s, k)->successes;
+            r.failures += library_line(s, k)->failures;
+        }
+    return r;
+}
+
+TEST(RobotRaces, WithLearningARaceWritesTheLinesTheNextRaceReads)
+{
+    fixed_race_seed seed;
+    robot_race r("tracks/field");
+    robot_lines_learning = 1;
+    struct learning_off {
+        ~learning_off() { robot_lines_learning = 0; }
+    } off;
+    const std::string file = "tracks/field/lines_expert";
+    const line_results stock = file_results(read_whole_file(std::string(VELMOOR_STOCK_DATA) + "/" + file));
+    ASSERT_GT(stock.successes, 0);
+    ASSERT_TRUE(r.start(3, 1, 2));
+    ASSERT_EQ(library_results(), stock);
+    robot_race::run(120);
+    ASSERT_TRUE(race_status.race_finished);
+    const line_results raced = library_results();
+    EXPECT_GT(raced.successes, stock.successes);
+    // The next race writes them as it leaves the track, and reads them back.
+    ASSERT_TRUE(r.start(3, 1, 2));
+    const line_results written = file_results(r.home.read(file));
+    EXPECT_EQ(written, raced);
+    EXPECT_EQ(library_results(), written);
+}
+
+} // namespace
