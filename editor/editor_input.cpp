@@ -11,6 +11,8 @@
 #include "editor/editor_panel.h"
 #include "editor/editor_state.h"
 #include "editor/editor_view.h"
+#include "editor/pov_export.h"
+#include "editor/track_save.h"
 #include "frontend/widgets.h"
 #include "terrain/terrain.h"
 

@@ -74,14 +74,6 @@ int editor_mode_key(uint32_t, int32_t)
     return 0;
 }
 
-void save_track()
-{
-}
-
-void export_track_pov()
-{
-}
-
 void draw_statue_wireframes()
 {
 }

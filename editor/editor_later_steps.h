@@ -1,8 +1,7 @@
 // Steps of the editor's modes whose work is built after the editor's core:
-// the timing gates,
-// billboards and statues, tile painting and decals, saving the track and the
-// scene export. Each is a named call in its place in the core's order and
-// does nothing (or answers "none") until its module fills it in.
+// the timing gates, billboards and statues, tile painting and decals. Each
+// is a named call in its place in the core's order and does nothing (or
+// answers "none") until its module fills it in.
 #pragma once
 #include <cstdint>
 
@@ -35,12 +34,6 @@ void decals_held();
 // ---- Keys of modes 12, 13 and 15 ----
 // 1 when the current mode used the key.
 int editor_mode_key(uint32_t code, int32_t pressed);
-
-// ---- Saving and the export ----
-// 's' and the Save button: writes the track's files.
-void save_track();
-// 'p': writes "track.pov".
-void export_track_pov();
 
 // ---- The modes' overlays, drawn over the terrain ----
 void draw_statue_wireframes();

@@ -7,6 +7,7 @@
 #include "editor/editor_later_steps.h"
 #include "editor/gradients.h"
 #include "editor/editor_state.h"
+#include "editor/track_save.h"
 #include "race/billboards.h"
 #include "terrain/height_queries.h"
 #include "terrain/terrain.h"

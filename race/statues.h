@@ -28,6 +28,12 @@ struct statue_art {
     float* rest_centres;
     float* bone_centres;
     float* bone_rotations;
+    // The model, texture and shape names as the statue was made with them
+    // (owned copies, NULL for none), kept also when a file failed to load, so
+    // that saving writes back what was read.
+    char* names[3];
+    // Set for a statue the track script made: such statues are not saved.
+    int32_t scripted;
 };
 
 // `statue` records (the collision side; its `upright` field is the facing
