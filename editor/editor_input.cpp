@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "editor/editor_later_steps.h"
+#include "editor/timing_gate_edit.h"
 #include "editor/gradients.h"
 #include "editor/brush_stroke.h"
 #include "editor/editor_panel.h"

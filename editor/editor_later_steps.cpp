@@ -16,23 +16,6 @@
 
 
 
-void timing_gate_press()
-{
-}
-
-void timing_gate_held()
-{
-}
-
-void set_switch_point(int32_t)
-{
-}
-
-const char* switch_point_label()
-{
-    return "";
-}
-
 void billboards_press()
 {
 }

@@ -1,18 +1,11 @@
 // Steps of the editor's modes whose work is built after the editor's core:
-// the timing gates, billboards and statues, tile painting and decals. Each
+// billboards and statues, tile painting and decals. Each
 // is a named call in its place in the core's order and does nothing (or
 // answers "none") until its module fills it in.
 #pragma once
 #include <cstdint>
 
-// ---- Timing gates, billboards and statues ----
-// Mode 11: pick a gate or its aim; held, drag it.
-void timing_gate_press();
-void timing_gate_held();
-// The selected gate's AI switch point, set (1) or cleared (0).
-void set_switch_point(int32_t set);
-// The label of the selected gate's switch point state.
-const char* switch_point_label();
+// ---- Billboards and statues ----
 // Mode 12: pick or paint; held, paint copies.
 void billboards_press();
 void billboards_held();

@@ -5,6 +5,7 @@
 
 #include "core/array.h"
 #include "editor/editor_later_steps.h"
+#include "editor/timing_gate_edit.h"
 #include "editor/gradients.h"
 #include "editor/editor_state.h"
 #include "editor/track_save.h"
