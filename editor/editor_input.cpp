@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "editor/editor_later_steps.h"
+#include "editor/statue_edit.h"
 #include "editor/timing_gate_edit.h"
 #include "editor/gradients.h"
 #include "editor/brush_stroke.h"
@@ -202,7 +203,9 @@ int editor_key(uint32_t code, int32_t pressed)
     }
     if (character_key(code))
         return 1;
-    if (editor.mode == mode_billboards || editor.mode == mode_statues || editor.mode == mode_decals)
+    if (editor.mode == mode_statues)
+        return statue_key(code, pressed);
+    if (editor.mode == mode_billboards || editor.mode == mode_decals)
         return editor_mode_key(code, pressed);
     return 0;
 }

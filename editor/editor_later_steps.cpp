@@ -24,18 +24,6 @@ void billboards_held()
 {
 }
 
-void statues_press()
-{
-}
-
-void statues_held()
-{
-}
-
-void interpolate_statues()
-{
-}
-
 void snap_statue_to_gradient()
 {
 }

@@ -9,11 +9,6 @@
 // Mode 12: pick or paint; held, paint copies.
 void billboards_press();
 void billboards_held();
-// Mode 13: pick a statue or its heading; held, drag or turn it.
-void statues_press();
-void statues_held();
-// 'i' in mode 13: statues between two picked ones.
-void interpolate_statues();
 // Puts the selected statue on the selected gradient.
 void snap_statue_to_gradient();
 
@@ -24,7 +19,7 @@ void tilemap_held();
 void decals_press();
 void decals_held();
 
-// ---- Keys of modes 12, 13 and 15 ----
+// ---- Keys of modes 12 and 15 ----
 // 1 when the current mode used the key.
 int editor_mode_key(uint32_t code, int32_t pressed);
 

@@ -290,6 +290,21 @@ static void free_statue_shape(statue* s)
     s->shape = nullptr;
 }
 
+void remove_statue(int32_t index)
+{
+    if (index < 0 || index >= statue_list.count) return;
+    free_statue_shape(statue_at(index));
+    free_names(statue_art_at(index));
+    const int32_t after = statue_list.count - index - 1;
+    memmove(statue_at(index), statue_at(index + 1), (size_t)after * sizeof(statue));
+    memmove(statue_art_at(index), statue_art_at(index + 1), (size_t)after * sizeof(statue_art));
+    statue_list.count--;
+    statue_art_list.count--;
+    if (index < statue_file_end) statue_file_end--;
+    publish_statues();
+    build_statue_grid();
+}
+
 void cut_back_statues_to_file()
 {
     int32_t keep = statue_file_end < 0 ? 0 : statue_file_end;

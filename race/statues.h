@@ -75,6 +75,10 @@ void place_statue_on_terrain(int32_t index);
 // (terrain_aligned_orientation, the orientation for a heading below
 // `facing_heading`, is in race/start_gate_motion.h.)
 
+// Removes one statue with its shape and names; later statues move down
+// (the file's end moves with them). The grid is rebuilt.
+void remove_statue(int32_t index);
+
 // The grid cell (0..7) of a coordinate along either axis.
 int32_t statue_grid_cell(float v);
 // Rebuilds the grid from the statues' positions and shapes.
