@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "editor/editor_later_steps.h"
+#include "editor/billboard_edit.h"
 #include "editor/statue_edit.h"
 #include "editor/timing_gate_edit.h"
 #include "editor/gradients.h"
@@ -205,7 +206,9 @@ int editor_key(uint32_t code, int32_t pressed)
         return 1;
     if (editor.mode == mode_statues)
         return statue_key(code, pressed);
-    if (editor.mode == mode_billboards || editor.mode == mode_decals)
+    if (editor.mode == mode_billboards)
+        return billboard_key(code, pressed);
+    if (editor.mode == mode_decals)
         return editor_mode_key(code, pressed);
     return 0;
 }

@@ -16,14 +16,6 @@
 
 
 
-void billboards_press()
-{
-}
-
-void billboards_held()
-{
-}
-
 void snap_statue_to_gradient()
 {
 }

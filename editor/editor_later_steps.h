@@ -1,14 +1,11 @@
 // Steps of the editor's modes whose work is built after the editor's core:
-// billboards and statues, tile painting and decals. Each
+// snapping statues to gradients, tile painting and decals. Each
 // is a named call in its place in the core's order and does nothing (or
 // answers "none") until its module fills it in.
 #pragma once
 #include <cstdint>
 
-// ---- Billboards and statues ----
-// Mode 12: pick or paint; held, paint copies.
-void billboards_press();
-void billboards_held();
+// ---- Statues ----
 // Puts the selected statue on the selected gradient.
 void snap_statue_to_gradient();
 
@@ -19,7 +16,7 @@ void tilemap_held();
 void decals_press();
 void decals_held();
 
-// ---- Keys of modes 12 and 15 ----
+// ---- Keys of mode 15 ----
 // 1 when the current mode used the key.
 int editor_mode_key(uint32_t code, int32_t pressed);
 
