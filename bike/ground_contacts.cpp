@@ -1,5 +1,6 @@
 #include "bike/ground_contacts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -144,14 +145,39 @@ int wheel_ground_probe(const terrain* t, const wheel_contact* wheel, float point
     });
 }
 
+// The cells under the tyre's box across X and Z, with slack past the box
+// test's margin: every triangle of a cell outside it fails that test, and
+// the cells inside keep the order of the wider square.
+static cell_range cells_under_tyre(const terrain* t, const tyre_reach* tyre)
+{
+    const float s = t->spacing, slack = 2 * tyre->margin;
+    const float reach_x = tyre->extent[0] + slack, reach_z = tyre->extent[2] + slack;
+    cell_range r;
+    r.x0 = (int)std::floor((tyre->c[0] - reach_x) / s);
+    r.x1 = (int)std::ceil((tyre->c[0] + reach_x) / s) - 1;
+    r.z0 = (int)std::floor((tyre->c[2] - reach_z) / s);
+    r.z1 = (int)std::ceil((tyre->c[2] + reach_z) / s) - 1;
+    return r;
+}
+
 int wheel_ground_deepest(const terrain* t, const wheel_contact* wheel, float point[3], float normal[3], float* depth)
 {
     wheel_pose pose = wheel_pose_of(wheel);
     float R = wheel->major_radius, r = wheel->minor_radius;
-    cell_range cells = cells_around(t, pose.c[0], pose.c[2], R + r);
-    if (cells.z1 < cells.z0 || cells.x1 < cells.x0) return 0;
     tyre_reach reach;
     tyre_reach_of(&reach, pose.c, pose.a, R, r);
+    // The box is no wider than the square of half side R + r; a pose that
+    // is not finite keeps the square.
+    cell_range cells = cells_around(t, pose.c[0], pose.c[2], R + r);
+    if (std::isfinite(reach.c[0]) && std::isfinite(reach.c[2]) && std::isfinite(reach.extent[0]) &&
+        std::isfinite(reach.extent[2])) {
+        const cell_range tight = cells_under_tyre(t, &reach);
+        cells.x0 = std::max(cells.x0, tight.x0);
+        cells.x1 = std::min(cells.x1, tight.x1);
+        cells.z0 = std::max(cells.z0, tight.z0);
+        cells.z1 = std::min(cells.z1, tight.z1);
+    }
+    if (cells.z1 < cells.z0 || cells.x1 < cells.x0) return 0;
     if (tyre_above(&reach, cells_top(t, cells))) return 0;
     float best = 0;
     for (int z = cells.z0; z <= cells.z1; z++)
@@ -203,10 +229,40 @@ int sphere_ground_test(const terrain* t, const float centre[3], float radius, fl
     return 1;
 }
 
+// 1 when every sphere of the placed shape passes the first test of
+// sphere_ground_test above the cells under all of them: each sphere's cells
+// lie among those, so none of them would reach its own cells.
+static int shape_above_ground(const shape_set* shape, const terrain* t)
+{
+    if (shape->count < 2) return 0;
+    float x0 = INFINITY, x1 = -INFINITY, z0 = INFINITY, z1 = -INFINITY, low = INFINITY;
+    for (int32_t i = 0; i < shape->count; i++) {
+        const float* c = shape->spheres[i].centre;
+        const float b = shape->spheres[i].radius;
+        // fmin and fmax pass over a NaN: a sphere not finite leaves the
+        // test to each sphere.
+        if (!std::isfinite(c[0] + c[1] + c[2] + b)) return 0;
+        x0 = std::fmin(x0, c[0] - b);
+        x1 = std::fmax(x1, c[0] + b);
+        z0 = std::fmin(z0, c[2] - b);
+        z1 = std::fmax(z1, c[2] + b);
+        low = std::fmin(low, c[1] - b - contact_reach_margin(c));
+    }
+    const float s = t->spacing;
+    cell_range cells;
+    cells.x0 = (int)std::floor(x0 / s);
+    cells.x1 = (int)std::ceil(x1 / s) - 1;
+    cells.z0 = (int)std::floor(z0 / s);
+    cells.z1 = (int)std::ceil(z1 / s) - 1;
+    if (cells.z1 < cells.z0 || cells.x1 < cells.x0) return 0;
+    return low > cells_top(t, cells);
+}
+
 int shape_ground_contacts(shape_set* shape, dBodyID body, const float position[3], const float rotation[9],
                           const terrain* t)
 {
     place_shape(shape, position, rotation);
+    if (shape_above_ground(shape, t)) return 0;
     int touched = 0;
     for (int32_t i = 0; i < shape->count; i++) {
         const collision_sphere* sphere = &shape->spheres[i];

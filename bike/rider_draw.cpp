@@ -1,5 +1,6 @@
 #include "bike/rider_draw.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "bike/bike_info.h"
@@ -16,6 +17,7 @@
 #include "render/model_draw.h"
 #include "render/render_options.h"
 #include "render/shader_programs.h"
+#include "render/view_planes.h"
 #include "render/vertex_batch.h"
 
 namespace {
@@ -270,6 +272,25 @@ void draw_line_markers(const rider_slot* slot)
     }
 }
 
+// How far any drawn part reaches past its body's centre: a part model, the
+// rider's limbs on their bones, the head.
+const float part_reach = 8;
+
+// 1 when no part of the rider can be in the view: behind the camera, past
+// the far plane or beside the view.
+bool rider_out_of_view(const rider_drawing& d)
+{
+    const float* centre = d.poses[BODY_FRAME].position;
+    float radius = 0;
+    for (const drawn_pose& pose : d.poses) {
+        const float e[3] = {pose.position[0] - centre[0], pose.position[1] - centre[1], pose.position[2] - centre[2]};
+        const float distance = std::sqrt(vec_dot(e, e));
+        if (!(distance == distance)) return false; // a pose that is not a number: draw as ever
+        radius = std::fmax(radius, distance);
+    }
+    return sphere_outside_view(centre, radius + part_reach);
+}
+
 } // namespace
 
 void rider_draw(rider_slot* slot, int view_type)
@@ -277,8 +298,10 @@ void rider_draw(rider_slot* slot, int view_type)
     if (!slot || !slot->bodies[BODY_FRAME]) return;
     rider_drawing d;
     prepare(d, slot, view_type);
-    normal_pass(d);
-    reflection_pass(d);
+    if (!rider_out_of_view(d)) {
+        normal_pass(d);
+        reflection_pass(d);
+    }
     if (render_options.verbose == 2) draw_line_markers(slot);
 }
 

@@ -3,6 +3,8 @@
 #include "platform/log.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -146,6 +148,48 @@ FILE* open_file_ignoring_case(const char* path, const char* mode)
     if (all < 0 || (!is_write_mode(mode) && all == 0))
         return nullptr;
     return open_regular(resolved, mode);
+}
+
+FILE* open_file_for_writing_inside(const char* path, const char* mode, const char* folder)
+{
+    char resolved[path_bytes];
+    if (resolve(path, resolved) < 0) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    char parent[path_bytes], real[PATH_MAX];
+    strcpy(parent, resolved);
+    char* slash = strrchr(parent, '/');
+    if (slash == parent)
+        slash[1] = 0;
+    else if (slash)
+        *slash = 0;
+    else
+        strcpy(parent, ".");
+    if (!realpath(parent, real))
+        return nullptr;
+    size_t length = strlen(folder);
+    if (!(strcmp(folder, "/") == 0 || (strncmp(real, folder, length) == 0 && (real[length] == '/' || !real[length])))) {
+        errno = EXDEV;
+        return nullptr;
+    }
+    int flags = (strchr(mode, '+') ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    if (strchr(mode, 'a'))
+        flags |= O_APPEND;
+    // No O_TRUNC: nothing is emptied before it is known to be a plain file.
+    int fd = open(resolved, flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (strchr(mode, 'w') && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, mode);
+    if (!file)
+        close(fd);
+    return file;
 }
 
 void create_parent_folders(const char* path)

@@ -19,6 +19,13 @@ int resolve_path_case(const char* path, char* out, size_t size);
 // of the same name in another case is the one written.
 FILE* open_file_ignoring_case(const char* path, const char* mode);
 
+// A write-mode open (as open_file_ignoring_case) that stays inside `folder`,
+// a real path without links: the folder the file goes in must be `folder`
+// or lie within it once its links are followed, and the file itself must be
+// no symbolic link (a link fails with ELOOP, a folder outside with EXDEV).
+// An existing file is emptied only after both checks.
+FILE* open_file_for_writing_inside(const char* path, const char* mode, const char* folder);
+
 // Creates the folder ending before each '/' of the path (runs of '/' count
 // as one); failures, for example because the folder exists, are ignored.
 // Existing folders are matched without regard to case.

@@ -24,14 +24,26 @@ int vfs_rename(const char* from, const char* to);
 // 1 on success.
 int vfs_remove(const char* name);
 
+// The path on disk that vfs_rename and vfs_remove act on for `name` (root 0
+// for an '@' name), existing components spelled as on disk. 0 when there is
+// none (a refused '@' name, no home folder, too long).
+int vfs_physical_path(const char* name, char* out, size_t size);
+
+// For tests: after `count` more renames have succeeded, every further
+// vfs_rename fails, leaving both files as they were, as a program killed at
+// that moment would. A negative count turns the failure off (the start
+// state).
+void vfs_fail_renames_after(int count);
+
 // The bytes after '@' of an '@' name stay inside the roots: no ".." folder,
 // no leading slash and no drive letter. 1 when the name is safe.
 int game_name_is_contained(const char* relative);
 
-// A file name read from a track or data file (an '@' name or not) may be
-// opened only when it stays inside the game folders as '@' names must: no
-// absolute path, no ".." folder, no drive letter. 1 when it does; otherwise
-// 0 and a log line naming `source`, the file the name came from.
+// A file name read from a track or data file may be opened only when it is
+// an '@' name that stays inside the game folders: no absolute path, no ".."
+// folder, no drive letter. Any other name would be a path of the running
+// program's own folder or of the whole system. 1 when it is; otherwise 0 and
+// a log line naming `source`, the file the name came from.
 int file_name_is_contained(const char* name, const char* source);
 
 // Largest file file_to_string reads, plus one.

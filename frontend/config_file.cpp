@@ -122,6 +122,52 @@ static const choice_key choice_keys[] = {
     {"playback_mode", &playback_mode_choice},
 };
 
+// ---- Built-in defaults ----
+
+// The values the settings of the tables above have before anything changes
+// them, taken while the program's objects are set up (every setting is a
+// constant there, so its value is ready before this runs).
+struct config_defaults {
+    int32_t ints[sizeof int_keys / sizeof int_keys[0]];
+    double sliders[sizeof slider_keys / sizeof slider_keys[0]];
+    int32_t choices[sizeof choice_keys / sizeof choice_keys[0]];
+    int32_t gates[gate_count];
+    int32_t use_fbo, video_mode;
+    char server_name[128];
+    float map_scale;
+};
+
+static config_defaults take_config_defaults()
+{
+    config_defaults d = {};
+    for (size_t i = 0; i < sizeof int_keys / sizeof int_keys[0]; i++) d.ints[i] = *int_keys[i].setting;
+    for (size_t i = 0; i < sizeof slider_keys / sizeof slider_keys[0]; i++) d.sliders[i] = slider_keys[i].slider->value;
+    for (size_t i = 0; i < sizeof choice_keys / sizeof choice_keys[0]; i++) d.choices[i] = choice_keys[i].choice->index;
+    for (int g = 0; g < gate_count; g++) d.gates[g] = gate_choices[g].index;
+    d.use_fbo = use_fbo_choice.index;
+    d.video_mode = video_mode_choice.index;
+    snprintf(d.server_name, sizeof d.server_name, "%s", server_field.text);
+    d.map_scale = map_scale;
+    return d;
+}
+
+static const config_defaults built_in_defaults = take_config_defaults();
+
+void reset_config_settings()
+{
+    const config_defaults& d = built_in_defaults;
+    for (size_t i = 0; i < sizeof int_keys / sizeof int_keys[0]; i++) *int_keys[i].setting = d.ints[i];
+    for (size_t i = 0; i < sizeof slider_keys / sizeof slider_keys[0]; i++) slider_keys[i].slider->value = d.sliders[i];
+    for (size_t i = 0; i < sizeof choice_keys / sizeof choice_keys[0]; i++) choice_keys[i].choice->index = d.choices[i];
+    for (int g = 0; g < gate_count; g++) gate_choices[g].index = d.gates[g];
+    use_fbo_choice.index = d.use_fbo;
+    video_mode_choice.index = d.video_mode;
+    set_text_field(&server_field, d.server_name);
+    map_scale = d.map_scale;
+    configured_track_name = nullptr;
+    configured_video_mode[0] = 0;
+}
+
 // The two-digit number after `prefix` when the key is exactly prefix + two
 // digits, else -1.
 static int numbered_key(const char* key, const char* prefix)

@@ -20,6 +20,10 @@ int write_config();
 // `had_text`, when given, is set when any line held more than white space.
 int read_config_stream(vfs_file* file, int* had_text = nullptr);
 void write_config_stream(vfs_file* file);
+// Every setting the file holds but the bike setup block and the key
+// bindings back at its built-in default; the track and video mode named by
+// a file read before are forgotten.
+void reset_config_settings();
 // One line's key and value (trailing line ends already removed); 1 when the
 // key is a setting's.
 int read_config_line(const char* key, const char* value);

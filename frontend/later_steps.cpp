@@ -24,10 +24,6 @@ int open_demo_playback(const char* name)
     return 0;
 }
 
-void script_frame()
-{
-}
-
 void draw_position_log_labels(const float* position, const float* orientation)
 {
     (void)position;

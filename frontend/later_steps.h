@@ -21,7 +21,7 @@ void create_object_arrays();
 int open_demo_playback(const char* name);
 
 // ---- The frame ----
-// The track script's frame handler, once per drawn view.
+// The track script's frame handler, once per drawn view (script/script_host.cpp).
 void script_frame();
 // The position log's labels, farthest first, on panels pointing down to
 // their points.

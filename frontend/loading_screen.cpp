@@ -36,16 +36,20 @@ double (*loading_screen_clock)() = platform_seconds;
 namespace {
 
 const int message_bytes = 80;
-char current_message[message_bytes];
-char longest_gap_message[message_bytes];
-double longest_gap;
-double last_frame_time;
-int progress_dots;
-double last_progress_time;
-
-unsigned busy_count = 0;
-double last_busy_time;
-double busy_fade_start;
+// Everything the loading screen remembers between its frames; a program run
+// starts it from zero.
+struct loading_status_record {
+    char current_message[message_bytes];
+    char longest_gap_message[message_bytes];
+    double longest_gap;
+    double last_frame_time;
+    int progress_dots;
+    double last_progress_time;
+    unsigned busy_count;
+    double last_busy_time;
+    double busy_fade_start;
+};
+loading_status_record loading_status;
 const double busy_interval = 0.0625;
 const double progress_interval = 0.125;
 
@@ -105,12 +109,12 @@ void draw_loading_screen(const char* message)
         return;
     const double now = loading_screen_clock();
     // The first frame has no frame before it to measure from.
-    if (last_frame_time > 0.0 && now - last_frame_time > longest_gap) {
-        longest_gap = now - last_frame_time;
-        copy_message(longest_gap_message, current_message);
+    if (loading_status.last_frame_time > 0.0 && now - loading_status.last_frame_time > loading_status.longest_gap) {
+        loading_status.longest_gap = now - loading_status.last_frame_time;
+        copy_message(loading_status.longest_gap_message, loading_status.current_message);
     }
-    last_frame_time = loading_screen_clock();
-    copy_message(current_message, message);
+    loading_status.last_frame_time = loading_screen_clock();
+    copy_message(loading_status.current_message, message);
 }
 
 void show_loading_message(const char* message)
@@ -123,20 +127,20 @@ void show_loading_message(const char* message)
 void begin_loading_step(const char* message)
 {
     show_loading_message(message);
-    progress_dots = 0;
+    loading_status.progress_dots = 0;
 }
 
 void show_loading_progress(const char* message)
 {
     const double now = loading_screen_clock();
-    if (last_progress_time != 0.0 && now - last_progress_time <= progress_interval)
+    if (loading_status.last_progress_time != 0.0 && now - loading_status.last_progress_time <= progress_interval)
         return;
     static const char* const dots[4] = {"", ".", "..", "..."};
     char text[message_bytes + 4];
-    snprintf(text, sizeof text, "%.64s%s", message, dots[progress_dots]);
+    snprintf(text, sizeof text, "%.64s%s", message, dots[loading_status.progress_dots]);
     draw_loading_screen(text);
-    progress_dots = (progress_dots + 1) % 4;
-    last_progress_time = now;
+    loading_status.progress_dots = (loading_status.progress_dots + 1) % 4;
+    loading_status.last_progress_time = now;
 }
 
 void show_loading_done(const char* message)
@@ -176,10 +180,10 @@ void draw_busy_indicator(unsigned count)
     const int phase = (int)((half_cycles - std::floor(half_cycles)) * 64.0);
     // The squares fade in, so a walk that is over quickly shows no flicker.
     float fade = 0.0f;
-    if (busy_fade_start == 0.0)
-        busy_fade_start = t;
+    if (loading_status.busy_fade_start == 0.0)
+        loading_status.busy_fade_start = t;
     else
-        fade = (float)std::fmin(std::fmax((t - busy_fade_start - 0.25) * 4.0, 0.0), 1.0);
+        fade = (float)std::fmin(std::fmax((t - loading_status.busy_fade_start - 0.25) * 4.0, 0.0), 1.0);
 
     for (int j = 0; j < 32; j++) {
         const float x = hy - hy * (float)j / 16.0f;
@@ -196,36 +200,42 @@ void draw_busy_indicator(unsigned count)
 
 void busy_tick()
 {
-    ++busy_count;
+    ++loading_status.busy_count;
     drop_pending_input();
     const double now = loading_screen_clock();
-    if (now - last_busy_time < busy_interval)
+    if (now - loading_status.last_busy_time < busy_interval)
         return;
     if (!main_display)
         return;
-    last_busy_time = now;
-    draw_overlay_frame([] { draw_busy_indicator(busy_count); });
+    loading_status.last_busy_time = now;
+    draw_overlay_frame([] { draw_busy_indicator(loading_status.busy_count); });
 }
 
 unsigned busy_tick_count()
 {
-    return busy_count;
+    return loading_status.busy_count;
 }
 
 const char* loading_message()
 {
-    return current_message;
+    return loading_status.current_message;
 }
 
 double longest_loading_gap(const char** message)
 {
     if (message)
-        *message = longest_gap_message;
-    return longest_gap;
+        *message = loading_status.longest_gap_message;
+    return loading_status.longest_gap;
+}
+
+void reset_loading_screen()
+{
+    loading_status = loading_status_record{};
+    loading_screen_clock = platform_seconds;
 }
 
 void reset_loading_gap()
 {
-    longest_gap = 0.0;
-    longest_gap_message[0] = 0;
+    loading_status.longest_gap = 0.0;
+    loading_status.longest_gap_message[0] = 0;
 }

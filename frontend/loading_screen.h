@@ -40,3 +40,6 @@ extern double (*loading_screen_clock)();
 // was on screen during it; reset_loading_gap starts the count again.
 double longest_loading_gap(const char** message);
 void reset_loading_gap();
+// Everything above as at program start: no message, no gap, no count, the
+// busy squares to fade in again, the platform's clock.
+void reset_loading_screen();

@@ -62,6 +62,7 @@ int32_t quit_requested;
 int32_t paused;
 int32_t menu_screen = -1;
 int32_t key_swallow;
+void (*loop_tic_hook)(double moment);
 double running_time;
 
 uint32_t frame_time_histogram[8];
@@ -249,6 +250,8 @@ void take_event(uint32_t code, int32_t pressed)
 void run_one_tic(double moment, double now)
 {
     clear_control_inputs();
+    if (loop_tic_hook)
+        loop_tic_hook(moment);
     uint32_t code;
     int32_t pressed;
     if (moment >= now) {

@@ -33,6 +33,11 @@ extern int32_t menu_screen;
 extern int32_t key_swallow;
 // The program clock: the sum of every frame's time step.
 extern double running_time;
+// Called at the start of every tic, before the tic takes its input events,
+// with the tic's moment (the clock of get_time, seconds): a test drives the
+// program through it tic by tic, queueing input stamped no later than the
+// moment so that this very tic takes it. NULL in the program.
+extern void (*loop_tic_hook)(double moment);
 
 const int32_t frame_time_log_capacity = 1048576;
 extern uint32_t frame_time_histogram[8];

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-static const hit_rect no_rect = {-1, -1, -1, -1};
+static constexpr hit_rect no_rect = {-1, -1, -1, -1};
 
 static constexpr menu_button button(const char* label)
 {
@@ -27,7 +27,7 @@ static constexpr menu_slider slider(const char* label, double min, double max, d
 
 const char* const options_no_yes[2] = {"No", "Yes"};
 static const char* const options_skill[] = {"Novice", "Amateur", "Expert"};
-static const char* const options_gate[] = {"Empty", "Human", "Robot", "Robot (2 stroke)", "Robot (4 stroke)"};
+static constexpr const char* options_gate[] = {"Empty", "Human", "Robot", "Robot (2 stroke)", "Robot (4 stroke)"};
 static const char* const options_playback[] = {"Playback Only", "Race Against"};
 static const char* const options_brake[] = {"Normal", "Antilock"};
 static const char* const options_stop_wheelies[] = {"No", "Yes", "Front Only"};
@@ -53,20 +53,21 @@ menu_choice robot_skill_choice = choice("Robot Skill", options_skill, 0);
 menu_slider minutes_slider = slider("Minutes", 0, 60, 1, 0);
 menu_slider laps_slider = slider("Laps", 0, 50, 1, 5);
 
-static const char* const gate_labels[gate_count] = {
+static constexpr const char* gate_labels[gate_count] = {
     "Gate 1",  "Gate 2",  "Gate 3",  "Gate 4",  "Gate 5",  "Gate 6",  "Gate 7",  "Gate 8",
     "Gate 9",  "Gate 10", "Gate 11", "Gate 12", "Gate 13", "Gate 14", "Gate 15", "Gate 16",
     "Gate 17", "Gate 18", "Gate 19", "Gate 20", "Gate 21", "Gate 22", "Gate 23", "Gate 24",
     "Gate 25", "Gate 26", "Gate 27", "Gate 28", "Gate 29", "Gate 30", "Gate 31", "Gate 32",
     "Gate 33", "Gate 34", "Gate 35", "Gate 36", "Gate 37", "Gate 38", "Gate 39", "Gate 40"};
 
-// The player at gate 20 between five robots.
+// The player at gate 20 between five robots. Every item here is a constant,
+// set before any code runs, so the settings can take their defaults from it.
 static constexpr int default_gate(int g)
 {
     return g == 19 ? 1 : (g == 17 || g == 18 || g == 20 || g == 21 || g == 22) ? 2 : 0;
 }
 
-static menu_choice gate_row(int g)
+static constexpr menu_choice gate_row(int g)
 {
     return choice(gate_labels[g], options_gate, default_gate(g));
 }

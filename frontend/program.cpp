@@ -502,6 +502,7 @@ int program_main(int argc, char** argv)
     flush_denormals_to_zero();
     catch_termination_signals();
     memset(console.lines, 0, sizeof console.lines);
+    reset_loading_screen();
 
     // The program accepts the game data its own build generated.
     expected_game_data_digest = VELMOOR_STOCK_DATA_DIGEST;

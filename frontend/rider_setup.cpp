@@ -94,6 +94,53 @@ static const setup_item setup_items[] = {
 #undef SLIDER
 #undef CHOICE
 
+// The setup block's values before anything changes them, taken while the
+// program's objects are set up (every item is a constant there).
+struct setup_default {
+    double value;  // sliders
+    int32_t index; // choices
+    char text[1024]; // text fields and texture names
+};
+static const int setup_item_count = (int)(sizeof setup_items / sizeof setup_items[0]);
+
+static setup_default setup_defaults[setup_item_count];
+
+static bool take_setup_defaults()
+{
+    for (int i = 0; i < setup_item_count; i++) {
+        const setup_item& item = setup_items[i];
+        setup_default& d = setup_defaults[i];
+        switch (item.kind) {
+        case kind_bike:
+        case kind_choice: d.index = ((const menu_choice*)item.item)->index; break;
+        case kind_text: snprintf(d.text, sizeof d.text, "%s", ((const menu_text_field*)item.item)->text); break;
+        case kind_texture: snprintf(d.text, sizeof d.text, "%s", pending_texture_names[(intptr_t)item.item]); break;
+        case kind_stability:
+        case kind_slider: d.value = ((const menu_slider*)item.item)->value; break;
+        }
+    }
+    return true;
+}
+
+static const bool setup_defaults_taken = take_setup_defaults();
+
+void reset_setup_settings()
+{
+    const setup_default* d = setup_defaults;
+    (void)setup_defaults_taken;
+    for (int i = 0; i < setup_item_count; i++) {
+        const setup_item& item = setup_items[i];
+        switch (item.kind) {
+        case kind_bike:
+        case kind_choice: ((menu_choice*)item.item)->index = d[i].index; break;
+        case kind_text: set_text_field((menu_text_field*)item.item, d[i].text); break;
+        case kind_texture: snprintf(pending_texture_names[(intptr_t)item.item], 1024, "%s", d[i].text); break;
+        case kind_stability:
+        case kind_slider: ((menu_slider*)item.item)->value = d[i].value; break;
+        }
+    }
+}
+
 int read_setup_key(const char* key, const char* value)
 {
     for (const setup_item& item : setup_items) {

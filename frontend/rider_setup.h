@@ -14,6 +14,8 @@ struct vfs_file;
 // Handles one line of a setup block; 1 when the key is a setup key.
 int read_setup_key(const char* key, const char* value);
 void write_setup_block(vfs_file* file);
+// Every item of the setup block back at its built-in default.
+void reset_setup_settings();
 
 // Texture names read before the variant lists exist: Riding Gear, Helmet,
 // Bike Graphics, Wheel Graphics.

@@ -1,5 +1,6 @@
 #include "frontend/settings.h"
 
+#include "frontend/bindings.h"
 #include "frontend/config_file.h"
 #include "frontend/menu_items.h"
 #include "frontend/presets.h"
@@ -15,9 +16,18 @@ float map_scale = 1.0f;
 const char* configured_track_name;
 char configured_video_mode[128];
 
+void reset_settings()
+{
+    reset_config_settings();
+    reset_setup_settings();
+    reset_bindings_to_defaults();
+    clear_server_history();
+}
+
 void load_settings()
 {
-    clear_server_history();
+    // A second program run in one process starts where the first did.
+    reset_settings();
     build_video_modes(get_display_modes());
     attach_bike_names();
     set_choice_by_text(&bike_choice, "yz250f(2017)");

@@ -29,5 +29,8 @@ const float map_scale_min = 0.125f, map_scale_max = 8.0f;
 // modes, the stability map at the Stability value, graphics preset 0, then
 // "@config", then a fresh snapshot of the setup change table.
 void load_settings();
+// Every setting the configuration holds back at its built-in default, as the
+// program has it before start-up reads anything.
+void reset_settings();
 // Shutdown: writes "@config".
 void save_settings();

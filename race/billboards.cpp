@@ -62,6 +62,14 @@ int parse_colour_prefix(const char* word, uint8_t rgb[3], const char** name)
     return 1;
 }
 
+int billboard_word_is_contained(const char* word, const char* source)
+{
+    uint8_t rgb[3];
+    const char* name;
+    parse_colour_prefix(word, rgb, &name);
+    return texture_name_is_contained(name, source);
+}
+
 int32_t create_billboard(float x, float height_above_terrain, float z, float size, float aspect,
                          const char* texture_name)
 {
@@ -98,7 +106,7 @@ int read_billboards(const char* folder)
             report_file_problem("%s: a billboard whose place or size is no number; ignored", path + 1);
             continue;
         }
-        create_billboard(x, h, z, size, aspect, file_name_is_contained(name, path) ? name : nullptr);
+        create_billboard(x, h, z, size, aspect, billboard_word_is_contained(name, path) ? name : nullptr);
     }
     terrain_loading_done(text);
     vfs_close(stream);

@@ -41,6 +41,9 @@ int32_t append_billboard(const billboard& b);
 // Splits a "#rrggbb#" colour prefix off a texture word: 1 with the colour
 // and the name after it, 0 (the whole word is the name) without one.
 int parse_colour_prefix(const char* word, uint8_t rgb[3], const char** name);
+// 1 when the texture word read from `source` (its colour prefix aside) is a
+// game name that stays inside the game folders (file_name_is_contained).
+int billboard_word_is_contained(const char* word, const char* source);
 // A white (or prefix-coloured) billboard of the named texture (NULL: none)
 // standing on the terrain at (x, z) raised by height_above_terrain; its
 // index, or -1 when the list could not grow.

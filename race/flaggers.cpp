@@ -35,7 +35,7 @@ static const char* flaggers_path = "";
 static int read_name(vfs_file* stream)
 {
     if (vfs_scanf(stream, " %1023s ", name) != 1) return 0;
-    if (!file_name_is_contained(name, flaggers_path)) name[0] = 0;
+    if (!billboard_word_is_contained(name, flaggers_path)) name[0] = 0;
     return 1;
 }
 

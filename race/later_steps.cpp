@@ -1,10 +1,5 @@
 #include "race/later_steps.h"
 
-void script_tic()
-{
-    // Runs the track script's tic handler.
-}
-
 void apply_history_riders(int32_t)
 {
     // Sets every history-driven slot from its recorded frames at the tic.

@@ -7,7 +7,8 @@
 
 struct rider_slot;
 
-// The track script's tic handler.
+// The track script's tic handler (script/script_host.cpp, which sits above
+// the race and fills this step in).
 void script_tic();
 // Riders driven from the state history set from it at the delayed tic.
 void apply_history_riders(int32_t tic);

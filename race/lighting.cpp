@@ -118,7 +118,7 @@ static void add_flare_element(lens_flare* pending, const char* value)
     pending->colours[e][1] = g;
     pending->colours[e][2] = bl;
     pending->half_sizes[e] = half;
-    pending->textures[e] = file_name_is_contained(name, "lighting") ? load_texture(name) : 0;
+    pending->textures[e] = texture_name_is_contained(name, "lighting") ? load_texture(name) : 0;
     const float white[3] = {1, 1, 1};
     check_colour("flare_element", pending->colours[e], white);
 }

@@ -290,10 +290,20 @@ static void free_statue_shape(statue* s)
     s->shape = nullptr;
 }
 
+void free_statue_pose(statue_art* art)
+{
+    checked_free(art->rest_centres);
+    checked_free(art->bone_centres);
+    checked_free(art->bone_rotations);
+    art->rest_centres = art->bone_centres = art->bone_rotations = nullptr;
+    art->bone_count = 0;
+}
+
 void remove_statue(int32_t index)
 {
     if (index < 0 || index >= statue_list.count) return;
     free_statue_shape(statue_at(index));
+    free_statue_pose(statue_art_at(index));
     free_names(statue_art_at(index));
     const int32_t after = statue_list.count - index - 1;
     memmove(statue_at(index), statue_at(index + 1), (size_t)after * sizeof(statue));
@@ -310,6 +320,7 @@ void cut_back_statues_to_file()
     int32_t keep = statue_file_end < 0 ? 0 : statue_file_end;
     for (int32_t i = keep; i < statue_list.count; i++) {
         free_statue_shape(statue_at(i));
+        free_statue_pose(statue_art_at(i));
         free_names(statue_art_at(i));
     }
     if (statue_list.count > keep) {
@@ -324,6 +335,7 @@ void free_statues()
 {
     for (int32_t i = 0; i < statue_list.count; i++) {
         free_statue_shape(statue_at(i));
+        free_statue_pose(statue_art_at(i));
         free_names(statue_art_at(i));
     }
     array_free(&statue_list);

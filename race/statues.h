@@ -93,9 +93,11 @@ void collide_rider_statues(rider_slot* slot);
 // Reads "@" + folder + "/statues"; 0 when it does not open.
 int read_statues(const char* folder);
 // Drops the statues after the file's (those a script or the editor added),
-// with their shapes, and rebuilds the grid.
+// with their shapes and poses, and rebuilds the grid.
 void cut_back_statues_to_file();
-// Frees every statue's shape, the lists and the grid's storage.
+// Frees the statue's pose buffers; it is drawn rigid again.
+void free_statue_pose(statue_art* art);
+// Frees every statue's shape and pose, the lists and the grid's storage.
 void free_statues();
 
 void draw_statue(int32_t index, const float* camera, int reflection);

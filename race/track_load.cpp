@@ -115,6 +115,9 @@ int load_track(const char* folder, int online)
 
     ripemd160_init(&load_digest);
     create_track_object_lists();
+    char saved_folder[track_folder_bytes + 1];
+    snprintf(saved_folder, sizeof saved_folder, "@%s", track_folder);
+    finish_terrain_save(saved_folder); // before the files are hashed
 
     loading_begin_step("Scanning");
     for (const char* name : digest_ground_files) {

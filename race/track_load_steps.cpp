@@ -72,16 +72,6 @@ int server_rider_identity(int32_t, grid_rider*)
     return 0;
 }
 
-void script_unload()
-{
-    // Destroys the track script's engine heap.
-}
-
-void script_load(const char*)
-{
-    // Loads and starts the track script.
-}
-
 void restart_time_trial_at_load()
 {
     // Puts the time-trial bike on the course.

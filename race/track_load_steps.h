@@ -1,6 +1,7 @@
 // Steps of a track reset whose work belongs to parts of the game built after
 // the track loader: demo recording and
-// playback, the state histories, the race server, the track script, time trials, the bike setup and the free camera. Each is a named
+// playback, the state histories, the race server, time trials, the bike
+// setup and the free camera. Each is a named
 // call in its place in the reset's order and does nothing (or answers
 // "none") until its part fills it in.
 #pragma once
@@ -42,11 +43,12 @@ const char* server_track_folder();
 // The identity the server gave the slot's rider; 0 when it gave none.
 int server_rider_identity(int32_t slot, grid_rider* rider);
 
-// ---- The track script ----
+// ---- The track script (script/script_host.cpp) ----
 // Unloads the track script.
 void script_unload();
 // Loads the track script by its '@' name; it may add statues and billboards.
-void script_load(const char* name);
+// 1 when it was started, 0 when it could not be read or started.
+int script_load(const char* name);
 
 // ---- Time trials, bike setup and cameras ----
 // Sets the restart distance to 2 gates, puts the bike on the course, then

@@ -80,7 +80,7 @@ texture_id load_link(const char* name, vfs_file* stream)
     text[got > 0 ? got : 0] = 0;
     vfs_close(stream);
     const char* target = trim(text);
-    if (!file_name_is_contained(target, name))
+    if (!texture_name_is_contained(target, name))
         return 0;
     texture_id texture = load_texture(target);
     if (texture) {
@@ -205,6 +205,11 @@ texture_id load_png_texture(const char* name, int32_t reduction, int32_t flags, 
 }
 
 } // namespace
+
+int texture_name_is_contained(const char* name, const char* source)
+{
+    return file_name_is_contained(name[0] == '!' ? name + 1 : name, source);
+}
 
 texture_id load_texture(const char* requested)
 {

@@ -38,6 +38,10 @@ extern int32_t load_generation;
 
 // The texture for a file name, loaded on first request; 0 on failure.
 texture_id load_texture(const char* name);
+// 1 when a texture name read from the file `source` may be loaded: past its
+// leading '!', a game name inside the game folders (file_name_is_contained,
+// which logs a refusal).
+int texture_name_is_contained(const char* name, const char* source);
 // An already registered texture (exact name first match, or ignoring case
 // with "Warning: case mismatch on '<name>'"); 0 when none. A texture of an
 // older generation is restamped and its bytes counted again. Never loads.

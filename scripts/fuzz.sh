@@ -12,7 +12,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 targets="gzip_header vfs_scanf saf_header image_readers wq_model scrambled font_cells terrain_files shape_file
-  engine_sound settings_files track_objects textures net_intake lines_file edinfo"
+  engine_sound settings_files track_objects textures net_intake lines_file edinfo script_text"
 cmake --build build/fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
 corpus=build/fuzz/corpus
@@ -115,7 +115,8 @@ seed settings_files '\x01suspension=0.5\nname=rider\ngearing=3\n' setup
 seed settings_files '\x021 2 3 1 0 0 0 60 0\n4 5 6 0 1 0 0 70 2147483647\n7 8 9 0 0 1 0 80 -2147483648\n' keys
 
 # Track object seeds: the first byte picks timing gates (0), lighting (1),
-# statues (2), billboards (3), flaggers (4) or cameras (5); the names inside
+# statues (2), billboards (3), flaggers (4), cameras (5), the title (6) or an
+# unfinished save's list (7); the names inside
 # point at files that are there, outside the folders and nowhere.
 seed track_objects '\x00version2\nstartinggate:\n[ 1 0 2 ] 0.5\n[ 3 0 4 ] 1 @t/lighting null @t/statues\ncheckpoints:\n[ 0 0 0 ] [ 10 0 0 ]\nfirstlap: 0 1\nnormallap: 0 1\n' gates
 seed track_objects '\x01sun [ 0.3 0.8 0.5 ]\nfog 0.01\nflare [ 0.1 0.2 ] [ 1 1 1 ] 4 @t/lighting\nflare [ 1 2 ] [ 1 0 0 ] 2 /etc/passwd\n' lighting
@@ -123,6 +124,8 @@ seed track_objects '\x02[ 10 0 10 ] 0 @t/statues @t/statues @t/statues\n[ 1 2 3 
 seed track_objects '\x03[ 1 0 1 ] 4 2 #ff0000#@t/billboards\n[ 2 0 2 ] 1 1 @../../x.png\n' billboards
 seed track_objects '\x04[ 0 0 0 ] [ 10 0 0 ] 2 1 3 @a.png @b.png @c.png @d.png @e.png\n[ 5 0 5 ] 2 1 @f.png @g.png @h.png\n' flaggers
 seed track_objects '\x05addcamera 1 2 3\nfov 60\ngate 0\naddcamera 4 5 6\n' cameras
+seed track_objects '\x06Sandy Hollow (long)\r\nsecond line\n' desc
+seed track_objects '\x07files of one save, to be renamed in this order\nterrain.png\nterrain.hf\n../../x\n' saving
 
 # Texture seeds: a LINK to the file itself, an animation with inline and
 # named frames, and a W7 picture.
@@ -152,6 +155,20 @@ seed_edinfo() { printf "$1" > "$corpus/edinfo/$2"; }
 seed_edinfo 'add_gradient 1.500000 2.250000 40.000000 -3.000000\nadd_point 0 0.000000 0.000000\nadd_point 1 12.500000 3.125000\nadd_point 0 40.100000 -1.000000\nadd_gradient -7 8 9 10\nadd_point 1 0 1\nadd_point 0 5 2\n' written
 seed_edinfo 'add_point 0 1 2\n  add_gradient 0 0 0 0\nadd_point 1 0 1\nadd_point 1 0 5\nadd_point 1 1e-30 7\nadd_gradient 0 nan 1 1\nadd_point 0 20 3\nadd_gradientx 1 2 3 4\n' damaged
 
+# Script seeds: the stock kind of script, every native with odd arguments,
+# poses, a loop that never ends and a heap that grows without end.
+seed_script() { printf '%s' "$1" > "$corpus/script_text/$2"; }
+seed_script 'var s = qz.add_statue(1, 0, 2, 0, "@startgate.wq", "@startgate.ppm", ""); var b = qz.add_billboard(0, 8, 0, 1.5, 1, "@colors/white.png");
+qz.tic_handler = function (t) { qz.move_statue(s, 1, 0, 2, t % 3); qz.color_billboard(b, 1, 0.5, 0, 1); };
+qz.frame_handler = function (t) { var o = qz.get_running_order(); var p = qz.get_position(0); qz.message("at " + t + o.length + p); };' stock_like
+seed_script 'var m = []; var p = []; qz.get_camera_location(p, m); qz.move_statue_absolute(-1, 1, 2, 3, m); qz.move_billboard(NaN, 1, 2, 3);
+qz.get_timing(1e40, -1); qz.gate_from_timing_position(-Infinity); qz.find_statue("", "", -1e9); qz.find_billboard("@x.png", 0);
+qz.read_texture("@../../etc/passwd"); qz.add_sound("/dev/zero"); qz.paste_custom_frame(1, 2, 3, 4, 5, 6, 7, 8); qz.get_tile_number(1e30, -1e30);' odd_arguments
+seed_script 'var s = qz.cache_pose_sequence({frame_count: 3, bone_count: 2, rest_centers: [0,0,0,1,1,1], poses: [{centers: [1,2,3,4,5,6], rotations: [1,0,0,0,1,0,0,0,1,1,0,0,0,1,0,0,0,1]}, {centers: [], rotations: []}, {centers: [9], rotations: [2]}]});
+qz.pose_statue_from_sequence(0, s, 1.5); qz.pose_statue(1, 32, [], [], []); qz.create_pose_sequence(65536, 32);' poses
+seed_script 'qz.tic_handler = function () { for (;;) {} };' endless_handler
+seed_script 'var keep = []; for (;;) keep.push(new Array(1000).join("x") + keep.length);' growing
+
 # A fixed seed and a fixed number of runs make each step repeat exactly, so
 # what passes here passes on every machine; the time cap only guards against
 # a very slow one.
@@ -179,3 +196,4 @@ run_target textures 5000
 run_target net_intake 100000
 run_target lines_file 3000
 run_target edinfo 300000
+run_target script_text 3000

@@ -24,11 +24,9 @@ done
 
 # CTest gives every test a process of its own; a program run whole, in a
 # shuffled order, also shows state one test leaves for the next.
-# A fixed order, so a run here repeats on every machine. The front end's
-# program still leaves state between its tests (settings, and the program
-# runs it forks), so it runs under CTest only until that is mended.
+# A fixed order, so a run here repeats on every machine.
 echo "== release test programs, whole and shuffled"
-WHOLE_SKIP=test_frontend scripts/test_whole.sh build/release "$jobs" 1
+scripts/test_whole.sh build/release "$jobs" 1
 
 echo "== fuzz targets"
 scripts/fuzz.sh

@@ -181,6 +181,7 @@ void choose_pyramid_levels(terrain* t)
 int load_terrain(terrain* t, const char* folder)
 {
     reset_terrain_record(t);
+    finish_terrain_save(folder);
 
     terrain_loading_step("Loading terrain");
     vfs_file* stream = open_track_file(folder, "terrain.hf", 1);

@@ -38,8 +38,10 @@ void abort_all(vfs_save* saves, int count)
 } // namespace
 
 // Every file is written and synced under its temporary name before the
-// first rename, so a failed save leaves the old set whole; the samples are
-// renamed before the header, so the header in place always describes them.
+// first rename, so a failed save leaves the old set whole; the journal makes
+// a save killed among the renames one that the next load finishes. The
+// samples are renamed before the header, as a reader without the journal
+// best takes a header with the samples it describes.
 int save_terrain(terrain* t)
 {
     char folder[track_folder_bytes + 1];
@@ -74,9 +76,18 @@ int save_terrain(terrain* t)
         return 0;
     }
     std::swap(saves[0], saves[1]); // the samples are renamed first
-    if (!vfs_save_commit_all(saves, count))
+    char journal[1040];
+    track_file_name(journal, sizeof journal, folder, "terrain.saving", "");
+    if (!vfs_save_commit_set(saves, count, journal))
         return report("Can't write '%s'", "terrain");
     t->min_height = min_height;
     t->max_height = max_height;
     return 1;
+}
+
+int finish_terrain_save(const char* folder)
+{
+    char journal[1040];
+    track_file_name(journal, sizeof journal, folder, "terrain.saving", "");
+    return journal[0] ? vfs_save_finish_set(journal) : 1;
 }

@@ -10,11 +10,18 @@
 
 #include "core/alloc.h"
 #include "core/console.h"
+#include "core/vfs.h"
 #include "render/texture_registry.h"
 
 const char* tile_info_file = nullptr;
 
 namespace {
+
+// The file the names come from, for the line about a refused one.
+const char* names_source()
+{
+    return tile_info_file ? tile_info_file : "tile kinds";
+}
 
 const float pi = 3.14159265358979323846f;
 const double tic_length = 1.0 / 128.0;
@@ -185,7 +192,7 @@ void roost_token(roost_type* roost, const char* token)
     const char* cursor = token;
     char field[32];
     if (skip_prefix(&cursor, "texture=")) {
-        roost->texture = load_texture(cursor);
+        roost->texture = texture_name_is_contained(cursor, names_source()) ? load_texture(cursor) : 0;
         return;
     }
     if (skip_prefix(&cursor, "splash=")) {
@@ -224,7 +231,7 @@ void treadmark_token(treadmark_type* mark, const char* token)
     char field[32];
     if (skip_prefix(&cursor, "texture=")) {
         checked_free(mark->texture_name);
-        mark->texture_name = copy_text(cursor);
+        mark->texture_name = file_name_is_contained(cursor, names_source()) ? copy_text(cursor) : NULL;
         return;
     }
     for (const float_token& entry : treadmark_float_tokens) {
@@ -374,7 +381,7 @@ void tileinfo_keyword(tile_kind_reader* reader, const char* keyword, const char*
     } else if (!strcmp(keyword, "name")) {
         copy_cut(w->name, tile_name_bytes, value);
     } else if (!strcmp(keyword, "texture")) {
-        copy_cut(w->texture_name, tile_texture_name_bytes, value);
+        copy_cut(w->texture_name, tile_texture_name_bytes, file_name_is_contained(value, names_source()) ? value : "");
     } else if (!strcmp(keyword, "friction")) {
         if (w->friction_count >= tile_curve_points) {
             warn("tileinfo warning: too many friction points\n");
@@ -591,7 +598,7 @@ void tile_reader_texturelist_line(tile_kind_reader* reader, const char* line)
     tables->roost[k][0].mode = 1;
     for (int m = 0; m < tile_treadmark_types; m++) tables->treadmarks[k][m] = default_treadmark();
     tables->erosion[k] = default_erosion_params();
-    reader->texture_names[k] = copy_text(texture);
+    reader->texture_names[k] = file_name_is_contained(texture, names_source()) ? copy_text(texture) : NULL;
     reader->count++;
     if (reader->count == max_tile_kinds) reader->full = 1;
 }

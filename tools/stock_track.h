@@ -510,6 +510,9 @@ std::string lighting_text();
 std::string statues_text();
 std::string billboards_text(const centreline& line);
 std::string flaggers_text(const centreline& line);
+// The track's script and its horn (tools/stock_track_script.h).
+std::string frills_script_text(const centreline& line, const std::string& track_name);
+std::string gate_horn_raw();
 
 // The terrain files of the track, name and bytes; the textures are named
 // "@" + track_name + "/" + file, the track folder as the game sees it.
@@ -541,6 +544,8 @@ inline std::vector<std::pair<std::string, std::string>> track_files(const std::s
     files.emplace_back("statues", statues_text());
     files.emplace_back("billboards", billboards_text(data.line));
     files.emplace_back("flaggers", flaggers_text(data.line));
+    files.emplace_back("frills.js", frills_script_text(data.line, track_name));
+    files.emplace_back("gate_horn.raw", gate_horn_raw());
 
     auto ppm = [&](const char* name, const std::vector<uint8_t>& rgb, int side) {
         std::string header_text = "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n";
@@ -576,3 +581,4 @@ inline bool write_track(const std::filesystem::path& folder, const std::string& 
 
 #include "tools/stock_timing_gates.h"
 #include "tools/stock_track_objects.h"
+#include "tools/stock_track_script.h"

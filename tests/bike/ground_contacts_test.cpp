@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "bike/body_pose.h"
+#include "bike/collision_shape.h"
+#include "bike/contact_geometry.h"
 #include "bike/ground_contacts.h"
 #include "bike/rider_body.h"
 #include "bike/soft_contact.h"
@@ -416,6 +419,132 @@ TEST_F(Feet, RidingFeetFollowTheirTargets)
     EXPECT_GT(wl, 0.9f);
     for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(slot->crash_anchors[0][i], left[i]);
     EXPECT_FLOAT_EQ(slot->crash_anchors[1][2], -3);
+}
+
+// Fine cells with relief, so that a tyre spans several of them and its
+// square reaches cells its box does not.
+float fine_bumps(int32_t c, int32_t r)
+{
+    return 0.3f * std::sin(0.7f * (float)c) + 0.2f * std::cos(1.1f * (float)r) + (float)((c * 5 + r * 3) % 4) * 0.05f;
+}
+
+class FineGround : public ::testing::Test {
+protected:
+    race_world physics;
+    ground_world ground{fine_bumps, 6, 0.5f};
+    rider_slot* slot = nullptr;
+    std::mt19937 random{2026};
+
+    void SetUp() override { slot = physics.build_rider(3, 16, 0, 16); }
+
+    float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
+
+    // A random turn: the unit quaternion of a normalised Gaussian 4-vector.
+    void random_rotation(dBodyID body)
+    {
+        std::normal_distribution<double> g;
+        dQuaternion q = {g(random), g(random), g(random), g(random)};
+        const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        for (double& k : q) k /= length;
+        dBodySetQuaternion(body, q);
+    }
+};
+
+// Every triangle of the cells under the square of half side R + r around
+// the wheel centre through the full test, the deepest kept (the first of
+// equals), as the search did before it narrowed the cells.
+int deepest_over_the_square(const terrain* t, const wheel_contact* wheel, float point[3], float normal[3],
+                            float* depth)
+{
+    float c[3], end[3], a[3];
+    body_position(wheel->wheel, c);
+    body_point_world(wheel->wheel, wheel->axle_point, end);
+    for (int i = 0; i < 3; i++) a[i] = end[i] - c[i];
+    const float R = wheel->major_radius, r = wheel->minor_radius, s = t->spacing;
+    const int x0 = (int)std::floor((c[0] - (R + r)) / s), x1 = (int)std::ceil((c[0] + (R + r)) / s) - 1;
+    const int z0 = (int)std::floor((c[2] - (R + r)) / s), z1 = (int)std::ceil((c[2] + (R + r)) / s) - 1;
+    float best = 0;
+    for (int z = z0; z <= z1; z++)
+        for (int x = x0; x <= x1; x++) {
+            float triangles[2][9];
+            ground_cell_triangles(t, x, z, triangles[0], triangles[1]);
+            for (const float* triangle : triangles) {
+                float p[3], n[3];
+                const float d = torus_triangle_contact(p, n, c, a, R, r, triangle);
+                if (d > best) {
+                    best = d;
+                    memcpy(point, p, sizeof p);
+                    memcpy(normal, n, sizeof n);
+                }
+            }
+        }
+    *depth = best;
+    return best > 0;
+}
+
+TEST_F(FineGround, DeepestTyreContactIsTheOneOfEveryTriangleUnderTheWheel)
+{
+    wheel_contact* wheels[2] = {&slot->front_contact, &slot->rear_contact};
+    int touching = 0;
+    for (int k = 0; k < 1500; k++) {
+        wheel_contact* wheel = wheels[k & 1];
+        const float R = wheel->major_radius, r = wheel->minor_radius;
+        const float x = uniform(12, 20), z = uniform(12, 20);
+        const float ground_y = terrain_height(ground.t, x, z);
+        dBodySetPosition(wheel->wheel, x, ground_y + uniform(-0.2f, 1.6f) * (R + r), z);
+        random_rotation(wheel->wheel);
+        float point[3], normal[3], depth = 0, want_point[3], want_normal[3], want_depth = 0;
+        const int found = wheel_ground_deepest(ground.t, wheel, point, normal, &depth);
+        const int want = deepest_over_the_square(ground.t, wheel, want_point, want_normal, &want_depth);
+        ASSERT_EQ(found, want) << k;
+        if (!found) continue;
+        touching++;
+        // Bit for bit the same contact: the simulation replays it.
+        ASSERT_EQ(memcmp(&depth, &want_depth, sizeof depth), 0) << k;
+        ASSERT_EQ(memcmp(point, want_point, sizeof point), 0) << k;
+        // The normal comes back turned up and made unit.
+        float length = std::sqrt(want_normal[0] * want_normal[0] + want_normal[1] * want_normal[1] +
+                                 want_normal[2] * want_normal[2]);
+        if (want_normal[1] >= 0 && length > 0) {
+            for (int i = 0; i < 3; i++) EXPECT_NEAR(normal[i], want_normal[i] / length, 1e-6) << k;
+        }
+    }
+    // The poses cover both outcomes well.
+    EXPECT_GT(touching, 300);
+    EXPECT_LT(touching, 1200);
+}
+
+TEST_F(FineGround, ShapeTouchesWhereOneOfItsSpheresTouches)
+{
+    const collision_sphere spheres[] = {
+        {{0, 0, 0}, 0.4f, 1, 25000, 2500},   {{1.5f, 0.2f, 0}, 0.3f, 1, 25000, 2500},
+        {{-1, 0.8f, 0.5f}, 0.5f, 1, 25000, 2500}, {{0, -0.6f, -1.2f}, 0.25f, 1, 25000, 2500},
+    };
+    shape_set* shape = physics.shape_from(spheres, 4);
+    dBodyID body = slot->bodies[BODY_SWINGARM];
+    int touching = 0;
+    for (int k = 0; k < 2000; k++) {
+        const float x = uniform(13, 19), z = uniform(13, 19);
+        const float at[3] = {x, terrain_height(ground.t, x, z) + uniform(-0.5f, 2.5f), z};
+        dBodySetPosition(body, at[0], at[1], at[2]);
+        random_rotation(body);
+        float rotation[9];
+        body_rotation(body, rotation);
+        // The placed spheres one by one.
+        place_shape(shape, at, rotation);
+        int want = 0;
+        for (int32_t i = 0; i < shape->count; i++) {
+            float point[3], normal[3], depth;
+            want += sphere_ground_test(ground.t, shape->spheres[i].centre, shape->spheres[i].radius, point, normal,
+                                       &depth);
+        }
+        dJointGroupEmpty(race.contact_group);
+        ASSERT_EQ(shape_ground_contacts(shape, body, at, rotation, ground.t), want > 0) << k;
+        ASSERT_EQ(contact_joints(body), want) << k;
+        touching += want > 0;
+    }
+    EXPECT_GT(touching, 300);
+    EXPECT_LT(touching, 1700);
 }
 
 } // namespace

@@ -209,6 +209,23 @@ TEST(RiderDraw, APosedRiderOnItsBike)
             write_png_rgb(png.c_str(), outside.data(), size, size);
             printf("drew %s\n", png.c_str());
 
+            // Looking away from the rider, or with it past the far plane,
+            // nothing of it is sent to GL; in view it is.
+            model_triangle_count = 0;
+            draw_frame(slot, view, RIDER_VIEW_OUTSIDE);
+            const int32_t in_view = model_triangle_count;
+            const float away_centre[3] = {2 * eye[0] - centre[0], 2 * eye[1] - centre[1], 2 * eye[2] - centre[2]};
+            camera away(eye, away_centre);
+            model_triangle_count = 0;
+            draw_frame(slot, away, RIDER_VIEW_OUTSIDE);
+            const int32_t looking_away = model_triangle_count;
+            const float far_eye[3] = {eye[0] + 110 * (eye[0] - centre[0]), eye[1], eye[2] + 110 * (eye[2] - centre[2])};
+            camera far(far_eye, centre);
+            model_triangle_count = 0;
+            draw_frame(slot, far, RIDER_VIEW_OUTSIDE);
+            check(in_view > 0 && looking_away == 0 && model_triangle_count == 0,
+                  "only a rider in the view is drawn");
+
             std::vector<uint8_t> bike_only = draw_frame(slot, view, RIDER_VIEW_BIKE_ONLY);
             png = pictures + "/rider_bike_only.png";
             write_png_rgb(png.c_str(), bike_only.data(), size, size);

@@ -1,8 +1,10 @@
+#include "core/alloc.h"
 #include "core/digest.h"
 #include "core/file_index.h"
 #include "core/game_data.h"
 #include "core/process_memory.h"
 #include "core/vfs.h"
+#include "core/vfs_save.h"
 #include "tests/core/index_fixtures.h"
 
 #include "stock_data_digest.h"
@@ -54,6 +56,91 @@ TEST(AtNames, NamesLeadingOutsideTheRootsOpenNothing)
     EXPECT_FALSE(std::filesystem::exists(world.folder.path + "/share/secret.txt"));
     std::string log = read_whole_file(world.log());
     EXPECT_NE(log.find("Refusing file name @../secret.txt: it leads outside the game folders\n"), std::string::npos) << log;
+}
+
+// Symbolic links inside the game folders may point anywhere inside them
+// (and a home folder may itself be a link), but a link leading out of them,
+// to a file or to a folder, opens nothing, looked up directly or through the
+// file index.
+TEST(AtNames, SymbolicLinksLeadingOutsideTheRootsOpenNothing)
+{
+    index_world world;
+    world.put("secret.txt", "outside");
+    world.put("elsewhere/f.txt", "outside too");
+    world.put_home("tracks/t/real.txt", "in the home folder");
+    world.put_data("stock.txt", "in the game data");
+    const std::string track = world.home() + "tracks/t/";
+    std::filesystem::create_symlink("real.txt", track + "alias.txt");
+    std::filesystem::create_symlink(world.data() + "stock.txt", track + "stock.txt");
+    std::filesystem::create_symlink(world.folder.path + "/secret.txt", track + "secret.txt");
+    std::filesystem::create_symlink("../../../../secret.txt", track + "climb.txt");
+    std::filesystem::create_symlink(world.folder.path + "/elsewhere", track + "elsewhere");
+    std::filesystem::create_symlink(world.folder.path + "/share", world.folder.path + "/linked-share");
+    auto result = world.run([&] {
+        setenv("XDG_DATA_HOME", (world.folder.path + "/linked-share").c_str(), 1);
+        for (int indexed = 0; indexed < 2; ++indexed) {
+            if (indexed)
+                file_index_build();
+            for (const char* name : { "real", "alias", "stock", "secret", "climb", "elsewhere/f" }) {
+                char* text = file_to_string((std::string("@tracks/t/") + name + ".txt").c_str());
+                printf("%s:%s ", name, text ? text : "-");
+                checked_free(text);
+            }
+        }
+        vfs_shutdown();
+        return 0;
+    });
+    const std::string once = "real:in the home folder alias:in the home folder stock:in the game data secret:- "
+                             "climb:- elsewhere/f:- ";
+    EXPECT_EQ(result.output, once + once);
+    std::string log = read_whole_file(world.log());
+    EXPECT_NE(log.find("secret.txt: it leads outside the game folders (to " + world.folder.path + "/secret.txt)"),
+              std::string::npos)
+        << log;
+}
+
+// No write leaves the home folder by a link inside it: a link planted under
+// a save's temporary name is replaced, not written through; a folder linking
+// out and a file that is a link are refused before anything is emptied. A
+// home folder that is itself a link is written as usual.
+TEST(AtNames, WritesNeverFollowSymbolicLinksOutOfTheHomeFolder)
+{
+    index_world world;
+    world.put("victim.txt", "precious");
+    world.put("elsewhere/keep.txt", "kept");
+    world.put_home("tracks/t/terrain.hf", "old header");
+    const std::string track = world.home() + "tracks/t/";
+    std::filesystem::create_symlink(world.folder.path + "/victim.txt", track + "terrain.hf.tmp");
+    std::filesystem::create_symlink(world.folder.path + "/victim.txt", track + "direct");
+    std::filesystem::create_symlink(world.folder.path + "/elsewhere", track + "out");
+    std::filesystem::create_symlink(world.folder.path + "/share", world.folder.path + "/linked-share");
+    auto result = world.run([&] {
+        setenv("XDG_DATA_HOME", (world.folder.path + "/linked-share").c_str(), 1);
+        vfs_save save;
+        int saved = vfs_save_begin(&save, "@tracks/t/terrain.hf");
+        if (saved) {
+            vfs_printf(save.stream, "new header");
+            saved = vfs_save_commit(&save);
+        }
+        int opened = 0;
+        for (const char* name : { "@tracks/t/direct", "@tracks/t/out/keep.txt", "@tracks/t/out/new.txt" }) {
+            vfs_file* stream = vfs_open(name, "wb");
+            opened += stream != nullptr;
+            vfs_close(stream);
+        }
+        vfs_file* inside = vfs_open("@tracks/t/fresh", "wb");
+        printf("%d %d %d", saved, opened, inside != nullptr);
+        vfs_close(inside);
+        return 0;
+    });
+    EXPECT_EQ(result.output, "1 0 1");
+    EXPECT_EQ(read_whole_file(track + "terrain.hf"), "new header");
+    EXPECT_EQ(read_whole_file(world.folder / "victim.txt"), "precious");
+    EXPECT_EQ(read_whole_file(world.folder / "elsewhere/keep.txt"), "kept");
+    EXPECT_FALSE(std::filesystem::exists(world.folder.path + "/elsewhere/new.txt"));
+    EXPECT_TRUE(std::filesystem::exists(track + "fresh"));
+    std::string log = read_whole_file(world.log());
+    EXPECT_NE(log.find("Can't write @tracks/t/out/new.txt: it leads outside the home folder"), std::string::npos) << log;
 }
 
 TEST(Rename, ReplacesTheTargetAndKeepsItWhenTheRenameFails)

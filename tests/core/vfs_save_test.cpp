@@ -1,3 +1,4 @@
+#include "core/alloc.h"
 #include "core/vfs.h"
 #include "core/vfs_save.h"
 #include "tests/core/index_fixtures.h"
@@ -88,6 +89,79 @@ TEST(AtomicSave, ASetChangesNoFileWhenOneOfItFails)
         world.put_home("tracks/t/terrain.png", "old image");
         world.put_home("tracks/t/tilemap", "old tiles");
     }
+}
+
+// A set saved with a journal and cut short after any number of renames (as
+// a program killed there would leave it) is finished by the next reader:
+// every file is then the new one, and no temporary or journal is left. Cut
+// before the journal is in place, the old set stays whole.
+TEST(AtomicSave, ASetCutShortAmongItsRenamesIsFinishedByTheNextReader)
+{
+    const char* files[] = { "terrain.png", "terrain.hf", "tilemap" };
+    for (int renames = 0; renames <= 4; ++renames) {
+        index_world world;
+        for (const char* file : files)
+            world.put_home(std::string("tracks/t/") + file, std::string("old ") + file);
+        auto result = world.run([&] {
+            vfs_save saves[3];
+            for (int i = 0; i < 3; ++i) {
+                if (!vfs_save_begin(&saves[i], (std::string("@tracks/t/") + files[i]).c_str()))
+                    return 1;
+                vfs_printf(saves[i].stream, "new %s", files[i]);
+            }
+            vfs_fail_renames_after(renames); // the journal's rename is the first
+            int committed = vfs_save_commit_set(saves, 3, "@tracks/t/terrain.saving");
+            vfs_fail_renames_after(-1);
+            printf("%d", committed);
+            // What a reader of the set finds on disk at this point.
+            for (const char* file : files) {
+                char* text = file_to_string((std::string("@tracks/t/") + file).c_str());
+                printf(" %s", text ? text : "-");
+                checked_free(text);
+            }
+            printf(" %d", vfs_save_finish_set("@tracks/t/terrain.saving"));
+            return 0;
+        });
+        std::string expected_disk;
+        for (int i = 0; i < 3; ++i)
+            expected_disk += std::string(renames >= i + 2 ? " new " : " old ") + files[i];
+        EXPECT_EQ(result.output, std::string(renames >= 4 ? "1" : "0") + expected_disk + " 1") << renames;
+        const char* kept = renames == 0 ? "old " : "new ";
+        for (const char* file : files) {
+            EXPECT_EQ(read_whole_file(world.home() + "tracks/t/" + file), kept + std::string(file)) << renames;
+            EXPECT_FALSE(std::filesystem::exists(world.home() + "tracks/t/" + file + ".tmp")) << renames;
+        }
+        EXPECT_FALSE(std::filesystem::exists(world.home() + "tracks/t/terrain.saving")) << renames;
+        EXPECT_FALSE(std::filesystem::exists(world.home() + "tracks/t/terrain.saving.tmp")) << renames;
+    }
+}
+
+// A journal is only ever a list of files of its own folder: names with a
+// folder in them are not renamed, and a file that is no journal is left
+// alone.
+TEST(AtomicSave, AJournalRenamesOnlyFilesOfItsFolder)
+{
+    index_world world;
+    world.put_home("tracks/t/terrain.saving",
+                   "files of one save, to be renamed in this order\n../../config\n/tmp/x\nsub/a\n..\ntilemap\n");
+    world.put_home("config.tmp", "planted");
+    world.put_home("tracks/t/sub/a.tmp", "planted");
+    world.put_home("tracks/t/tilemap.tmp", "new tiles");
+    world.put_home("tracks/u/terrain.saving", "something else\ntilemap\n");
+    world.put_home("tracks/u/tilemap.tmp", "kept aside");
+    auto result = world.run([] {
+        printf("%d%d", vfs_save_finish_set("@tracks/t/terrain.saving"), vfs_save_finish_set("@tracks/u/terrain.saving"));
+        return 0;
+    });
+    EXPECT_EQ(result.output, "10");
+    EXPECT_EQ(read_whole_file(world.home() + "tracks/t/tilemap"), "new tiles");
+    EXPECT_FALSE(std::filesystem::exists(world.home() + "config"));
+    EXPECT_FALSE(std::filesystem::exists(world.home() + "tracks/t/sub/a"));
+    EXPECT_FALSE(std::filesystem::exists(world.home() + "tracks/t/terrain.saving"));
+    EXPECT_FALSE(std::filesystem::exists(world.home() + "tracks/u/tilemap"));
+    EXPECT_TRUE(std::filesystem::exists(world.home() + "tracks/u/terrain.saving"));
+    std::string log = read_whole_file(world.log());
+    EXPECT_NE(log.find("refusing ../../config"), std::string::npos) << log;
 }
 
 TEST(AtomicSave, AbortRemovesTheTemporary)

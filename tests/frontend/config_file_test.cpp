@@ -15,9 +15,11 @@
 
 namespace {
 
-// Start-up's defaults without a display: bike names, stability map, preset 0.
+// Start-up's defaults without a display: the built-in values (whatever an
+// earlier test in this process changed), bike names, stability map, preset 0.
 void apply_startup_defaults()
 {
+    reset_settings();
     attach_bike_names();
     set_choice_by_text(&bike_choice, "yz250f(2017)");
     apply_stability((int)stability_slider.value);
@@ -73,6 +75,31 @@ TEST(ConfigFile, WriteReadIntoFreshDefaultsWriteAgainIsByteIdentical)
     EXPECT_NE(a.find("server_name_hist03=example.org:1234\n"), std::string::npos);
     EXPECT_NE(a.find("slot00=Robot (4 stroke)\n"), std::string::npos);
     EXPECT_NE(a.find("rider_texture=red\n"), std::string::npos);
+}
+
+// Every setting the file holds comes back to its default: the file written
+// after changes and a reset is the default file, byte for byte.
+TEST(ConfigFile, ResetSettingsGivesEveryWrittenSettingItsDefaultBack)
+{
+    std::string folder = make_temp_folder();
+    std::string fresh = folder + "/fresh", after = folder + "/after";
+    auto r = run_in_subprocess([&] {
+        apply_startup_defaults();
+        if (!write_config_file(fresh))
+            return 1;
+        change_some_settings();
+        read_config_line("video_mode", "Windowed");
+        read_config_line("track", "Big Hills");
+        set_text_field(&number_field, "99");
+        read_binding(&control_bindings[binding_left], "q");
+        apply_startup_defaults();
+        return write_config_file(after) ? 0 : 2;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string a = read_whole_file(fresh), b = read_whole_file(after);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a.find("\nname=Joe Motocross\n"), std::string::npos);
+    EXPECT_NE(a.find("\ntrack=\n"), std::string::npos);
 }
 
 TEST(ConfigFile, DefaultFileStartsAndEndsInOrder)

@@ -45,7 +45,18 @@ int square_column(int j)
     return column < size ? column : size - 1;
 }
 
-TEST(LoadingScreen, BusyIndicatorShowsTheCountInBinaryWithTheBandAndFadesIn)
+// Each test starts the screen as a program run does and leaves no clock,
+// window or count of its own behind.
+struct LoadingScreen : ::testing::Test {
+    void SetUp() override { reset_loading_screen(); }
+    void TearDown() override
+    {
+        main_display = nullptr;
+        reset_loading_screen();
+    }
+};
+
+TEST_F(LoadingScreen, BusyIndicatorShowsTheCountInBinaryWithTheBandAndFadesIn)
 {
     display* d = nullptr;
     ASSERT_NO_FATAL_FAILURE(open_real_context(&d, "Velmoor busy", size, 1));
@@ -93,7 +104,7 @@ TEST(LoadingScreen, BusyIndicatorShowsTheCountInBinaryWithTheBandAndFadesIn)
     close_gl_display(d);
 }
 
-TEST(LoadingScreen, ProgressDotsComeInTurnAtMostEveryEighthOfASecond)
+TEST_F(LoadingScreen, ProgressDotsComeInTurnAtMostEveryEighthOfASecond)
 {
     request_gl_version(3, 1, 1);
     display* d = open_gl_display("Velmoor loading", 160, 120, 32, 0, 16, 0, 0);

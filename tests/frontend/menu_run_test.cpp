@@ -8,7 +8,8 @@
 // The program runs inside a forked child of this test so that a thread
 // there can type on its window through SDL's event queue and read the menu
 // and race state between keys. Screenshots of the menus land in the home
-// folder and are copied beside the test program for a person to look at.
+// folder and are copied into the build's test output folder for a person to
+// look at.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -271,6 +272,7 @@ TEST(MenuRun, APlayerReachesARaceOnEitherStockTrackThroughTheMenusAlone)
             const int err = open(run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
             dup2(err, 2);
+            start_as_new_process();
             std::thread(play_through_menus, report, c.row).detach();
             std::vector<std::string> storage = {"velmoor", "--nosound", "--width", std::to_string(width),
                                                 "--height", std::to_string(height)};
@@ -312,7 +314,7 @@ TEST(MenuRun, APlayerReachesARaceOnEitherStockTrackThroughTheMenusAlone)
             snprintf(name, sizeof name, "screenshot%03d.png", k);
             std::error_code e;
             std::filesystem::copy_file(run.home + "/Velmoor/" + name,
-                                       build + "/menu_run_" + std::to_string(c.row) + "_" + name,
+                                       test_output_path("menu_run_" + std::to_string(c.row) + "_" + name),
                                        std::filesystem::copy_options::overwrite_existing, e);
         }
     }

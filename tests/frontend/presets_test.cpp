@@ -70,7 +70,16 @@ TEST(Presets, StartupWithoutAConfigurationIsCompatibility)
     EXPECT_EQ(r.exit_code, 0) << r.output;
 }
 
-TEST(ServerHistory, NewestFirstOnceEachAndSixteenAtMost)
+// The history and the server field are left empty, as start-up has them.
+struct ServerHistory : ::testing::Test {
+    void TearDown() override
+    {
+        clear_server_history();
+        set_text_field(&server_field, "");
+    }
+};
+
+TEST_F(ServerHistory, NewestFirstOnceEachAndSixteenAtMost)
 {
     clear_server_history();
     set_text_field(&server_field, "");

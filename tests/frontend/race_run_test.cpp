@@ -6,15 +6,14 @@
 // hand and then from the chase view, drawn and heard, with nothing wrong in
 // the log and shutdown in order.
 //
-// The program runs inside a forked child of this test so that a thread
-// there can type on its window through SDL's event queue (the keyboard a
-// person would use) and watch the player's rider. The race writes no line
-// per gate crossing, so the watcher reads the rider's crossings itself.
-// `--warp` runs 100 tics a frame, so the wait for the gate drop is short
-// even on a loaded machine.
+// The program runs inside a forked child of this test so that the player
+// can type on its window's event queue (where the keyboard's keys arrive) and
+// watch the player's rider from the program's tic hook. The race writes no
+// line per gate crossing, so the player reads the rider's crossings itself.
+// `--warp` runs 100 tics a frame, so the wait for the gate drop is short,
+// and the race is seeded the same every run, so the ride is the same.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
 #include <csignal>
 #include <cmath>
 #include <cstdint>
@@ -25,7 +24,6 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +35,8 @@
 #include "frontend/main_loop.h"
 #include "frontend/menus.h"
 #include "frontend/program.h"
+#include "platform/input_events.h"
+#include "platform/main_handles.h"
 #include "race/race_state.h"
 #include "race/rider_timing.h"
 #include "race/track_load.h"
@@ -48,23 +48,6 @@
 namespace {
 
 const int width = 320, height = 240;
-
-// Presses or releases a key on the program's window.
-void type_key(SDL_Scancode key, int pressed)
-{
-    SDL_Window* window = nullptr;
-    for (Uint32 id = 1; id < 16 && !window; id++) window = SDL_GetWindowFromID(id);
-    if (!window)
-        return;
-    SDL_Event event = {};
-    event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.timestamp = SDL_GetTicks();
-    event.key.windowID = SDL_GetWindowID(window);
-    event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = key;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-    SDL_PushEvent(&event);
-}
 
 // Which way the rider must turn to face its next timing gate: +1 left, -1
 // right, 0 when it faces it closely enough (the bike faces its -Z axis).
@@ -82,87 +65,125 @@ int turn_toward_next_gate(rider_slot* rider)
     return error > 0.15 ? -1 : error < -0.15 ? 1 : 0;
 }
 
-// In the child: once the gate drops, rides on the throttle key (X) and
-// steers with the arrow keys toward the next gate as a person would, and
-// changes to the chase view; writes
-// the player's bike position and crossings to `report` every 50 ms, and asks
-// the program to end (as a terminal would) once two gates are behind it or
-// the time is up. It stops reading the race before asking, so it never reads
-// riders that shutdown frees.
-// Types a key (pressed and released) once the open screen is `screen`, in
-// a frame after the one that opened it: the menus take no more keys in the
-// frame in which their screen changed.
-bool type_on_screen(int screen, SDL_Scancode key)
+// The player, in the child, on the program's own tics: the tic hook takes the
+// menus (Enter on the main menu, Down and Enter on New Race), then, once the
+// gate drops, rides on the throttle key (X), steers with the arrow keys toward
+// the next gate as a person would and changes to the chase view. Every key
+// goes into the window's event queue stamped with the tic's moment, so the
+// tic that decides it also takes it, however loaded the machine is. The
+// player's bike position and crossings go to the report every 16 tics; two
+// gates behind it, or a limit of tics, and it asks the program to end.
+struct keyboard_player {
+    FILE* report = nullptr;
+    int stage = 0;            // 0 main menu, 1 New Race, 2 its Start, 3 riding
+    int seen_screen = -2;
+    double typed_frame = -1.0; // the frame of the last key typed on a menu
+    int held_turn = 0, held_throttle = 0, chase_view = 0;
+    int64_t tics = 0;
+};
+keyboard_player player;
+
+void queue_key(const char* name, int pressed, double moment)
 {
-    for (int wait = 0; wait < 20 * 120 && menu_screen != screen; wait++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (menu_screen != screen)
+    uint32_t code;
+    if (!key_code_from_name(main_display, &code, name))
+        return;
+    const double whole = std::floor(moment);
+    queue_input_event(main_display, code, pressed, (int32_t)whole, (int32_t)((moment - whole) * 1e6));
+}
+
+// Presses and releases a menu key in a frame after the one that opened the
+// screen and after the one of the previous key: the menus take no more keys
+// in the frame in which their screen changed.
+bool type_menu_key(const char* name, double moment)
+{
+    if (menu_screen != player.seen_screen) {
+        player.seen_screen = menu_screen;
+        player.typed_frame = running_time;
+    }
+    if (running_time == player.typed_frame)
         return false;
-    const double frame = running_time;
-    for (int wait = 0; wait < 20 * 60 && running_time == frame; wait++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    type_key(key, 1);
-    type_key(key, 0);
+    queue_key(name, 1, moment);
+    queue_key(name, 0, moment);
+    player.typed_frame = running_time;
     return true;
 }
 
-void ride_and_watch(std::string report)
+void write_sample(rider_slot* rider, int32_t slot, int turn)
 {
-    FILE* out = fopen(report.c_str(), "w");
-    // The main menu's first item opens New Race, whose second starts it.
-    for (int wait = 0; wait < 20 * 240 && !(SDL_WasInit(SDL_INIT_VIDEO) && track_folder[0]); wait++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    type_on_screen(screen_main, SDL_SCANCODE_RETURN);
-    type_on_screen(screen_new_race, SDL_SCANCODE_DOWN);
-    for (int wait = 0; wait < 200 && menu_item != 1; wait++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    type_on_screen(screen_new_race, SDL_SCANCODE_RETURN);
-    int held_turn = 0, held_throttle = 0, chase_view = 0;
-    for (int step = 0; step < 20 * 200; step++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!SDL_WasInit(SDL_INIT_VIDEO) || !track_folder[0])
-            continue;
-        const int32_t slot = race.viewed_slot;
-        rider_slot* rider = slot >= 0 && slot < RIDER_SLOTS ? race.riders[slot] : nullptr;
-        if (!rider || race.slot_kinds[slot] != SLOT_SIMULATED)
-            continue;
-        // After the gate drops the rider holds the throttle up to a pace it
-        // can steer at. Loading drops keys typed meanwhile, so the throttle
-        // is pressed again now and then while wanted (a press while held
-        // only repeats).
-        const dReal* v = dBodyGetLinearVel(rider_get_bike_body(rider));
-        const int want_throttle = race.current_tic > race.gate_drop_tic && std::hypot(v[0], v[2]) < 45.0;
-        if (want_throttle != held_throttle || (want_throttle && step % 5 == 0))
-            type_key(SDL_SCANCODE_X, want_throttle);
-        held_throttle = want_throttle;
-        // Like a person it steers only once rolling: full lock at walking
-        // pace tips the bike over.
-        const int rolling = race.current_tic > race.gate_drop_tic && std::hypot(v[0], v[2]) > 10.0;
-        const int turn = rolling ? turn_toward_next_gate(rider) : 0;
-        // Two seconds after the gate drop Tab turns the first-person view
-        // into the chase view, which shows the bike, its roost and its ruts.
-        if (!chase_view && race.current_tic > race.gate_drop_tic + 256) {
-            type_key(SDL_SCANCODE_TAB, 1);
-            type_key(SDL_SCANCODE_TAB, 0);
-            chase_view = 1;
-        }
-        if (turn != held_turn) {
-            if (held_turn)
-                type_key(held_turn > 0 ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, 0);
-            if (turn)
-                type_key(turn > 0 ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, 1);
-            held_turn = turn;
-        }
-        const dReal* p = dBodyGetPosition(rider_get_bike_body(rider));
-        const int32_t gates = rider_gates_passed(rider);
-        fprintf(out, "%d %f %f %f %d %d %d %d %.1f\n", slot, (double)p[0], (double)p[1], (double)p[2], gates, turn,
-                race.current_tic - race.gate_drop_tic, rider_is_crashed(rider), std::hypot(v[0], v[2]));
-        fflush(out);
-        if (gates >= 2)
-            break;
+    const dReal* p = dBodyGetPosition(rider_get_bike_body(rider));
+    const dReal* v = dBodyGetLinearVel(rider_get_bike_body(rider));
+    fprintf(player.report, "%d %f %f %f %d %d %d %d %.1f\n", slot, (double)p[0], (double)p[1], (double)p[2],
+            rider_gates_passed(rider), turn, race.current_tic - race.gate_drop_tic, rider_is_crashed(rider),
+            std::hypot(v[0], v[2]));
+}
+
+// The clock the race reset seeds its random numbers from, stopped.
+time_t fixed_seed_clock(time_t* out)
+{
+    const time_t t = 1;
+    if (out)
+        *out = t;
+    return t;
+}
+
+void ride_on_this_tic(double moment)
+{
+    // A minute and a half of the race at 128 tics a second, or far longer
+    // in all when the menus never take the keys.
+    if (++player.tics > 128 * 600 || (player.stage == 3 && race.current_tic > race.gate_drop_tic + 128 * 90)) {
+        quit_requested = 1;
+        return;
     }
-    fclose(out);
-    kill(getpid(), SIGTERM);
+    if (!track_folder[0])
+        return;
+    if (player.stage == 0 && menu_screen == screen_main && type_menu_key("enter", moment))
+        player.stage = 1;
+    else if (player.stage == 1 && menu_screen == screen_new_race && type_menu_key("down", moment))
+        player.stage = 2;
+    else if (player.stage == 2 && menu_screen == screen_new_race && menu_item == 1 && type_menu_key("enter", moment))
+        player.stage = 3;
+    if (player.stage != 3)
+        return;
+
+    const int32_t slot = race.viewed_slot;
+    rider_slot* rider = slot >= 0 && slot < RIDER_SLOTS ? race.riders[slot] : nullptr;
+    if (!rider || race.slot_kinds[slot] != SLOT_SIMULATED)
+        return;
+    // After the gate drops the rider holds the throttle up to a pace it can
+    // steer at, pressed again now and then while wanted (a press while held
+    // only repeats) as loading drops keys held through it.
+    const dReal* v = dBodyGetLinearVel(rider_get_bike_body(rider));
+    const bool dropped = race.current_tic > race.gate_drop_tic;
+    const int want_throttle = dropped && std::hypot(v[0], v[2]) < 45.0;
+    if (want_throttle != player.held_throttle || (want_throttle && race.current_tic % 64 == 0))
+        queue_key("x", want_throttle, moment);
+    player.held_throttle = want_throttle;
+    // Like a person it steers only once rolling: full lock at walking pace
+    // tips the bike over.
+    const int rolling = dropped && std::hypot(v[0], v[2]) > 10.0;
+    const int turn = rolling ? turn_toward_next_gate(rider) : 0;
+    // Two seconds after the gate drop Tab turns the first-person view into
+    // the chase view, which shows the bike, its roost and its ruts.
+    if (!player.chase_view && race.current_tic > race.gate_drop_tic + 256) {
+        queue_key("tab", 1, moment);
+        queue_key("tab", 0, moment);
+        player.chase_view = 1;
+    }
+    if (turn != player.held_turn) {
+        if (player.held_turn)
+            queue_key(player.held_turn > 0 ? "left" : "right", 0, moment);
+        if (turn)
+            queue_key(turn > 0 ? "left" : "right", 1, moment);
+        player.held_turn = turn;
+    }
+    const bool through = rider_gates_passed(rider) >= 2;
+    if (race.current_tic % 16 == 0 || through) {
+        write_sample(rider, slot, turn);
+        fflush(player.report);
+    }
+    if (through)
+        quit_requested = 1;
 }
 
 struct sample {
@@ -220,15 +241,22 @@ TEST(RaceRun, ThePlayerRidesTheStockTrackThroughTwoGatesOnTheKeyboard)
         const int err = open(run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(video, 1);
         dup2(err, 2);
-        std::thread(ride_and_watch, report).detach();
+        start_as_new_process();
+        // One start every run: the gate drops at the same tic and the robots
+        // ride the same way.
+        reset_seed_clock = fixed_seed_clock;
+        player.report = fopen(report.c_str(), "w");
+        loop_tic_hook = ride_on_this_tic;
         std::vector<std::string> storage = {"velmoor", "--record-video", "--warp", "--record-audio", audio,
                                             "--width", std::to_string(width), "--height", std::to_string(height),
                                             "--track", "tracks/stock"};
         std::vector<char*> argv;
         for (std::string& s : storage) argv.push_back(s.data());
         argv.push_back(nullptr);
+        const int code = program_main((int)storage.size(), argv.data());
+        fclose(player.report);
         fflush(nullptr);
-        _exit(program_main((int)storage.size(), argv.data()));
+        _exit(code);
     }
     ASSERT_TRUE(run.wait_for([&] { return run.exited(false); }, 300.0)) << run.log() << run.err();
     EXPECT_EQ(run.exit_code, 0) << run.err();

@@ -209,7 +209,19 @@ TEST(ApplySetupIfStopped, RefusesAMovingBikeAndReportsOnlyRepeats)
     EXPECT_EQ(r.exit_code, 0) << r.output;
 }
 
-TEST(Identity, LongAndShortForms)
+// The identity settings as they were before the test, and no variant list
+// left attached to the Riding Gear choice.
+struct Identity : ::testing::Test {
+    std::string name = name_field.text, number = number_field.text;
+    void TearDown() override
+    {
+        free_appearance_variant_lists();
+        set_text_field(&name_field, name.c_str());
+        set_text_field(&number_field, number.c_str());
+    }
+};
+
+TEST_F(Identity, LongAndShortForms)
 {
     attach_bike_names();
     set_choice_by_text(&bike_choice, "yz250f(2017)");
@@ -224,7 +236,6 @@ TEST(Identity, LongAndShortForms)
     EXPECT_STREQ(text, "yz250f(2017)|@rider_body-red.png|||\n7\nRider");
     rider_identity_text(text, 30);
     EXPECT_STREQ(text, "yz250f(2017)\n7\nRider");
-    rider_texture_choice.index = 0;
 }
 
 TEST(Variants, ColourTexturesUnderThePrefix)

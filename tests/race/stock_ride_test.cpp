@@ -15,6 +15,7 @@
 #include "race/race_tic.h"
 #include "race/rider_timing.h"
 #include "race/standings.h"
+#include "race/statues.h"
 #include "race/timing_gates.h"
 #include "terrain/heightfield.h"
 #include "terrain/terrain_inputs.h"
@@ -96,6 +97,16 @@ TEST(StockRide, ARiderPassesTheGatesCompletesTwoLapsAndFinishesWithResults)
     fwrite(text.data(), 1, text.size(), file);
     fclose(file);
     read_timing_gates(gates_path.c_str());
+    // The gate statues the reader made hold shapes that go with the harness:
+    // later tests of this process must not find them in the statue list.
+    struct statues_cleared {
+        ~statues_cleared()
+        {
+            free_statues();
+            clear_timing_gates();
+            track_folder[0] = 0;
+        }
+    } clear_statues;
     ASSERT_TRUE(track_has_timing());
     ASSERT_EQ(race_status.start_gate_count, stock_track::start_positions);
     snprintf(track_folder, sizeof track_folder, "%s", stock_track::folder_name);

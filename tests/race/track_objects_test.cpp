@@ -144,7 +144,7 @@ TEST(Statues, CutBackKeepsTheFileStatues)
 }
 
 // Names inside a track file are game names: an absolute path, a way out with
-// "..", a FIFO and the standard input device are all left out at once (the
+// "..", a plain path, a FIFO and the standard input device are all left out at once (the
 // FIFO and the device would block an ordinary open), while a good name in
 // the same file loads.
 TEST(Statues, NamesLeadingOutsideOrToSpecialFilesAreLeftOut)
@@ -158,16 +158,21 @@ TEST(Statues, NamesLeadingOutsideOrToSpecialFilesAreLeftOut)
     fwrite(shape.data(), 1, shape.size(), file);
     fclose(file);
     ASSERT_EQ(mkfifo((fixture.folder + "/Velmoor/t/pipe.shp").c_str(), 0600), 0);
+    // A plain name would be a path of the working folder (here the fixture's).
     const char* names[] = { "@t/good.shp", outside.c_str(), "@t/../../outside.shp", "t/../../outside.shp",
-                            "@t/pipe.shp", "/dev/stdin" };
+                            "@t/pipe.shp", "/dev/stdin", "Velmoor/t/good.shp" };
     std::string text;
     for (const char* name : names)
         text += std::string("[ 10 0 10 ] 0 null null ") + name + "\n";
     fixture.track_file("statues", text);
-    ASSERT_EQ(read_statues("t"), 1);
-    ASSERT_EQ(statue_count(), 6);
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(fixture.folder);
+    const int read = read_statues("t");
+    std::filesystem::current_path(working);
+    ASSERT_EQ(read, 1);
+    ASSERT_EQ(statue_count(), 7);
     EXPECT_NE(statue_at(0)->shape, nullptr);
-    for (int i = 1; i < 6; i++)
+    for (int i = 1; i < 7; i++)
         EXPECT_EQ(statue_at(i)->shape, nullptr) << names[i];
     std::filesystem::remove_all(fixture.folder);
 }

@@ -29,6 +29,15 @@ void on_child_start(void (*reset)())
         child_resets.resets[child_resets.count++] = reset;
 }
 
+void start_as_new_process()
+{
+    log_restart();
+    options_forget();
+    display_forget_options();
+    for (int i = 0; i < child_resets.count; i++)
+        child_resets.resets[i]();
+}
+
 subprocess_result run_in_subprocess(const std::function<int()>& body)
 {
     int pipe_fds[2];
@@ -41,11 +50,7 @@ subprocess_result run_in_subprocess(const std::function<int()>& body)
         close(pipe_fds[0]);
         dup2(pipe_fds[1], 1);
         dup2(pipe_fds[1], 2);
-        log_restart();
-        options_forget();
-        display_forget_options();
-        for (int i = 0; i < child_resets.count; i++)
-            child_resets.resets[i]();
+        start_as_new_process();
         int code = body();
         fflush(stdout);
         fflush(stderr);

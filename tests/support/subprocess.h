@@ -17,6 +17,9 @@ struct subprocess_result {
 // state (the core's search roots) through on_child_start.
 subprocess_result run_in_subprocess(const std::function<int()>& body);
 void on_child_start(void (*reset)());
+// What run_in_subprocess's child runs first, for a child forked another way
+// (one that runs the whole program in the test's image).
+void start_as_new_process();
 
 // A fresh empty folder under this process's own folder in the system's
 // temporary folder; that folder and everything in it is removed when the

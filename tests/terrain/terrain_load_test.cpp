@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/search_roots.h"
+#include "core/vfs.h"
 #include "core/vfs_stream.h"
 #include "terrain/heightfield.h"
 #include "terrain/terrain_inputs.h"
@@ -285,6 +286,49 @@ TEST(SaveTerrain, AFailedWriteKeepsTheOldSetWhole)
             EXPECT_EQ(read_whole_file(home.file(names[i])), saved[i]) << names[i] << " " << budget;
             EXPECT_FALSE(std::filesystem::exists(home.file(std::string(names[i]) + ".tmp"))) << names[i];
         }
+    }
+}
+
+// A save cut short among its renames (a kill there) leaves new heights
+// beside old shading on disk; the next load of the folder finishes it first,
+// so what it reads, and what stays on disk, is the new set whole. Cut before
+// the first rename, the old set stays.
+TEST(SaveTerrain, ASaveKilledAmongItsRenamesIsFinishedByTheNextLoad)
+{
+    small_track track;
+    loaded load(track.path);
+    ASSERT_EQ(load.result, 1);
+    home_folder home;
+    const char* names[] = { "terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap", "decals" };
+    auto read_set = [&] {
+        std::vector<std::string> set;
+        for (const char* name : names) set.push_back(read_whole_file(home.file(name)));
+        return set;
+    };
+    ASSERT_EQ(save_terrain(load.t), 1);
+    const std::vector<std::string> old_set = read_set();
+    std::ofstream(home.file("tileinfo")) << "name Dirt\ntexture @dirt.png\naddtile\nname Grass\naddtile\n";
+    load.t->heights[0] += 3;
+    load.t->tile_map[0] = 1;
+    ASSERT_EQ(save_terrain(load.t), 1);
+    const std::vector<std::string> new_set = read_set();
+    for (int renames : { 0, 1, 4 }) {
+        for (size_t i = 0; i < old_set.size(); i++) std::ofstream(home.file(names[i])) << old_set[i];
+        vfs_fail_renames_after(renames);
+        {
+            console_capture capture;
+            EXPECT_EQ(save_terrain(load.t), 0) << renames;
+        }
+        vfs_fail_renames_after(-1);
+        loaded again("@saved");
+        EXPECT_EQ(again.result, 1) << renames << again.console_text;
+        const std::vector<std::string>& expected = renames == 0 ? old_set : new_set;
+        const std::vector<std::string> on_disk = read_set();
+        for (size_t i = 0; i < on_disk.size(); i++) EXPECT_TRUE(on_disk[i] == expected[i]) << names[i] << " " << renames;
+        EXPECT_EQ(again.t->tile_map[0], renames == 0 ? 0 : 1) << renames;
+        EXPECT_FALSE(std::filesystem::exists(home.file("terrain.saving"))) << renames;
+        for (const char* name : names)
+            EXPECT_FALSE(std::filesystem::exists(home.file(std::string(name) + ".tmp"))) << name << " " << renames;
     }
 }
 

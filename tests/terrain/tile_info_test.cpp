@@ -156,12 +156,12 @@ TEST(TileInfo, WarningsAndWhatTheyLeave)
     }
     const std::string treadmarks = [] {
         std::string s;
-        for (int k = 0; k < 9; k++) s += "treadmark texture=t" + std::to_string(k) + ".png\n";
+        for (int k = 0; k < 9; k++) s += "treadmark texture=@t" + std::to_string(k) + ".png\n";
         return s + "addtile\n";
     }();
     tile_file marks(treadmarks);
     EXPECT_EQ(marks.warnings, "tileinfo warning: too many treadmark types\n");
-    EXPECT_STREQ(marks.tables().treadmarks[0][7].texture_name, "t7.png");
+    EXPECT_STREQ(marks.tables().treadmarks[0][7].texture_name, "@t7.png");
 }
 
 TEST(TileInfo, ValuesKeptOrRefused)
@@ -181,7 +181,7 @@ TEST(TileInfo, RoostAndTreadmarkTokens)
     tile_file file("roost\n"
                    "roost splash=1 count=20\n"
                    "roost r=300 fade_a=-256 fade_r=640 g=-1 dig=abc \"vscale=2\" size=0.5e1\n"
-                   "treadmark texture=\"my mark.png\" front=1 size=3 aspect=0.25 speed_threshold=-4\n"
+                   "treadmark texture=\"@my mark.png\" front=1 size=3 aspect=0.25 speed_threshold=-4\n"
                    "treadmark front=x\n"
                    "addtile\n");
     const tile_kind_tables& t = file.tables();
@@ -201,7 +201,7 @@ TEST(TileInfo, RoostAndTreadmarkTokens)
     EXPECT_EQ(roost[3].mode, 0);
     const treadmark_type* mark = t.treadmarks[0];
     EXPECT_EQ(mark[0].in_use, 1);
-    EXPECT_STREQ(mark[0].texture_name, "my mark.png");
+    EXPECT_STREQ(mark[0].texture_name, "@my mark.png");
     EXPECT_EQ(mark[0].front, 1);
     EXPECT_EQ(mark[0].size, 3.0f);
     EXPECT_EQ(mark[0].aspect, 0.25f);
@@ -216,7 +216,7 @@ TEST(TileInfo, RoostAndTreadmarkTokens)
 
 TEST(TileInfo, NamesAndLineScanning)
 {
-    const std::string long_texture(70, 't');
+    const std::string long_texture = "@" + std::string(69, 't');
     const std::string long_name(60, 'n');
     tile_file file("  \t texture " + long_texture + "\naddtile\n"
                    "name " + long_name + "\ntexture x.png\naddtile\n"
@@ -230,6 +230,25 @@ TEST(TileInfo, NamesAndLineScanning)
     EXPECT_EQ(std::string(t.names[1]), long_name.substr(0, 47));
     EXPECT_STREQ(t.names[2], "two  words  ");
     EXPECT_EQ(file.reader.texture_names[2], nullptr);
+}
+
+// The pictures a track's tile kinds name are game names: an absolute path,
+// a way out and a plain path of the working folder are left out (the kind
+// stays, without its picture), in both file forms.
+TEST(TileInfo, PicturesOutsideTheGameFoldersAreLeftOut)
+{
+    tile_file info("texture /etc/passwd\naddtile\ntexture @../x.png\naddtile\ntexture plain.png\naddtile\n"
+                   "texture @ok.png\ntreadmark texture=/etc/x.png\ntreadmark texture=@mark.png\naddtile\n");
+    ASSERT_EQ(info.count(), 4);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(info.reader.texture_names[k], nullptr) << k;
+    EXPECT_STREQ(info.reader.texture_names[3], "@ok.png");
+    EXPECT_EQ(info.tables().treadmarks[3][0].texture_name, nullptr);
+    EXPECT_STREQ(info.tables().treadmarks[3][1].texture_name, "@mark.png");
+    tile_file list("../x.png\n/etc/passwd\nok.png\n", true);
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.reader.texture_names[0], nullptr);
+    EXPECT_EQ(list.reader.texture_names[1], nullptr);
+    EXPECT_STREQ(list.reader.texture_names[2], "@ok.png");
 }
 
 TEST(TileInfo, NoAddtileGivesNoKindsAndReadingStopsAt256)
