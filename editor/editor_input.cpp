@@ -6,11 +6,16 @@
 #include <cstdio>
 
 #include "editor/editor_later_steps.h"
+#include "editor/billboard_edit.h"
+#include "editor/statue_edit.h"
+#include "editor/timing_gate_edit.h"
 #include "editor/gradients.h"
 #include "editor/brush_stroke.h"
 #include "editor/editor_panel.h"
 #include "editor/editor_state.h"
 #include "editor/editor_view.h"
+#include "editor/pov_export.h"
+#include "editor/track_save.h"
 #include "frontend/widgets.h"
 #include "terrain/terrain.h"
 
@@ -199,7 +204,11 @@ int editor_key(uint32_t code, int32_t pressed)
     }
     if (character_key(code))
         return 1;
-    if (editor.mode == mode_billboards || editor.mode == mode_statues || editor.mode == mode_decals)
+    if (editor.mode == mode_statues)
+        return statue_key(code, pressed);
+    if (editor.mode == mode_billboards)
+        return billboard_key(code, pressed);
+    if (editor.mode == mode_decals)
         return editor_mode_key(code, pressed);
     return 0;
 }

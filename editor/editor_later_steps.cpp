@@ -16,43 +16,6 @@
 
 
 
-void timing_gate_press()
-{
-}
-
-void timing_gate_held()
-{
-}
-
-void set_switch_point(int32_t)
-{
-}
-
-const char* switch_point_label()
-{
-    return "";
-}
-
-void billboards_press()
-{
-}
-
-void billboards_held()
-{
-}
-
-void statues_press()
-{
-}
-
-void statues_held()
-{
-}
-
-void interpolate_statues()
-{
-}
-
 void snap_statue_to_gradient()
 {
 }
@@ -72,14 +35,6 @@ void decals_held()
 int editor_mode_key(uint32_t, int32_t)
 {
     return 0;
-}
-
-void save_track()
-{
-}
-
-void export_track_pov()
-{
 }
 
 void draw_statue_wireframes()

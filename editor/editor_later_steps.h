@@ -1,27 +1,11 @@
 // Steps of the editor's modes whose work is built after the editor's core:
-// the timing gates,
-// billboards and statues, tile painting and decals, saving the track and the
-// scene export. Each is a named call in its place in the core's order and
-// does nothing (or answers "none") until its module fills it in.
+// snapping statues to gradients, tile painting and decals. Each
+// is a named call in its place in the core's order and does nothing (or
+// answers "none") until its module fills it in.
 #pragma once
 #include <cstdint>
 
-// ---- Timing gates, billboards and statues ----
-// Mode 11: pick a gate or its aim; held, drag it.
-void timing_gate_press();
-void timing_gate_held();
-// The selected gate's AI switch point, set (1) or cleared (0).
-void set_switch_point(int32_t set);
-// The label of the selected gate's switch point state.
-const char* switch_point_label();
-// Mode 12: pick or paint; held, paint copies.
-void billboards_press();
-void billboards_held();
-// Mode 13: pick a statue or its heading; held, drag or turn it.
-void statues_press();
-void statues_held();
-// 'i' in mode 13: statues between two picked ones.
-void interpolate_statues();
+// ---- Statues ----
 // Puts the selected statue on the selected gradient.
 void snap_statue_to_gradient();
 
@@ -32,15 +16,9 @@ void tilemap_held();
 void decals_press();
 void decals_held();
 
-// ---- Keys of modes 12, 13 and 15 ----
+// ---- Keys of mode 15 ----
 // 1 when the current mode used the key.
 int editor_mode_key(uint32_t code, int32_t pressed);
-
-// ---- Saving and the export ----
-// 's' and the Save button: writes the track's files.
-void save_track();
-// 'p': writes "track.pov".
-void export_track_pov();
 
 // ---- The modes' overlays, drawn over the terrain ----
 void draw_statue_wireframes();

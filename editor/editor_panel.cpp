@@ -5,8 +5,10 @@
 
 #include "core/array.h"
 #include "editor/editor_later_steps.h"
+#include "editor/timing_gate_edit.h"
 #include "editor/gradients.h"
 #include "editor/editor_state.h"
+#include "editor/track_save.h"
 #include "race/billboards.h"
 #include "terrain/height_queries.h"
 #include "terrain/terrain.h"

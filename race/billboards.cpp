@@ -141,6 +141,15 @@ int write_billboards()
     return 1;
 }
 
+void remove_billboard(int32_t index)
+{
+    if (index < 0 || index >= billboard_list.count) return;
+    memmove(billboard_at(index), billboard_at(index + 1), (size_t)(billboard_list.count - index - 1) * sizeof(billboard));
+    billboard_list.count--;
+    if (depth_sort_scratch.count >= 2) depth_sort_scratch.count -= 2;
+    if (index < billboard_file_end) billboard_file_end--;
+}
+
 void cut_back_billboards_to_file()
 {
     int32_t keep = billboard_file_end < 0 ? 0 : billboard_file_end;

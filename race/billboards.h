@@ -55,6 +55,9 @@ int read_billboards(const char* folder);
 // Writes "@" + track_folder + "/billboards" from billboard_script_base on;
 // 0 when it cannot be created.
 int write_billboards();
+// Removes one billboard (later ones move down, the file's end with them)
+// and its two sort entries.
+void remove_billboard(int32_t index);
 // Drops the billboards after the file's (those a script or the editor
 // added) with their sort entries.
 void cut_back_billboards_to_file();

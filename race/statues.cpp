@@ -100,6 +100,23 @@ static texture_id texture_variant(const char* texture, const char* model_name, c
     return 0;
 }
 
+static char* copy_name(const char* name)
+{
+    if (!name) return nullptr;
+    size_t n = strlen(name) + 1;
+    char* copy = (char*)checked_malloc(n);
+    if (copy) memcpy(copy, name, n);
+    return copy;
+}
+
+static void free_names(statue_art* art)
+{
+    for (char*& name : art->names) {
+        checked_free(name);
+        name = nullptr;
+    }
+}
+
 int32_t create_statue(float x, float height_offset, float z, float heading, const char* model_name,
                       const char* texture_name, const char* shape_name)
 {
@@ -126,12 +143,17 @@ int32_t create_statue(float x, float height_offset, float z, float heading, cons
     s.position[0] = x;
     s.position[2] = z;
     place(&s, &art);
+    art.names[0] = copy_name(model_name);
+    art.names[1] = copy_name(texture_name);
+    art.names[2] = copy_name(shape_name);
     if (!array_append(&statue_art_list, &art)) {
+        free_names(&art);
         checked_free(s.shape);
         return -1;
     }
     if (!array_append(&statue_list, &s)) {
         statue_art_list.count--;
+        free_names(&art);
         checked_free(s.shape);
         return -1;
     }
@@ -277,12 +299,29 @@ void free_statue_pose(statue_art* art)
     art->bone_count = 0;
 }
 
+void remove_statue(int32_t index)
+{
+    if (index < 0 || index >= statue_list.count) return;
+    free_statue_shape(statue_at(index));
+    free_statue_pose(statue_art_at(index));
+    free_names(statue_art_at(index));
+    const int32_t after = statue_list.count - index - 1;
+    memmove(statue_at(index), statue_at(index + 1), (size_t)after * sizeof(statue));
+    memmove(statue_art_at(index), statue_art_at(index + 1), (size_t)after * sizeof(statue_art));
+    statue_list.count--;
+    statue_art_list.count--;
+    if (index < statue_file_end) statue_file_end--;
+    publish_statues();
+    build_statue_grid();
+}
+
 void cut_back_statues_to_file()
 {
     int32_t keep = statue_file_end < 0 ? 0 : statue_file_end;
     for (int32_t i = keep; i < statue_list.count; i++) {
         free_statue_shape(statue_at(i));
         free_statue_pose(statue_art_at(i));
+        free_names(statue_art_at(i));
     }
     if (statue_list.count > keep) {
         statue_list.count = keep;
@@ -297,6 +336,7 @@ void free_statues()
     for (int32_t i = 0; i < statue_list.count; i++) {
         free_statue_shape(statue_at(i));
         free_statue_pose(statue_art_at(i));
+        free_names(statue_art_at(i));
     }
     array_free(&statue_list);
     array_free(&statue_art_list);

@@ -28,6 +28,12 @@ struct statue_art {
     float* rest_centres;
     float* bone_centres;
     float* bone_rotations;
+    // The model, texture and shape names as the statue was made with them
+    // (owned copies, NULL for none), kept also when a file failed to load, so
+    // that saving writes back what was read.
+    char* names[3];
+    // Set for a statue the track script made: such statues are not saved.
+    int32_t scripted;
 };
 
 // `statue` records (the collision side; its `upright` field is the facing
@@ -68,6 +74,10 @@ int32_t create_statue(float x, float height_offset, float z, float heading, cons
 void place_statue_on_terrain(int32_t index);
 // (terrain_aligned_orientation, the orientation for a heading below
 // `facing_heading`, is in race/start_gate_motion.h.)
+
+// Removes one statue with its shape and names; later statues move down
+// (the file's end moves with them). The grid is rebuilt.
+void remove_statue(int32_t index);
 
 // The grid cell (0..7) of a coordinate along either axis.
 int32_t statue_grid_cell(float v);

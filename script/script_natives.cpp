@@ -543,6 +543,7 @@ duk_ret_t n_add_statue(duk_context* ctx)
     const char* texture_name = script_file_name(text_arg(ctx, 5));
     (void)text_arg(ctx, 6); // a shape: scripts' statues have none
     int32_t at = create_statue(x, offset, z, heading, model_name, texture_name, nullptr);
+    if (at >= 0) statue_art_at(at)->scripted = 1; // the script makes it again on every load: never saved
     return answer(ctx, at < 0 ? -1 : at - statue_script_base);
 }
 

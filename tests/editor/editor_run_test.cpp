@@ -220,6 +220,11 @@ void play_in_the_editor(std::string report)
     next_frames();
     p.note("gradients", editor.gradients.count);
     p.screenshot("gradient", lower);
+    // 's' saves the dug ground and the gradient into the track folder.
+    type_text("s");
+    if (!wait_until([] { return editor.status && strcmp(editor.status, "Saved!") == 0; }, 30.0))
+        p.fail("save");
+    p.note("saved", editor_modified_since_save() == 0);
 
     // Tab: out of the editor.
     push_key(SDL_SCANCODE_TAB, 1);
@@ -320,6 +325,11 @@ TEST(EditorRun, TheFieldOpensInTheEditorWhereTheMouseAndKeysWorkUntilTab)
     // Strength 3 lowers by up to 8 ft under the brush's middle.
     EXPECT_NEAR(std::stod(r["dug"]), 8.0, 1e-3);
     EXPECT_EQ(std::stod(r["gradients"]), 1.0);
+    EXPECT_EQ(std::stod(r["saved"]), 1.0);
+    const std::string saved = run.home + "/Velmoor/tracks/field/";
+    EXPECT_EQ(read_whole_file(saved + "edinfo").rfind("add_gradient ", 0), 0u);
+    for (const char* name : {"terrain.hf", "terrain.png", "timing_gates", "tilemap", "statues", "billboards"})
+        EXPECT_TRUE(std::filesystem::exists(saved + name)) << name;
 
     // "Lower" lights once chosen, and the panel is gone after Tab.
     const std::vector<uint8_t> start = read_shot(run.home + "/Velmoor/screenshot001.png");
