@@ -25,7 +25,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/small_gl_window.h"
+#include "bench/stock_race.h"
 #include "bike/race_shared.h"
 #include "bike/state_history.h"
 #include "core/file_index.h"
@@ -138,48 +138,13 @@ void BM_seek_back_60s(benchmark::State& state)
 }
 BENCHMARK(BM_seek_back_60s)->Unit(benchmark::kMillisecond);
 
-time_t fixed_seed_clock(time_t* out)
-{
-    if (out) *out = 12345;
-    return 12345;
-}
-
-struct stock_home {
-    std::string home;
-    stock_home()
-    {
-        home = (std::filesystem::temp_directory_path() / ("velmoor-bench-demo-" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(home);
-        const std::string build =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        setenv("QZ_HOME", build.c_str(), 1);
-        free_search_roots();
-        file_index_free();
-        file_index_build();
-        scan_tracks();
-        for (int32_t k = 0; k < track_list.count; k++)
-            if (strcmp(track_list.folders[k], "tracks/stock") == 0) chosen_track = k;
-    }
-    ~stock_home() { std::filesystem::remove_all(home); }
-};
-
 void BM_recording_share(benchmark::State& state)
 {
-    static stock_home home;
-    if (!open_small_gl_window("Velmoor demo benchmark")) {
+    static stock_race::home_folder home("demo");
+    if (!stock_race::load("Velmoor demo benchmark", riders, 0, 1)) {
         state.SkipWithError("no GL window");
         return;
     }
-    dInitODE2(0);
-    race.world = dWorldCreate();
-    dWorldSetGravity(race.world, 0, -32, 0);
-    race.contact_group = dJointGroupCreate(0);
-    race.tic_length = 1.0 / 128;
-    reset_seed_clock = fixed_seed_clock;
-    static int32_t grid[RIDER_SLOTS];
-    for (int k = 0; k < RIDER_SLOTS; k++) grid[k] = k < riders ? GRID_ROBOT : GRID_EMPTY;
-    reset_and_load_track(grid, 0, 1, 0, 3, 0);
     if (!demo_recording()) {
         state.SkipWithError("not recording");
         return;

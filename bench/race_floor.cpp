@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/small_gl_window.h"
+#include "bench/stock_race.h"
 #include "bike/ground_contacts.h"
 #include "bike/race_shared.h"
 #include "bike/rider_slot.h"
@@ -47,66 +47,14 @@
 
 namespace {
 
-time_t fixed_seed_clock(time_t* out)
-{
-    if (out) *out = 12345;
-    return 12345;
-}
-
-// The build's game data (the stock track, bikes, riders and shapes) with an
-// empty home folder of our own.
-struct stock_home {
-    std::string home;
-
-    stock_home()
-    {
-        home = (std::filesystem::temp_directory_path() / ("velmoor-bench-race-floor-" + std::to_string(getpid())))
-                   .string();
-        std::filesystem::create_directories(home);
-        const std::string build =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        setenv("QZ_HOME", build.c_str(), 1);
-        free_search_roots();
-        file_index_free();
-        file_index_build();
-        scan_tracks();
-        for (int32_t k = 0; k < track_list.count; k++)
-            if (strcmp(track_list.folders[k], "tracks/stock") == 0) chosen_track = k;
-    }
-    ~stock_home() { std::filesystem::remove_all(home); }
-};
-
 // The stock track with `riders` robots on the grid, loaded afresh.
 bool start_race(int riders)
 {
-    static stock_home home;
-    static bool gl_ready = open_small_gl_window("Velmoor race floor benchmark");
-    (void)home;
-    if (!gl_ready) return false;
-    if (!race.world) {
-        dInitODE2(0);
-        race.world = dWorldCreate();
-        dWorldSetGravity(race.world, 0, -32, 0);
-        race.contact_group = dJointGroupCreate(0);
-    }
-    race.tic_length = 1.0 / 128;
-    reset_seed_clock = fixed_seed_clock;
-    static int32_t grid[RIDER_SLOTS];
-    for (int k = 0; k < RIDER_SLOTS; k++) grid[k] = k < riders ? GRID_ROBOT : GRID_EMPTY;
-    track_reload_pending = 1;
-    reset_and_load_track(grid, 0, 0, 0, 3, 0);
-    int count = 0;
-    for (int s = 0; s < RIDER_SLOTS; s++) count += race.riders[s] != nullptr;
+    static stock_race::home_folder home("race-floor");
+    if (!stock_race::load("Velmoor race floor benchmark", riders, 0, 0)) return false;
+    const int count = stock_race::riders_loaded();
     if (count != riders) fprintf(stderr, "%d of %d riders on \"%s\"\n", count, riders, track_folder);
     return count == riders;
-}
-
-int riders_on_track()
-{
-    int count = 0;
-    for (int s = 0; s < RIDER_SLOTS; s++) count += race.riders[s] != nullptr;
-    return count;
 }
 
 // A rider copied into a bare world: its bodies and joints, with the state
@@ -311,7 +259,7 @@ void BM_race_tic(benchmark::State& state)
         state.SetIterationTime(spent);
         seconds += spent;
     }
-    state.counters["riders"] = riders_on_track();
+    state.counters["riders"] = stock_race::riders_loaded();
     state.counters["us_per_rider_tic"] = seconds * 1e6 / ((double)state.iterations() * riders);
 }
 

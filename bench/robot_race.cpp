@@ -22,7 +22,7 @@
 
 #include <unistd.h>
 
-#include "bench/small_gl_window.h"
+#include "bench/stock_race.h"
 #include "bike/race_shared.h"
 #include "core/file_index.h"
 #include "core/search_roots.h"
@@ -34,55 +34,12 @@
 
 namespace {
 
-time_t fixed_seed_clock(time_t* out)
-{
-    if (out) *out = 2024;
-    return 2024;
-}
-
-struct stock_home {
-    std::string home;
-
-    stock_home()
-    {
-        home = (std::filesystem::temp_directory_path() / ("velmoor-bench-robot-race-" + std::to_string(getpid())))
-                   .string();
-        std::filesystem::create_directories(home);
-        const std::string build =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        setenv("QZ_HOME", build.c_str(), 1);
-        free_search_roots();
-        file_index_free();
-        file_index_build();
-        scan_tracks();
-        for (int32_t k = 0; k < track_list.count; k++)
-            if (strcmp(track_list.folders[k], "tracks/stock") == 0) chosen_track = k;
-    }
-    ~stock_home() { std::filesystem::remove_all(home); }
-};
-
+// The stock track with `riders` expert robots on the grid, loaded afresh.
 bool start_race(int riders)
 {
-    static stock_home home;
-    static bool gl_ready = open_small_gl_window("Velmoor robot race benchmark");
-    (void)home;
-    if (!gl_ready) return false;
-    if (!race.world) {
-        dInitODE2(0);
-        race.world = dWorldCreate();
-        dWorldSetGravity(race.world, 0, -32, 0);
-        race.contact_group = dJointGroupCreate(0);
-    }
-    race.tic_length = 1.0 / 128;
-    reset_seed_clock = fixed_seed_clock;
-    static int32_t grid[RIDER_SLOTS];
-    for (int k = 0; k < RIDER_SLOTS; k++) grid[k] = k < riders ? GRID_ROBOT : GRID_EMPTY;
-    track_reload_pending = 1;
-    reset_and_load_track(grid, 0, 0, 0, 3, 2);
-    int count = 0;
-    for (int s = 0; s < RIDER_SLOTS; s++) count += race.riders[s] != nullptr;
-    return count == riders;
+    static stock_race::home_folder home("robot-race");
+    stock_race::seed_value = 2024;
+    return stock_race::load("Velmoor robot race benchmark", riders, 2, 0) && stock_race::riders_loaded() == riders;
 }
 
 double thread_seconds()
