@@ -23,11 +23,6 @@ void report_setup_changes()
 {
 }
 
-void restart_time_trial(int32_t restart_distance)
-{
-    (void)restart_distance;
-}
-
 void net_tic()
 {
 }
@@ -104,11 +99,6 @@ void start_file_upload(const char* name)
 {
     (void)name;
     console_print("Sending files to the race server is not available yet");
-}
-
-int time_trials_ready()
-{
-    return 0;
 }
 
 int series_races_ready()
