@@ -8,6 +8,7 @@
 #include "bike/engine_sound.h"
 #include "bike/race_shared.h"
 #include "bike/rider_slot.h"
+#include "bike/state_history.h"
 #include "core/vfs.h"
 #include "core/vfs_save.h"
 #include "platform/sound.h"
@@ -97,6 +98,10 @@ void build_ghosts()
         setup_engine_sound(&engine_sounds[s], ghost, who.bike_texture);
         rider_hide(ghost);
         rider_truncate_timing(ghost, lap_start_crossing());
+        // The ghost this one replaces may have left frames read ahead of
+        // the clock; mixed with the new lap's they would throw the ghost
+        // between two places on the course.
+        clear_state_history(s);
         map_demo_rider(j, s);
     }
 }

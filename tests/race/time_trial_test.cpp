@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "bike/bike_assembly.h"
@@ -21,6 +22,7 @@
 #include "race/time_trial.h"
 #include "race/timing_gates.h"
 #include "tests/bike/driving_harness.h"
+#include "tests/race/demo_bytes.h"
 #include "tests/race/track_home.h"
 
 namespace {
@@ -322,6 +324,37 @@ TEST(TimeTrial, GhostsOfOlderBikeNamesRideTheCurrentModels)
         EXPECT_EQ(demo_rider_count(), 0);
         EXPECT_FALSE(demo_recording());
     }
+}
+
+TEST(TimeTrial, ARebuiltGhostTakesOnlyTheFramesOfTheNewLap)
+{
+    trial_track f;
+    ASSERT_TRUE(f.start());
+    demo_bytes file("QZ06 1 0 1000 1800\ntracks/a\nrm125||||\n12\nAnn\n\n");
+    for (int32_t t = 100; t <= 400; t += 4) file.states(t, 1);
+    f.home.write("tracks/a/fastlap.qzdemo", file.bytes);
+    // What the ghost before it left in slot 1: frames read ahead of the
+    // clock, from a place later in its lap.
+    uint8_t stale[RIDER_FRAME_BYTES];
+    memset(stale, 0xEE, sizeof stale);
+    for (int k = 1; k <= 16; k++) add_state_to_history(1, stale, race.current_tic + 4 * k);
+
+    rider_slot* player = race.riders[0];
+    const int32_t laps_before = rider_laps_completed(player);
+    rider_record_gate_time(player, 2, race.current_tic);
+    player->gates_passed = 3;
+    time_trial_lap_checks(laps_before, 0);
+    ASSERT_NE(race.riders[1], nullptr);
+    read_demo_tic();
+
+    const state_history& h = state_histories[1];
+    int frames = 0;
+    for (int i = 0; i < HISTORY_ENTRIES; i++) {
+        if (h.tics[i] < 0) continue;
+        frames++;
+        EXPECT_NE(h.frames[i][0], 0xEE) << "tic " << h.tics[i];
+    }
+    EXPECT_GT(frames, 8);
 }
 
 } // namespace
