@@ -23,6 +23,11 @@ void report_setup_changes()
 {
 }
 
+
+
+
+
+
 void net_tic()
 {
 }
@@ -100,6 +105,11 @@ void start_file_upload(const char* name)
     (void)name;
     console_print("Sending files to the race server is not available yet");
 }
+
+
+
+
+
 
 int series_races_ready()
 {

@@ -1,5 +1,5 @@
 // Steps of start-up, the frame, the tic and shutdown whose subsystems are not
-// in the program yet: points series and the network client.
+// in the program yet: time trials, points series and the network client.
 // Each keeps
 // its place in the fixed order and does nothing (or answers "not ready")
 // until its subsystem takes it over.
@@ -29,6 +29,9 @@ void net_tic();
 
 // ---- What the input dispatch hands on ----
 struct track_camera;
+
+
+
 
 // ---- The network client ----
 // 1 while connected to a race server.
@@ -79,6 +82,8 @@ void net_mark_setup_changed();
 void start_file_upload(const char* name);
 
 // ---- What the menus start ----
+
+
 // 1 once points series races run; until then the series screens say so.
 int series_races_ready();
 // Builds the grid of the selected series' next event and starts its race;
