@@ -16,9 +16,9 @@
 
 
 
-void snap_statue_to_gradient()
-{
-}
+
+
+
 
 void tilemap_held()
 {
@@ -37,29 +37,29 @@ int editor_mode_key(uint32_t, int32_t)
     return 0;
 }
 
-void draw_statue_wireframes()
-{
-}
-
-void draw_collision_spheres()
-{
-}
 
 
 
 
 
-void draw_gate_markers()
-{
-}
 
-void draw_billboard_markers()
-{
-}
 
-void draw_statue_markers()
-{
-}
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
 
 void draw_decal_markers()
 {
