@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "editor/editor_later_steps.h"
+#include "editor/decal_markers.h"
 #include "editor/height_overlays.h"
 #include "editor/editor_panel.h"
 #include "editor/editor_state.h"
