@@ -47,16 +47,6 @@ void draw_pass(const marker_pass& p)
 
 } // namespace
 
-void draw_marker_outline()
-{
-    draw_pass(outline_pass);
-}
-
-void draw_marker_fill()
-{
-    draw_pass(fill_pass);
-}
-
 void draw_object_marker(float x, float z, float angle, float s, const float outer[4], const float inner[4])
 {
     qzglPushMatrix();
@@ -64,8 +54,8 @@ void draw_object_marker(float x, float z, float angle, float s, const float oute
     qzglRotatef(angle * degrees_per_radian, 0.0f, 1.0f, 0.0f);
     qzglScalef(s, s, s);
     set_mark_colour(outer[0], outer[1], outer[2], outer[3]);
-    draw_marker_outline();
+    draw_pass(outline_pass);
     set_mark_colour(inner[0], inner[1], inner[2], inner[3]);
-    draw_marker_fill();
+    draw_pass(fill_pass);
     qzglPopMatrix();
 }
