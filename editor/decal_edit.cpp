@@ -118,7 +118,7 @@ void duplicate_decal(int32_t step)
     }
     n.x = tx;
     n.z = tz;
-    set_decal_angle(&n, angle);
+    editor_turn_decal(&n, angle);
 
     const int32_t k = decal_insert_index(editor.current_decal);
     insert_decal(n, k);
@@ -147,15 +147,15 @@ void decals_press()
     const float r = pick_radius();
     for (int32_t i = 0; i < decal_count(t); i++) {
         const decal& d = *decal_at(t, i);
-        if (decal_shown(i) && std::hypot(d.x - px, d.z - pz) <= r) {
+        if (editor_decal_shown(i) && std::hypot(d.x - px, d.z - pz) <= r) {
             pick(i, 1);
             return;
         }
     }
     for (int32_t i = 0; i < decal_count(t); i++) {
         float hx, hz;
-        decal_handle(*decal_at(t, i), &hx, &hz);
-        if (decal_shown(i) && std::hypot(hx - px, hz - pz) <= r) {
+        editor_decal_handle(*decal_at(t, i), &hx, &hz);
+        if (editor_decal_shown(i) && std::hypot(hx - px, hz - pz) <= r) {
             pick(i, 2);
             return;
         }
@@ -184,7 +184,7 @@ void decals_held()
         const float angle = std::atan2(old.x - px, old.z - pz);
         if (std::fabs(angle - old.angle) <= still_distance)
             return;
-        set_decal_angle(&moved, angle);
+        editor_turn_decal(&moved, angle);
         break;
     }
     default: {

@@ -43,7 +43,7 @@ void draw_decal_markers()
     begin_marks();
     for (int32_t k = 0; k < near->count; k++) {
         const int32_t i = array_items<int32_t>(near)[k];
-        if (i < 0 || i >= decal_count(t) || !decal_shown(i))
+        if (i < 0 || i >= decal_count(t) || !editor_decal_shown(i))
             continue;
         const decal& d = *decal_at(t, i);
         if (!(std::hypot(d.x - px, d.z - pz) <= marker_reach))

@@ -66,28 +66,28 @@ int current_decal_valid()
     return editor.ground && editor.current_decal >= 0 && editor.current_decal < decal_count(editor.ground);
 }
 
-int decal_shown(int32_t i)
+int editor_decal_shown(int32_t i)
 {
     if (hide_different_choice.index != 1)
         return 1;
     return current_decal_valid() && same_texture(i, editor.current_decal);
 }
 
-void decal_handle(const decal& d, float* x, float* z)
+void editor_decal_handle(const decal& d, float* x, float* z)
 {
     const float s = icon_scale();
     *x = d.x - d.sin_angle * 4.0f * s;
     *z = d.z - d.cos_angle * 4.0f * s;
 }
 
-void set_decal_angle(decal* d, float angle)
+void editor_turn_decal(decal* d, float angle)
 {
     d->angle = angle;
     d->sin_angle = (float)std::sin((double)angle);
     d->cos_angle = (float)std::cos((double)angle);
 }
 
-float wrapped_decal_angle(float angle)
+float editor_wrapped_angle(float angle)
 {
     if (angle >= (float)-pi && angle <= (float)pi)
         return angle;
@@ -134,7 +134,7 @@ void move_decal_selection(const decal& old_record, const decal& new_record, floa
         const float u = d.x - old_record.x, v = d.z - old_record.z;
         d.x = new_record.x + factor * (u * ca + v * sa);
         d.z = new_record.z + factor * (-u * sa + v * ca);
-        set_decal_angle(&d, wrapped_decal_angle(d.angle + a));
+        editor_turn_decal(&d, editor_wrapped_angle(d.angle + a));
         decal_replace(t, d, i);
     }
 }
@@ -154,11 +154,11 @@ void select_decals_near(float radius, int toggle)
     cursor_point(&px, &pz);
     const float h = std::fmax(pick_radius(), radius);
     for (int32_t i = 0; i < decal_count(t); i++) {
-        if (i == editor.current_decal || !decal_shown(i))
+        if (i == editor.current_decal || !editor_decal_shown(i))
             continue;
         const decal& d = *decal_at(t, i);
         float hx, hz;
-        decal_handle(d, &hx, &hz);
+        editor_decal_handle(d, &hx, &hz);
         if (!(distance(d.x, d.z, px, pz) <= h || distance(hx, hz, px, pz) <= h))
             continue;
         const int32_t k = selection_find(i);

@@ -15,13 +15,13 @@ int current_decal_valid();
 // 1 when decal i passes "Hide different": always with "No"; with "Yes" only
 // when it has the current decal's colour texture (none without a current
 // decal).
-int decal_shown(int32_t i);
+int editor_decal_shown(int32_t i);
 // The handle of a decal: 4 icon units behind its centre, against its angle.
-void decal_handle(const decal& d, float* x, float* z);
+void editor_decal_handle(const decal& d, float* x, float* z);
 // Sets a decal's angle with its sine and cosine.
-void set_decal_angle(decal* d, float angle);
+void editor_turn_decal(decal* d, float angle);
 // An angle that left [-pi, pi] brought back into [-pi, pi).
-float wrapped_decal_angle(float angle);
+float editor_wrapped_angle(float angle);
 
 // Where a copy of decal i goes in the list by the Level choice: the end
 // ("Top"), the start of the run of its texture that ends at i ("Under
