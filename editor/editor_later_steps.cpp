@@ -20,6 +20,23 @@ void snap_statue_to_gradient()
 {
 }
 
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
 void draw_statue_wireframes()
 {
 }
@@ -43,3 +60,7 @@ void draw_billboard_markers()
 void draw_statue_markers()
 {
 }
+
+
+
+

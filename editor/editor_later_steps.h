@@ -9,9 +9,21 @@
 // Puts the selected statue on the selected gradient.
 void snap_statue_to_gradient();
 
+
+
+
+
+
+
+
+
+
+
+
 // ---- The modes' overlays, drawn over the terrain ----
 void draw_statue_wireframes();
 void draw_collision_spheres();
 void draw_gate_markers();
 void draw_billboard_markers();
 void draw_statue_markers();
+
