@@ -20,22 +20,6 @@
 
 
 
-void tilemap_held()
-{
-}
-
-void decals_press()
-{
-}
-
-void decals_held()
-{
-}
-
-int editor_mode_key(uint32_t, int32_t)
-{
-    return 0;
-}
 
 
 
@@ -61,6 +45,22 @@ int editor_mode_key(uint32_t, int32_t)
 
 
 
-void draw_decal_markers()
-{
-}
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
