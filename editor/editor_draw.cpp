@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "editor/billboard_markers.h"
-#include "editor/editor_later_steps.h"
 #include "editor/gate_markers.h"
 #include "editor/height_overlays.h"
 #include "editor/statue_markers.h"

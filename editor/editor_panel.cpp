@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "core/array.h"
-#include "editor/editor_later_steps.h"
 #include "editor/timing_gate_edit.h"
 #include "editor/gradients.h"
 #include "editor/editor_state.h"
