@@ -368,10 +368,21 @@ TEST(PointsSeries, AStoredRaceRewritesTheStandingsAndTheFileReadsBack)
     store_series_race();
     EXPECT_EQ(list[0].events_run, 1);
 
-    // The file reads back, and the next race closes the leg.
+    // A race that finishes stores its final results at once: the player is
+    // placed whatever it did, here behind robot 7.
+    entered_series = 0;
+    entered_series_events_run = 1;
+    race_fixture::crossings(robot_7, {110, 210, 290, 400});
+    robot_7->finished = robot_35->finished = 1;
+    ASSERT_TRUE(update_standings());
+    EXPECT_EQ(list[0].events_run, 2);
+    EXPECT_EQ(entered_series, -1);
+    EXPECT_EQ(read_text(file + "_standings"), "3 4 1 2 \n2 4 1 3 \n");
+
+    // The file reads back.
     points_series again;
     ASSERT_TRUE(read_points_series(&again, file.c_str()));
-    EXPECT_EQ(again.events_run, 1);
+    EXPECT_EQ(again.events_run, 2);
     EXPECT_EQ(again.events[0].places[3], 1);
     free_points_series(&again);
     series_list = nullptr;
