@@ -3,11 +3,15 @@
 
 #include <initializer_list>
 
-#include "editor/editor_later_steps.h"
+#include "editor/billboard_markers.h"
+#include "editor/gate_markers.h"
 #include "editor/height_overlays.h"
+#include "editor/statue_markers.h"
+#include "editor/statue_shapes.h"
 #include "editor/editor_panel.h"
 #include "editor/editor_state.h"
 #include "editor/editor_view.h"
+#include "editor/decal_markers.h"
 #include "frontend/widgets.h"
 #include "race/statues.h"
 #include "render/command_queue.h"

@@ -13,8 +13,3 @@ void script_tic();
 // A message for the track script's message handler, from the server or a
 // demo being played (script/script_host.cpp fills this step in too).
 void script_message(const char* text);
-
-
-
-// The points series takes the finishing order of the race just closed.
-void store_series_race();
