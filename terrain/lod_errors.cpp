@@ -94,6 +94,79 @@ int triangle_deviation(terrain* t, int32_t x, int32_t z, int32_t x2, int32_t z2)
 
 namespace {
 
+// The largest deviation of the triangle as triangle_deviation takes it, with
+// the same float arithmetic term by term, in one go: no work count and no
+// resume state. N is the leg in cells when it is known here, else 0 and the
+// leg is `legs`.
+template <int32_t N>
+inline float triangle_max(const float* h, int32_t stride, int32_t legs, int32_t x, int32_t z, int32_t x2, int32_t z2,
+                          float maximum)
+{
+    const int32_t n = N > 0 ? N : legs;
+    const int32_t sx = x2 > x ? 1 : -1;
+    const int32_t sz = z2 > z ? 1 : -1;
+    const float h0 = h[z * stride + x];
+    const float dx = h[z * stride + x2] - h0;
+    const float dz = h[z2 * stride + x] - h0;
+    const float inverse = (float)(1.0 / (double)n);
+    for (int32_t r = 0; r <= n; r++) {
+        const float row_plane = h0 + dz * (float)r * inverse;
+        const float* row = h + (int64_t)(z + sz * r) * stride + x;
+        maximum = row_deviation(row, sx, n - r, row_plane, dx, inverse, maximum);
+    }
+    return maximum;
+}
+
+// The largest deviation over the quads x quads squares of side `side` cells
+// from square (gx0, gz0), each split by the parity of its square coordinates
+// as square_deviation splits it. The largest value does not depend on the
+// order the triangles are taken in.
+template <int32_t N>
+float squares_max(const terrain* t, int32_t gx0, int32_t gz0, int32_t quads, int32_t side, float maximum)
+{
+    const float* h = t->heights;
+    const int32_t stride = t->n;
+    for (int32_t r = 0; r < quads; r++) {
+        const int32_t gz = gz0 + r, z0 = gz * side, z1 = z0 + side;
+        for (int32_t c = 0; c < quads; c++) {
+            const int32_t gx = gx0 + c, x0 = gx * side, x1 = x0 + side;
+            if (!((gx + gz) & 1)) {
+                maximum = triangle_max<N>(h, stride, side, x0, z1, x1, z0, maximum);
+                maximum = triangle_max<N>(h, stride, side, x1, z0, x0, z1, maximum);
+            } else {
+                maximum = triangle_max<N>(h, stride, side, x0, z0, x1, z1, maximum);
+                maximum = triangle_max<N>(h, stride, side, x1, z1, x0, z0, maximum);
+            }
+        }
+    }
+    return maximum;
+}
+
+// A whole patch's squares at once, when the work budget covers them all so
+// that triangle by triangle no pause would come: the same largest value and
+// the same work taken from the budget. 0 (nothing done) otherwise.
+int patch_in_one_go(terrain* t, int32_t gx0, int32_t gz0, int32_t quads, int32_t side)
+{
+    lod_work_state* w = &t->lod_work;
+    if (w->patch_row != 0 || w->patch_column != 0 || w->first_triangle_done || w->triangle_row != 0) return 0;
+    // Each triangle takes 10 units and n - r - 1 after each row r, so
+    // 9 + n (n - 1) / 2 in all, and at most one unit more than that before
+    // its last row gives one back.
+    const int64_t triangles = 2 * (int64_t)quads * quads;
+    const int64_t cost = triangles * (9 + (int64_t)side * (side - 1) / 2);
+    if (w->budget <= cost) return 0;
+    float maximum = w->running_maximum;
+    switch (side) {
+    case 1: maximum = squares_max<1>(t, gx0, gz0, quads, side, maximum); break;
+    case 2: maximum = squares_max<2>(t, gx0, gz0, quads, side, maximum); break;
+    case 4: maximum = squares_max<4>(t, gx0, gz0, quads, side, maximum); break;
+    default: maximum = squares_max<0>(t, gx0, gz0, quads, side, maximum); break;
+    }
+    w->running_maximum = maximum;
+    w->budget -= cost;
+    return 1;
+}
+
 // The two triangles of a square of side `side` cells at (x0, z0), split by
 // the parity of its square coordinates as every cell of the field is.
 int square_deviation(terrain* t, int32_t x0, int32_t z0, int32_t side, int32_t parity)
@@ -132,6 +205,7 @@ int node_deviation(terrain* t, int32_t l, int32_t i, int32_t j)
     lod_work_state* w = &t->lod_work;
     const int32_t quads = 2 << v;
     const int32_t side = 1 << (L - l - v);
+    if (patch_in_one_go(t, j * quads, i * quads, quads, side)) return 1;
     for (int32_t r = w->patch_row; r < quads; r++) {
         for (int32_t c = w->patch_column; c < quads; c++) {
             int32_t gx = j * quads + c, gz = i * quads + r;
