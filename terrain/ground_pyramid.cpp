@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "render/command_queue.h"
 #include "render/gl_direct.h"
+#include "render/gl_dispatch.h"
 #include "render/gl_init.h"
 #include "render/shader_programs.h"
 #include "render/vertex_batch.h"
@@ -33,15 +34,17 @@ pyramid_level& work(terrain* t)
 struct spare_textures {
     int32_t resolution;
     int32_t gl_start;
+    PFNGLGENTEXTURESPROC made_by; // the GL table's entry they were made through
     int32_t count;
     texture_id names[3 * pyramid_slots];
 };
 spare_textures spares;
 
-// Forgets spares whose context is gone (their names mean nothing now).
+// Forgets spares whose context is gone, or that were made through another GL
+// table (their names mean nothing now).
 void check_spares_context()
 {
-    if (spares.gl_start != gl_layer_starts) spares.count = 0;
+    if (spares.gl_start != gl_layer_starts || spares.made_by != gl.GenTextures) spares.count = 0;
 }
 
 texture_id make_level_texture(int32_t resolution)
@@ -694,6 +697,7 @@ void free_ground_pyramid(terrain* t)
         spares.resolution = t->tile_resolution;
     }
     spares.gl_start = gl_layer_starts;
+    spares.made_by = gl.GenTextures;
     for (int32_t k = 0; k < pyramid_slots; k++) {
         pyramid_level& p = t->pyramid[k];
         texture_id names[3] = {p.colour, p.normal, p.specular};
