@@ -1,5 +1,9 @@
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -122,11 +126,13 @@ inline float triangle_max(const float* h, int32_t stride, int32_t legs, int32_t 
 // as square_deviation splits it. The largest value does not depend on the
 // order the triangles are taken in.
 template <int32_t N>
-float squares_max(const terrain* t, int32_t gx0, int32_t gz0, int32_t quads, int32_t side, float maximum)
+float squares_max(const terrain* t, int32_t gx0, int32_t gz0, int32_t quads, int32_t side, float maximum,
+                  int32_t rows = -1)
 {
     const float* h = t->heights;
     const int32_t stride = t->n;
-    for (int32_t r = 0; r < quads; r++) {
+    if (rows < 0) rows = quads;
+    for (int32_t r = 0; r < rows; r++) {
         const int32_t gz = gz0 + r, z0 = gz * side, z1 = z0 + side;
         for (int32_t c = 0; c < quads; c++) {
             const int32_t gx = gx0 + c, x0 = gx * side, x1 = x0 + side;
@@ -142,6 +148,19 @@ float squares_max(const terrain* t, int32_t gx0, int32_t gz0, int32_t quads, int
     return maximum;
 }
 
+// The largest deviation over `rows` rows of `quads` squares from square
+// (gx0, gz0).
+float square_rows_max(const terrain* t, int32_t gx0, int32_t gz0, int32_t quads, int32_t side, int32_t rows,
+                      float maximum)
+{
+    switch (side) {
+    case 1: return squares_max<1>(t, gx0, gz0, quads, side, maximum, rows);
+    case 2: return squares_max<2>(t, gx0, gz0, quads, side, maximum, rows);
+    case 4: return squares_max<4>(t, gx0, gz0, quads, side, maximum, rows);
+    default: return squares_max<0>(t, gx0, gz0, quads, side, maximum, rows);
+    }
+}
+
 // A whole patch's squares at once, when the work budget covers them all so
 // that triangle by triangle no pause would come: the same largest value and
 // the same work taken from the budget. 0 (nothing done) otherwise.
@@ -155,14 +174,7 @@ int patch_in_one_go(terrain* t, int32_t gx0, int32_t gz0, int32_t quads, int32_t
     const int64_t triangles = 2 * (int64_t)quads * quads;
     const int64_t cost = triangles * (9 + (int64_t)side * (side - 1) / 2);
     if (w->budget <= cost) return 0;
-    float maximum = w->running_maximum;
-    switch (side) {
-    case 1: maximum = squares_max<1>(t, gx0, gz0, quads, side, maximum); break;
-    case 2: maximum = squares_max<2>(t, gx0, gz0, quads, side, maximum); break;
-    case 4: maximum = squares_max<4>(t, gx0, gz0, quads, side, maximum); break;
-    default: maximum = squares_max<0>(t, gx0, gz0, quads, side, maximum); break;
-    }
-    w->running_maximum = maximum;
+    w->running_maximum = square_rows_max(t, gx0, gz0, quads, side, quads, w->running_maximum);
     w->budget -= cost;
     return 1;
 }
@@ -260,6 +272,73 @@ float node_radius(const terrain* t, int32_t l, int32_t i, int32_t j, float devia
 
 } // namespace
 
+namespace {
+
+// The error pass of the loader and of the finishing step, whole and on
+// several threads: one row of squares of one node is one piece of work,
+// taken by whichever thread is free, and a node's deviation is the largest
+// of its rows', so every radius is the one the pass node by node gives. The
+// budget is charged the same work. 0 (nothing done) when the pass is not at
+// its start, when the mesh path is off or when no second thread is to be had.
+int whole_pass_on_threads(terrain* t, int64_t budget)
+{
+    lod_work_state* w = &t->lod_work;
+    const int32_t L = t->level, v = terrain_patch_level;
+    if (!use_patch_meshes || budget != lod_unlimited_budget || v > L) return 0;
+    if (w->level != L || w->row != 0 || w->column != 0 || w->patch_row != 0 || w->patch_column != 0 ||
+        w->first_triangle_done || w->triangle_row != 0 || w->running_maximum != 0.0f)
+        return 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned helpers = cores >= 4 ? 3 : cores >= 2 ? cores - 1 : 0;
+    if (helpers == 0) return 0;
+
+    const int32_t quads = 2 << v;
+    std::vector<float> row_maximum, deviation;
+    w->budget = budget;
+    for (int32_t l = L; l >= 0; l--) {
+        const int32_t count = 1 << l;
+        const int64_t nodes = (int64_t)count * count;
+        deviation.assign((size_t)nodes, 0.0f);
+        if (l + v <= L) {
+            const int32_t side = 1 << (L - l - v);
+            const int64_t pieces = nodes * quads;
+            row_maximum.assign((size_t)pieces, 0.0f);
+            std::atomic<int64_t> next{0};
+            auto work = [&]() {
+                for (int64_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+                    const int64_t node = k / quads;
+                    const int32_t r = (int32_t)(k % quads), i = (int32_t)(node / count), j = (int32_t)(node % count);
+                    row_maximum[(size_t)k] = square_rows_max(t, j * quads, i * quads + r, quads, side, 1, 0.0f);
+                }
+            };
+            std::vector<std::thread> pool;
+            try {
+                for (unsigned n = 0; n < helpers; n++) pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                // Fewer threads: the pieces left are taken by the ones there are.
+            }
+            work();
+            for (std::thread& thread : pool) thread.join();
+            for (int64_t node = 0; node < nodes; node++) {
+                float maximum = 0.0f;
+                for (int32_t r = 0; r < quads; r++) {
+                    const float d = row_maximum[(size_t)(node * quads + r)];
+                    if (d > maximum) maximum = d;
+                }
+                deviation[(size_t)node] = maximum;
+            }
+            w->budget -= nodes * 2 * quads * quads * (9 + (int64_t)side * (side - 1) / 2);
+        }
+        for (int32_t i = 0; i < count; i++)
+            for (int32_t j = 0; j < count; j++)
+                t->node_errors_next[lod_node_index(l, i, j)] =
+                    node_radius(t, l, i, j, deviation[(size_t)i * count + j]);
+    }
+    return 1;
+}
+
+} // namespace
+
 void compute_lod_errors(terrain* t, int64_t budget)
 {
     lod_work_state* w = &t->lod_work;
@@ -269,8 +348,12 @@ void compute_lod_errors(terrain* t, int64_t budget)
         w->in_progress = 1;
         w->pass_count = t->height_change_count;
     }
-    w->budget = budget;
     int32_t l = w->level, i = w->row, j = w->column;
+    if (whole_pass_on_threads(t, budget)) {
+        l = -1; // every level done
+    } else {
+        w->budget = budget;
+    }
     for (; l >= 0; l--) {
         const int32_t count = 1 << l;
         for (; i < count; i++) {
