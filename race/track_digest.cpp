@@ -36,13 +36,15 @@ void hash_track_file(ripemd160_context* context, const char* folder, const char*
 }
 
 uint8_t* hash_and_keep_track_file(ripemd160_context* context, const char* folder, const char* name, uint32_t* size,
-                                  char* shown, int shown_size)
+                                  char* shown, int shown_size, int32_t* stored_kind)
 {
     *size = 0;
+    *stored_kind = 0;
     if (shown_size > 0) shown[0] = 0;
     vfs_file* stream = open_in_track_folder(folder, name, "rb");
     if (!stream) return nullptr;
     if (shown_size > 0) snprintf(shown, (size_t)shown_size, "%s", stream->path);
+    *stored_kind = stream->stored_kind;
     uint32_t capacity = 1 << 16, used = 0;
     uint8_t* bytes = (uint8_t*)checked_malloc(capacity);
     int32_t got;

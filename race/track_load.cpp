@@ -131,9 +131,11 @@ int load_track(const char* folder, int online)
             // The heights are the largest file: the terrain reads them from
             // the bytes hashed rather than reading and inflating them again.
             uint32_t size = 0;
+            int32_t stored_kind = 0;
             char shown[256];
-            uint8_t* bytes = hash_and_keep_track_file(&load_digest, track_folder, name, &size, shown, sizeof shown);
-            offer_track_file(saved_folder, name, bytes, size, shown);
+            uint8_t* bytes =
+                hash_and_keep_track_file(&load_digest, track_folder, name, &size, shown, sizeof shown, &stored_kind);
+            offer_track_file(saved_folder, name, bytes, size, shown, stored_kind);
         } else {
             hash_track_file(&load_digest, track_folder, name);
         }

@@ -14,6 +14,7 @@ struct offered_file {
     char shown[256];
     uint8_t* bytes;
     uint32_t size;
+    int32_t stored_kind;
 };
 offered_file offered;
 
@@ -32,12 +33,14 @@ vfs_file* open_offered()
         return NULL;
     }
     snprintf(stream->path, sizeof stream->path, "%s", offered.shown);
+    stream->stored_kind = offered.stored_kind;
     return stream;
 }
 
 } // namespace
 
-void offer_track_file(const char* folder, const char* name, uint8_t* bytes, uint32_t size, const char* shown)
+void offer_track_file(const char* folder, const char* name, uint8_t* bytes, uint32_t size, const char* shown,
+                      int32_t stored_kind)
 {
     forget_offered_track_file();
     if (!bytes) return;
@@ -45,6 +48,7 @@ void offer_track_file(const char* folder, const char* name, uint8_t* bytes, uint
     snprintf(offered.shown, sizeof offered.shown, "%s", shown ? shown : "");
     offered.bytes = bytes;
     offered.size = size;
+    offered.stored_kind = stored_kind;
 }
 
 void forget_offered_track_file()

@@ -13,10 +13,11 @@ vfs_file* open_track_file(const char* folder, const char* name, int must_exist);
 // A track file already read whole by the caller (as the file system
 // delivers it, inflated), handed over so that the next open_track_file of the
 // same folder and name reads these bytes instead of the file again. The
-// terrain takes the xmalloc'ed bytes; `shown` is the path that log lines
-// name. An offer replaces the one before; forget_offered_track_file frees
+// terrain takes the xmalloc'ed bytes; `shown` is the path and `stored_kind`
+// the vfs_kind of the file they came from, for log lines. An offer replaces the one before; forget_offered_track_file frees
 // it once it is no longer needed (its stream closed).
-void offer_track_file(const char* folder, const char* name, uint8_t* bytes, uint32_t size, const char* shown);
+void offer_track_file(const char* folder, const char* name, uint8_t* bytes, uint32_t size, const char* shown,
+                      int32_t stored_kind);
 void forget_offered_track_file();
 
 // folder + "/" + name + suffix; "" when there is no folder.
