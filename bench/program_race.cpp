@@ -16,6 +16,12 @@
 // the billboards and the overlays (that window runs slower than the first,
 // which loses the overlap of drawing and rasterising).
 //
+// BM_program_stock_race_memory runs the same race without recording for a
+// minute and samples the child's resident size every second from the race's
+// start: peak_resident_mb, first_resident_mb and last_resident_mb, and the
+// largest growth over the last half (late_growth_mb), which stays near 0
+// when the resident size is flat.
+//
 // BM_race_tic_20_riders and BM_render_scene_20_riders load the same track and
 // riders in this process: one race tic per iteration, and one whole scene
 // with its GL work finished per iteration. Their times split a frame between
@@ -164,6 +170,49 @@ void sample_race(std::string report, long long frame_bytes)
     kill(getpid(), SIGTERM);
 }
 
+// Resident bytes of this process, from /proc/self/statm.
+double resident_mb()
+{
+    long pages_total = 0, pages_resident = 0;
+    if (FILE* in = fopen("/proc/self/statm", "r")) {
+        if (fscanf(in, "%ld %ld", &pages_total, &pages_resident) != 2) pages_resident = 0;
+        fclose(in);
+    }
+    return (double)pages_resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+const int memory_seconds = 60;
+
+// In the child: starts the race as sample_race does, then writes the
+// resident size once a second for memory_seconds to `report`, one figure a
+// line, and asks the program to end.
+void sample_memory(std::string report)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    type_on_screen(screen_main, 0, SDL_SCANCODE_RETURN, give_up);
+    type_on_screen(screen_new_race, 0, SDL_SCANCODE_DOWN, give_up);
+    type_on_screen(screen_new_race, 1, SDL_SCANCODE_RETURN, give_up);
+    while (!(SDL_WasInit(SDL_INIT_VIDEO) && track_folder[0] && riders_in_race() >= riders && race.current_tic > 0)) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            kill(getpid(), SIGTERM);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::vector<double> sizes;
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 1; k <= memory_seconds; k++) {
+        std::this_thread::sleep_until(start + std::chrono::seconds(k));
+        sizes.push_back(resident_mb());
+    }
+    if (FILE* out = fopen(report.c_str(), "w")) {
+        fprintf(out, "%d\n", race.current_tic);
+        for (double size : sizes) fprintf(out, "%f\n", size);
+        fclose(out);
+    }
+    kill(getpid(), SIGTERM);
+}
+
 void BM_program_stock_race_20_riders(benchmark::State& state)
 {
     if (SDL_WasInit(0)) {
@@ -255,6 +304,73 @@ void BM_program_stock_race_20_riders(benchmark::State& state)
     if (split_frames > 0) state.counters["split_frame_ms"] = total * 1000 / split_frames;
 }
 BENCHMARK(BM_program_stock_race_20_riders)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_program_stock_race_memory(benchmark::State& state)
+{
+    if (SDL_WasInit(0)) {
+        state.SkipWithError("run this benchmark before the in-process ones");
+        return;
+    }
+    char home_template[] = "/tmp/velmoor-bench-memory-XXXXXX";
+    const char* made = mkdtemp(home_template);
+    if (!made) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string home = made, build = build_folder();
+    const std::string report = home + "/sizes.txt", err = home + "/stderr.txt";
+    std::filesystem::create_directories(home + "/Velmoor");
+    std::ofstream(home + "/Velmoor/config") << starting_line_config();
+    std::vector<double> sizes;
+    int tics = 0, exit_code = -1;
+    for (auto _ : state) {
+        fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("XDG_DATA_HOME", home.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("QZ_HOME", build.c_str(), 1);
+            const int out = open("/dev/null", O_WRONLY);
+            const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(errors, 2);
+            std::thread(sample_memory, report).detach();
+            std::vector<std::string> storage = {"velmoor", "--width",  std::to_string(width), "--height",
+                                                std::to_string(height), "--track", "tracks/stock"};
+            std::vector<char*> argv;
+            for (std::string& s : storage) argv.push_back(s.data());
+            argv.push_back(nullptr);
+            _exit(program_main((int)storage.size(), argv.data()));
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream in(report);
+        in >> tics;
+        double size;
+        while (in >> size) sizes.push_back(size);
+    }
+    std::error_code e;
+    std::filesystem::remove_all(home, e);
+    if (exit_code != 0 || sizes.size() < (size_t)memory_seconds) {
+        state.SkipWithError("the program did not race a minute or did not end cleanly");
+        return;
+    }
+    double peak = 0, late_low = sizes[sizes.size() / 2], late_growth = 0;
+    for (double size : sizes) peak = size > peak ? size : peak;
+    for (size_t k = sizes.size() / 2; k < sizes.size(); k++) {
+        late_low = sizes[k] < late_low ? sizes[k] : late_low;
+        late_growth = sizes[k] - late_low > late_growth ? sizes[k] - late_low : late_growth;
+    }
+    state.counters["peak_resident_mb"] = peak;
+    state.counters["first_resident_mb"] = sizes.front();
+    state.counters["last_resident_mb"] = sizes.back();
+    state.counters["late_growth_mb"] = late_growth;
+    state.counters["race_tics"] = tics;
+    for (size_t k = 4; k < sizes.size(); k += 5) fprintf(stderr, "resident at %zu s: %.0f MB\n", k + 1, sizes[k]);
+}
+BENCHMARK(BM_program_stock_race_memory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The stock track with 20 riders on the places the program gives them: 16
 // on the starting positions and the rest in the row behind.

@@ -171,7 +171,7 @@ static void raise_hit_timer(rider_slot* slot, float least)
     if (slot->rider_hit_timer < least) slot->rider_hit_timer = least;
 }
 
-int rider_vs_rider(rider_slot* a, rider_slot* b, int soft)
+int rider_vs_rider(rider_slot* a, rider_slot* b, int soft, const rider_bounds* b_bounds)
 {
     int tic = race.current_tic;
     int mode = a->rider_touch_tic == tic || b->rider_touch_tic == tic ? CONTACT_FORCES : CONTACT_JOINTS;
@@ -190,6 +190,11 @@ int rider_vs_rider(rider_slot* a, rider_slot* b, int soft)
     int result = 0, a_bits = 0;
     for (const auto& part : parts) {
         if (!part.shape) continue;
+        if (b_bounds) {
+            float position[3];
+            body_position(a->bodies[part.body], position);
+            if (rider_bounds_apart_from_shape(b_bounds, part.shape, position)) continue;
+        }
         int bits = rider_contacts_vs_body_shape(b, part.shape, a->bodies[part.body], mode, part.test_front);
         if (bits) a_bits |= part.bit;
         result |= bits;

@@ -45,11 +45,6 @@ int rider_contacts_vs_shape(rider_slot* slot, shape_set* shape, dBodyID body, co
 // b's part bits that touched. With `test_front` rider b's front wheel and
 // fork only test.
 int rider_contacts_vs_body_shape(rider_slot* b, shape_set* shape, dBodyID body, int mode, int test_front);
-// All parts of two riders; returns rider b's part bits that touched. Soft is
-// 1 for the local rider against a rider driven from history. A rider that
-// already touched a rider in this tic pushes with forces, not joints, so one
-// tic's rider contacts never weld more than two riders into one joint island.
-int rider_vs_rider(rider_slot* a, rider_slot* b, int soft);
 // A sphere around every part of a rider that takes part in rider-to-rider
 // contacts: its bike parts' shapes, its wheels both as shapes and as tyre
 // rings, and its body. Made once per tic, while no body moves.
@@ -57,6 +52,13 @@ struct rider_bounds {
     float centre[3];
     float radius;
 };
+// All parts of two riders; returns rider b's part bits that touched. Soft is
+// 1 for the local rider against a rider driven from history. A rider that
+// already touched a rider in this tic pushes with forces, not joints, so one
+// tic's rider contacts never weld more than two riders into one joint island.
+// Given rider b's sphere of this tic, a part of rider a outside it skips its
+// part-by-part tests, which could find no touch.
+int rider_vs_rider(rider_slot* a, rider_slot* b, int soft, const rider_bounds* b_bounds = nullptr);
 void rider_bounds_of(rider_slot* slot, rider_bounds* out);
 // 1 when two riders' spheres are so far apart that rider_vs_rider could not
 // find a touch between them: it would return 0 and change nothing.

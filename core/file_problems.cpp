@@ -50,8 +50,9 @@ void forget_file_problems()
 void shown_file_name(char* out, int size, const char* asked, const vfs_file* opened)
 {
     const char* name = asked[0] == '@' ? asked + 1 : asked;
-    const bool gzip = opened && opened->gzip && !ends_with(name, ".gz") && !ends_with(name, ".gz.scram");
-    const bool scrambled = opened && opened->scrambled && !ends_with(name, ".scram");
+    const bool gzip = opened && (opened->stored_kind & vfs_gzip) && !ends_with(name, ".gz") &&
+                      !ends_with(name, ".gz.scram");
+    const bool scrambled = opened && (opened->stored_kind & vfs_scrambled) && !ends_with(name, ".scram");
     snprintf(out, (size_t)size, "%s%s%s", name, gzip ? ".gz" : "", scrambled ? ".scram" : "");
 }
 

@@ -28,6 +28,7 @@ void init_stream(vfs_file* stream, FILE* file, uint32_t offset, uint32_t size, i
     stream->pushback = -1;
     stream->gzip = (kind & vfs_gzip) != 0;
     stream->scrambled = (kind & vfs_scrambled) != 0;
+    stream->stored_kind = kind;
     stream->compressed_size = 0;
     stream->compressed_read = 0;
     stream->end_of_stream = 0;

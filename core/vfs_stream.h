@@ -40,6 +40,8 @@ struct vfs_file {
     uint8_t* read_pointer;   // first inflated byte not yet delivered
     struct scrambled_reader* scrambled_reader;
     int32_t write_failed;    // a write or flush lost bytes (set by the writes here)
+    int32_t stored_kind;     // the vfs_kind of the file the bytes were stored in, for the
+                             // names of log lines (a copy read from memory is plain itself)
     uint32_t gzip_crc;       // CRC-32 and length of the bytes inflated so far,
     uint32_t gzip_length;    // checked against the member's trailer at its end
     char path[256];          // the file opened, cut to fit, for log lines

@@ -111,7 +111,7 @@ static void offline_collisions()
     for (int32_t i = 0; i < count; i++) rider_bounds_of(list[i], &bounds[i]);
     for (int32_t i = 0; i < count; i++)
         for (int32_t j = i + 1; j < count; j++)
-            if (!rider_bounds_apart(&bounds[i], &bounds[j])) rider_vs_rider(list[i], list[j], 0);
+            if (!rider_bounds_apart(&bounds[i], &bounds[j])) rider_vs_rider(list[i], list[j], 0, &bounds[j]);
 }
 
 static void online_collisions()
@@ -136,7 +136,8 @@ static void online_collisions()
     for (int32_t i = 0; i < count; i++) {
         rider_bounds other;
         rider_bounds_of(list[i], &other);
-        if (!rider_bounds_apart(&own_bounds, &other) && rider_vs_rider(own, list[i], 1)) rider_unhide(list[i]);
+        if (!rider_bounds_apart(&own_bounds, &other) && rider_vs_rider(own, list[i], 1, &other))
+            rider_unhide(list[i]);
         if (rider_is_solid(list[i])) collide_rider_statues(list[i]);
     }
 }

@@ -1,7 +1,10 @@
 #include "race/track_digest.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "core/alloc.h"
 #include "core/array.h"
 #include "core/vfs.h"
 #include "race/track_folder_files.h"
@@ -30,6 +33,43 @@ void hash_track_file(ripemd160_context* context, const char* folder, const char*
     int32_t got;
     while ((got = vfs_read(stream, chunk, (int32_t)sizeof chunk)) > 0) ripemd160_update(context, chunk, (uint32_t)got);
     vfs_close(stream);
+}
+
+uint8_t* hash_and_keep_track_file(ripemd160_context* context, const char* folder, const char* name, uint32_t* size,
+                                  char* shown, int shown_size, int32_t* stored_kind)
+{
+    *size = 0;
+    *stored_kind = 0;
+    if (shown_size > 0) shown[0] = 0;
+    vfs_file* stream = open_in_track_folder(folder, name, "rb");
+    if (!stream) return nullptr;
+    if (shown_size > 0) snprintf(shown, (size_t)shown_size, "%s", stream->path);
+    *stored_kind = stream->stored_kind;
+    uint32_t capacity = 1 << 16, used = 0;
+    uint8_t* bytes = (uint8_t*)checked_malloc(capacity);
+    int32_t got;
+    for (;;) {
+        if (bytes && used == capacity) {
+            // Past 1 GB the bytes are hashed and not kept.
+            uint8_t* grown = capacity < (1u << 30) ? (uint8_t*)checked_realloc(bytes, 2 * capacity) : nullptr;
+            if (!grown) {
+                checked_free(bytes);
+                bytes = nullptr;
+            } else {
+                bytes = grown;
+                capacity *= 2;
+            }
+        }
+        uint8_t chunk[16384];
+        uint8_t* into = bytes ? bytes + used : chunk;
+        const int32_t room = bytes ? (int32_t)std::min<uint32_t>(capacity - used, 1u << 20) : (int32_t)sizeof chunk;
+        if ((got = vfs_read(stream, into, room)) <= 0) break;
+        ripemd160_update(context, into, (uint32_t)got);
+        if (bytes) used += (uint32_t)got;
+    }
+    vfs_close(stream);
+    if (bytes) *size = used;
+    return bytes;
 }
 
 void hash_statue_shapes(ripemd160_context* context)

@@ -18,6 +18,11 @@ extern const char* const digest_ground_files[6];
 void hash_file_content(ripemd160_context* context, const char* name);
 // The same for "@" + folder + "/" + name.
 void hash_track_file(ripemd160_context* context, const char* folder, const char* name);
+// The same, keeping the bytes hashed: the xmalloc'ed bytes (NULL when the
+// file did not open or could not be kept, *size 0), and the path the stream
+// read and how that file is stored, for log lines.
+uint8_t* hash_and_keep_track_file(ripemd160_context* context, const char* folder, const char* name, uint32_t* size,
+                                  char* shown, int shown_size, int32_t* stored_kind);
 
 // Hashes each distinct collision shape file of the track's statues, in list
 // order (a shape file shared by several statues is hashed once).

@@ -52,6 +52,7 @@
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_load.h"
 #include "terrain/terrain_record.h"
+#include "terrain/track_files.h"
 
 const char* track_title = nullptr;
 int32_t track_reload_pending = 0;
@@ -128,7 +129,18 @@ int load_track(const char* folder, int online)
     loading_begin_step("Scanning");
     for (const char* name : digest_ground_files) {
         loading_progress("Scanning");
-        hash_track_file(&load_digest, track_folder, name);
+        if (strcmp(name, "terrain.hf") == 0) {
+            // The heights are the largest file: the terrain reads them from
+            // the bytes hashed rather than reading and inflating them again.
+            uint32_t size = 0;
+            int32_t stored_kind = 0;
+            char shown[256];
+            uint8_t* bytes =
+                hash_and_keep_track_file(&load_digest, track_folder, name, &size, shown, sizeof shown, &stored_kind);
+            offer_track_file(saved_folder, name, bytes, size, shown, stored_kind);
+        } else {
+            hash_track_file(&load_digest, track_folder, name);
+        }
     }
     loading_done("Scanning");
     if (render_options.verbose) log_printf("Loading '@%s'\n", track_folder);
@@ -137,7 +149,9 @@ int load_track(const char* folder, int online)
 
     char terrain_name[track_folder_bytes + 1];
     snprintf(terrain_name, sizeof terrain_name, "@%s", track_folder);
-    if (!load_terrain(&track_terrain, terrain_name)) {
+    const int terrain_loaded = load_terrain(&track_terrain, terrain_name);
+    forget_offered_track_file();
+    if (!terrain_loaded) {
         forget_track();
         return 0;
     }

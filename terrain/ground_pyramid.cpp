@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "render/command_queue.h"
 #include "render/gl_direct.h"
+#include "render/gl_dispatch.h"
 #include "render/gl_init.h"
 #include "render/shader_programs.h"
 #include "render/vertex_batch.h"
@@ -33,15 +34,17 @@ pyramid_level& work(terrain* t)
 struct spare_textures {
     int32_t resolution;
     int32_t gl_start;
+    PFNGLGENTEXTURESPROC made_by; // the GL table's entry they were made through
     int32_t count;
     texture_id names[3 * pyramid_slots];
 };
 spare_textures spares;
 
-// Forgets spares whose context is gone (their names mean nothing now).
+// Forgets spares whose context is gone, or that were made through another GL
+// table (their names mean nothing now).
 void check_spares_context()
 {
-    if (spares.gl_start != gl_layer_starts) spares.count = 0;
+    if (spares.gl_start != gl_layer_starts || spares.made_by != gl.GenTextures) spares.count = 0;
 }
 
 texture_id make_level_texture(int32_t resolution)
@@ -61,7 +64,11 @@ texture_id make_level_texture(int32_t resolution)
     qzglGenTextures(1, &name);
     if (!name) return 0;
     qzglBindTexture(GL_TEXTURE_2D, name);
-    qzglTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, resolution, resolution, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Every mip level is made here, whatever the mipmap option, so that a
+    // level texture (kept ones too) is cleared level by level rather than
+    // cleared and then filtered down.
+    for (int32_t level = 0, side = resolution; side >= 1; level++, side /= 2)
+        qzglTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     qzglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                       render_options.ground_mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     qzglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -606,15 +613,29 @@ void create_pyramid_framebuffer(terrain* t)
     t->tile_resolution = render_options.ground_tile_resolution;
 }
 
+// Clears the texture to (0, 0, 0, 0); with mipmaps on, every mip level is
+// cleared too, which leaves the same texels as filtering the cleared level
+// down without reading it back.
 static void clear_level_texture(terrain* t, texture_id texture)
 {
     if (!texture) return;
-    if (bind_level_framebuffer(t, texture)) {
-        qzglClearColor(0, 0, 0, 0);
-        qzglClear(GL_COLOR_BUFFER_BIT);
-        release_level_framebuffer();
+    if (!bind_level_framebuffer(t, texture)) {
+        generate_mipmaps(texture);
+        return;
     }
-    generate_mipmaps(texture);
+    qzglClearColor(0, 0, 0, 0);
+    qzglClear(GL_COLOR_BUFFER_BIT);
+    int cleared = 1;
+    if (render_options.ground_mipmaps) {
+        for (int32_t level = 1, side = t->tile_resolution / 2; side >= 1 && cleared; level++, side /= 2) {
+            qzglFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, level);
+            cleared = qzglCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            if (cleared) qzglClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+    release_level_framebuffer();
+    // A texture whose levels could not be attached gets them filtered.
+    if (!cleared) generate_mipmaps(texture);
 }
 
 void setup_pyramid_level(terrain* t, int32_t level, int32_t side, int32_t resolution)
@@ -676,6 +697,7 @@ void free_ground_pyramid(terrain* t)
         spares.resolution = t->tile_resolution;
     }
     spares.gl_start = gl_layer_starts;
+    spares.made_by = gl.GenTextures;
     for (int32_t k = 0; k < pyramid_slots; k++) {
         pyramid_level& p = t->pyramid[k];
         texture_id names[3] = {p.colour, p.normal, p.specular};

@@ -35,7 +35,7 @@ int read_inline_samples(terrain* t, vfs_file* stream, ripemd160_context* digest)
             ok = 0;
             break;
         }
-        ripemd160_update(digest, row, (uint32_t)(2 * n));
+        if (digest) ripemd160_update(digest, row, (uint32_t)(2 * n));
         float* heights = t->heights + (size_t)r * n;
         for (int32_t c = 0; c < n; c++)
             heights[c] = sample_to_height((uint16_t)(row[2 * c] | (row[2 * c + 1] << 8)), t->min_height, t->max_height);
@@ -80,7 +80,7 @@ void image_samples_to_heights(terrain* t, const uint16_t* samples, int32_t w, in
         const uint16_t* row = samples + (size_t)(r < h ? r : h - 1) * w;
         for (int32_t c = 0; c < n; c++) {
             uint16_t s = row[c < w ? c : w - 1];
-            digest_sample(digest, s);
+            if (digest) digest_sample(digest, s);
             t->heights[(size_t)r * n + c] = sample_to_height(s, t->min_height, t->max_height);
         }
     }
@@ -103,18 +103,20 @@ int read_heightfield(terrain* t, vfs_file* stream, const char* folder)
     allocate_heights(t);
     terrain_loading_progress("Loading heights");
 
+    // The height digest is only ever logged, at verbose level 2.
+    const int logged = render_options.verbose == 2;
     ripemd160_context digest;
     ripemd160_init(&digest);
     if (next == ':') {
-        if (!read_inline_samples(t, stream, &digest)) {
+        if (!read_inline_samples(t, stream, logged ? &digest : nullptr)) {
             release_heights(t);
             return 0;
         }
     } else {
-        read_image_samples(t, folder, &digest);
+        read_image_samples(t, folder, logged ? &digest : nullptr);
     }
-    ripemd160_final(&digest);
-    if (render_options.verbose == 2) {
+    if (logged) {
+        ripemd160_final(&digest);
         char hex[41];
         for (int k = 0; k < 20; k++) snprintf(hex + 2 * k, 3, "%02x", digest.digest[k]);
         log_printf("%s\n", hex);

@@ -15,7 +15,8 @@ int read_heightfield(terrain* t, vfs_file* stream, const char* folder);
 
 // The heights from a w x h image of samples: element (c, r) takes pixel
 // (min(c, w - 1), min(r, h - 1)), so a smaller image repeats its last row
-// and column. Every sample enters the digest, low byte first.
+// and column. Every sample enters the digest, low byte first, when one is
+// given.
 void image_samples_to_heights(terrain* t, const uint16_t* samples, int32_t w, int32_t h, ripemd160_context* digest);
 
 // The header as saved: "%d %f %f %f\n" with L, spacing and the range.

@@ -1,5 +1,9 @@
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -94,6 +98,87 @@ int triangle_deviation(terrain* t, int32_t x, int32_t z, int32_t x2, int32_t z2)
 
 namespace {
 
+// The largest deviation of the triangle as triangle_deviation takes it, with
+// the same float arithmetic term by term, in one go: no work count and no
+// resume state. N is the leg in cells when it is known here, else 0 and the
+// leg is `legs`.
+template <int32_t N>
+inline float triangle_max(const float* h, int32_t stride, int32_t legs, int32_t x, int32_t z, int32_t x2, int32_t z2,
+                          float maximum)
+{
+    const int32_t n = N > 0 ? N : legs;
+    const int32_t sx = x2 > x ? 1 : -1;
+    const int32_t sz = z2 > z ? 1 : -1;
+    const float h0 = h[z * stride + x];
+    const float dx = h[z * stride + x2] - h0;
+    const float dz = h[z2 * stride + x] - h0;
+    const float inverse = (float)(1.0 / (double)n);
+    for (int32_t r = 0; r <= n; r++) {
+        const float row_plane = h0 + dz * (float)r * inverse;
+        const float* row = h + (int64_t)(z + sz * r) * stride + x;
+        maximum = row_deviation(row, sx, n - r, row_plane, dx, inverse, maximum);
+    }
+    return maximum;
+}
+
+// The largest deviation over the quads x quads squares of side `side` cells
+// from square (gx0, gz0), each split by the parity of its square coordinates
+// as square_deviation splits it. The largest value does not depend on the
+// order the triangles are taken in.
+template <int32_t N>
+float squares_max(const terrain* t, int32_t gx0, int32_t gz0, int32_t quads, int32_t side, float maximum,
+                  int32_t rows = -1)
+{
+    const float* h = t->heights;
+    const int32_t stride = t->n;
+    if (rows < 0) rows = quads;
+    for (int32_t r = 0; r < rows; r++) {
+        const int32_t gz = gz0 + r, z0 = gz * side, z1 = z0 + side;
+        for (int32_t c = 0; c < quads; c++) {
+            const int32_t gx = gx0 + c, x0 = gx * side, x1 = x0 + side;
+            if (!((gx + gz) & 1)) {
+                maximum = triangle_max<N>(h, stride, side, x0, z1, x1, z0, maximum);
+                maximum = triangle_max<N>(h, stride, side, x1, z0, x0, z1, maximum);
+            } else {
+                maximum = triangle_max<N>(h, stride, side, x0, z0, x1, z1, maximum);
+                maximum = triangle_max<N>(h, stride, side, x1, z1, x0, z0, maximum);
+            }
+        }
+    }
+    return maximum;
+}
+
+// The largest deviation over `rows` rows of `quads` squares from square
+// (gx0, gz0).
+float square_rows_max(const terrain* t, int32_t gx0, int32_t gz0, int32_t quads, int32_t side, int32_t rows,
+                      float maximum)
+{
+    switch (side) {
+    case 1: return squares_max<1>(t, gx0, gz0, quads, side, maximum, rows);
+    case 2: return squares_max<2>(t, gx0, gz0, quads, side, maximum, rows);
+    case 4: return squares_max<4>(t, gx0, gz0, quads, side, maximum, rows);
+    default: return squares_max<0>(t, gx0, gz0, quads, side, maximum, rows);
+    }
+}
+
+// A whole patch's squares at once, when the work budget covers them all so
+// that triangle by triangle no pause would come: the same largest value and
+// the same work taken from the budget. 0 (nothing done) otherwise.
+int patch_in_one_go(terrain* t, int32_t gx0, int32_t gz0, int32_t quads, int32_t side)
+{
+    lod_work_state* w = &t->lod_work;
+    if (w->patch_row != 0 || w->patch_column != 0 || w->first_triangle_done || w->triangle_row != 0) return 0;
+    // Each triangle takes 10 units and n - r - 1 after each row r, so
+    // 9 + n (n - 1) / 2 in all, and at most one unit more than that before
+    // its last row gives one back.
+    const int64_t triangles = 2 * (int64_t)quads * quads;
+    const int64_t cost = triangles * (9 + (int64_t)side * (side - 1) / 2);
+    if (w->budget <= cost) return 0;
+    w->running_maximum = square_rows_max(t, gx0, gz0, quads, side, quads, w->running_maximum);
+    w->budget -= cost;
+    return 1;
+}
+
 // The two triangles of a square of side `side` cells at (x0, z0), split by
 // the parity of its square coordinates as every cell of the field is.
 int square_deviation(terrain* t, int32_t x0, int32_t z0, int32_t side, int32_t parity)
@@ -132,6 +217,7 @@ int node_deviation(terrain* t, int32_t l, int32_t i, int32_t j)
     lod_work_state* w = &t->lod_work;
     const int32_t quads = 2 << v;
     const int32_t side = 1 << (L - l - v);
+    if (patch_in_one_go(t, j * quads, i * quads, quads, side)) return 1;
     for (int32_t r = w->patch_row; r < quads; r++) {
         for (int32_t c = w->patch_column; c < quads; c++) {
             int32_t gx = j * quads + c, gz = i * quads + r;
@@ -186,6 +272,73 @@ float node_radius(const terrain* t, int32_t l, int32_t i, int32_t j, float devia
 
 } // namespace
 
+namespace {
+
+// The error pass of the loader and of the finishing step, whole and on
+// several threads: one row of squares of one node is one piece of work,
+// taken by whichever thread is free, and a node's deviation is the largest
+// of its rows', so every radius is the one the pass node by node gives. The
+// budget is charged the same work. 0 (nothing done) when the pass is not at
+// its start, when the mesh path is off or when no second thread is to be had.
+int whole_pass_on_threads(terrain* t, int64_t budget)
+{
+    lod_work_state* w = &t->lod_work;
+    const int32_t L = t->level, v = terrain_patch_level;
+    if (!use_patch_meshes || budget != lod_unlimited_budget || v > L) return 0;
+    if (w->level != L || w->row != 0 || w->column != 0 || w->patch_row != 0 || w->patch_column != 0 ||
+        w->first_triangle_done || w->triangle_row != 0 || w->running_maximum != 0.0f)
+        return 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned helpers = cores >= 4 ? 3 : cores >= 2 ? cores - 1 : 0;
+    if (helpers == 0) return 0;
+
+    const int32_t quads = 2 << v;
+    std::vector<float> row_maximum, deviation;
+    w->budget = budget;
+    for (int32_t l = L; l >= 0; l--) {
+        const int32_t count = 1 << l;
+        const int64_t nodes = (int64_t)count * count;
+        deviation.assign((size_t)nodes, 0.0f);
+        if (l + v <= L) {
+            const int32_t side = 1 << (L - l - v);
+            const int64_t pieces = nodes * quads;
+            row_maximum.assign((size_t)pieces, 0.0f);
+            std::atomic<int64_t> next{0};
+            auto work = [&]() {
+                for (int64_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+                    const int64_t node = k / quads;
+                    const int32_t r = (int32_t)(k % quads), i = (int32_t)(node / count), j = (int32_t)(node % count);
+                    row_maximum[(size_t)k] = square_rows_max(t, j * quads, i * quads + r, quads, side, 1, 0.0f);
+                }
+            };
+            std::vector<std::thread> pool;
+            try {
+                for (unsigned n = 0; n < helpers; n++) pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                // Fewer threads: the pieces left are taken by the ones there are.
+            }
+            work();
+            for (std::thread& thread : pool) thread.join();
+            for (int64_t node = 0; node < nodes; node++) {
+                float maximum = 0.0f;
+                for (int32_t r = 0; r < quads; r++) {
+                    const float d = row_maximum[(size_t)(node * quads + r)];
+                    if (d > maximum) maximum = d;
+                }
+                deviation[(size_t)node] = maximum;
+            }
+            w->budget -= nodes * 2 * quads * quads * (9 + (int64_t)side * (side - 1) / 2);
+        }
+        for (int32_t i = 0; i < count; i++)
+            for (int32_t j = 0; j < count; j++)
+                t->node_errors_next[lod_node_index(l, i, j)] =
+                    node_radius(t, l, i, j, deviation[(size_t)i * count + j]);
+    }
+    return 1;
+}
+
+} // namespace
+
 void compute_lod_errors(terrain* t, int64_t budget)
 {
     lod_work_state* w = &t->lod_work;
@@ -195,8 +348,12 @@ void compute_lod_errors(terrain* t, int64_t budget)
         w->in_progress = 1;
         w->pass_count = t->height_change_count;
     }
-    w->budget = budget;
     int32_t l = w->level, i = w->row, j = w->column;
+    if (whole_pass_on_threads(t, budget)) {
+        l = -1; // every level done
+    } else {
+        w->budget = budget;
+    }
     for (; l >= 0; l--) {
         const int32_t count = 1 << l;
         for (; i < count; i++) {

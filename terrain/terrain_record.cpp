@@ -66,9 +66,11 @@ static void free_decal_store(decal_store* store)
 
 void free_terrain(terrain* t)
 {
+    // The pyramid first: it keeps its level textures for the next load,
+    // which the deletion of the terrain's other GL names would not.
+    free_ground_pyramid(t);
     delete_terrain_gl_objects(t);
     free_patch_meshes();
-    free_ground_pyramid(t);
     if (t->decals.decals.items) free_decal_buffers(t);
     free_decal_store(&t->decals);
     checked_free(t->shadows);

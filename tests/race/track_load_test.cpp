@@ -48,6 +48,9 @@ TEST(TrackLoad, LoadsTheChosenTrackAndAKeptTrackOpensNoFile)
     EXPECT_TRUE(track_has_timing());
     for (const char* name : {"terrain.hf", "tileinfo", "tilemap", "timing_gates", "cameras"})
         EXPECT_GE(opened.count(name), 1u) << name;
+    // The heights hashed for the digest are the heights the terrain reads:
+    // their file is opened once.
+    EXPECT_EQ(opened.count("terrain.hf"), 1u);
 
     // Offline, same folder, nothing pending: the track, its wear and its
     // cameras stay, and not one of its files is opened again.

@@ -72,6 +72,49 @@ TEST_P(LodErrors, RadiiNestAndGrowTowardTheRoot)
                               t->node_errors[lod_node_index(l + 1, 2 * i + a / 2, 2 * j + a % 2)]);
 }
 
+// Calls a whole pass takes at `budget` on the patch path, counted from the
+// work rule alone: every call of a triangle takes 10 units and, after row r
+// of its n + 1 rows, n - r - 1 more; a call stops after a row (not the last)
+// that leaves the budget below 0 and the next call goes on with that
+// triangle's next row.
+int64_t calls_by_the_work_rule(int32_t L, int32_t v, int64_t budget)
+{
+    int64_t calls = 1, left = budget;
+    for (int32_t l = L; l >= 0; l--) {
+        if (l + v > L) continue;
+        const int64_t triangles = (int64_t)(1 << l) * (1 << l) * (2 << v) * (2 << v) * 2;
+        const int32_t n = 1 << (L - l - v);
+        for (int64_t k = 0; k < triangles; k++) {
+            left -= 10;
+            for (int32_t r = 0; r <= n; r++) {
+                left -= n - r - 1;
+                if (r == n) break;
+                if (left < 0) {
+                    calls++;
+                    left = budget - 10;
+                }
+            }
+        }
+    }
+    return calls;
+}
+
+TEST_P(LodErrors, ABudgetedPassStopsWhereTheWorkRuleSays)
+{
+    if (!GetParam().patch_meshes) return;
+    lod_terrain field(6);
+    use_level();
+    for (int64_t budget : {int64_t(8000), int64_t(2500), int64_t(97)}) {
+        field.t->lod_work.completed = 0;
+        int64_t calls = 0;
+        while (field.t->lod_work.completed != field.t->height_change_count && calls < 10000000) {
+            compute_lod_errors(field.t, budget);
+            calls++;
+        }
+        EXPECT_EQ(calls, calls_by_the_work_rule(6, GetParam().patch_level, budget)) << "budget " << budget;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, LodErrors,
                          ::testing::Values(path_case{0, 0}, path_case{1, 0}, path_case{1, 2}, path_case{1, 4}));
 

@@ -8,6 +8,7 @@
 #include "core/search_roots.h"
 #include "core/vfs.h"
 #include "core/vfs_stream.h"
+#include "terrain/ground_pyramid.h"
 #include "terrain/heightfield.h"
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_load.h"
@@ -87,15 +88,25 @@ TEST(LoadTerrain, SmallTrack)
 TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
 {
     small_track track;
+    free_spare_pyramid_textures(); // none kept from an earlier load
     recorder().clear();
     loaded load(track.path);
     ASSERT_EQ(load.result, 1);
     std::vector<gl_call> images = recorder().named("TexImage2D");
     // Heights, shadows, the tile atlas's nine levels and the tile map, then
-    // three for each pyramid level and the spare set.
+    // three for each pyramid level and the spare set, each with every mip
+    // level down to one texel.
     const size_t pyramid_textures = 3 * (size_t)(load.t->pyramid_level_count + 1);
     const size_t atlas_levels = 9;
-    ASSERT_EQ(images.size(), 3u + atlas_levels + pyramid_textures);
+    const int32_t resolution = load.t->tile_resolution;
+    size_t mip_levels = 0;
+    for (int32_t side = resolution; side >= 1; side /= 2) mip_levels++;
+    ASSERT_EQ(images.size(), 3u + atlas_levels + pyramid_textures * mip_levels);
+    for (size_t k = 0; k < pyramid_textures * mip_levels; k++) {
+        const gl_call& image = images[3 + atlas_levels + k];
+        EXPECT_EQ(image.args[1], (double)(k % mip_levels)) << k;
+        EXPECT_EQ(image.args[3], (double)(resolution >> (k % mip_levels))) << k;
+    }
     // Heights: 32-bit floats, one texel less than the elements a side.
     EXPECT_EQ(images[0].args[2], GL_R32F);
     EXPECT_EQ(images[0].args[3], 4);
@@ -115,15 +126,31 @@ TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
     EXPECT_EQ(rows[0].args[0], GL_UNPACK_ROW_LENGTH);
     EXPECT_EQ(rows[0].args[1], 5);
     EXPECT_EQ(rows[1].args[1], 0);
-    // The shadows, and every pyramid texture once cleared (mipmaps are on).
-    EXPECT_EQ(recorder().count("GenerateMipmap"), 1u + pyramid_textures);
+    // Only the shadows' mipmaps are filtered: every mip level of every
+    // pyramid texture is cleared on its own (mipmaps are on).
+    EXPECT_EQ(recorder().count("GenerateMipmap"), 1u);
+    EXPECT_EQ(recorder().count("Clear"), pyramid_textures * mip_levels);
     EXPECT_NE(load.t->height_texture, 0u);
     EXPECT_NE(load.t->shadow_texture, load.t->height_texture);
-    // Freeing deletes all of them.
+    // Freeing deletes the others and keeps the pyramid's for the next load of
+    // the same resolution, which makes none and clears them again.
     recorder().clear();
     free_terrain(load.t);
-    EXPECT_EQ(recorder().count("DeleteTextures"), 4u + pyramid_textures);
+    EXPECT_EQ(recorder().count("DeleteTextures"), 4u);
     EXPECT_EQ(load.t->height_texture, 0u);
+    recorder().clear();
+    {
+        loaded again(track.path);
+        ASSERT_EQ(again.result, 1);
+        EXPECT_EQ(recorder().named("TexImage2D").size(), 3u + atlas_levels);
+        EXPECT_EQ(recorder().count("Clear"), pyramid_textures * mip_levels);
+    }
+    // The kept textures go when the display does.
+    recorder().clear();
+    free_spare_pyramid_textures();
+    std::vector<gl_call> deleted = recorder().named("DeleteTextures");
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0].args[0], (double)pyramid_textures);
 }
 
 TEST(LoadTerrain, TexturelistStandsInForTileinfo)
