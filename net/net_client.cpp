@@ -1,7 +1,8 @@
 // The network client's connection record.
 #include "net/net_client.h"
 
-net_client_state net_client = {-1, {}, 160, 0};
+// The first setup-change report is due 5 s after start-up.
+net_client_state net_client = {.socket = -1, .server = {}, .own_slot = 160, .setup_report_time = 5.0};
 
 int net_socket_open()
 {
