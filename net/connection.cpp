@@ -226,6 +226,7 @@ int connect_to_target()
     }
     race_status.online = 1;
     net_enter_state(net_contacting);
+    net_client.state_since = running_time;
     net_client.request_nonce = draw_nonce();
     net_client.send_timer = running_time;
     send_hello();
