@@ -29,6 +29,8 @@ static int sink = -1;
 static char sink_text[64];
 static char fuzz_folder[] = "tracks/fuzz";
 static char* fuzz_folders[1] = {fuzz_folder};
+static char fuzz_title[] = "Fuzz";
+static char* fuzz_titles[1] = {fuzz_title};
 
 static void set_up()
 {
@@ -44,6 +46,7 @@ static void set_up()
     net_install();
     stock_shapes_match = 1;
     track_list.folders = fuzz_folders;
+    track_list.titles = fuzz_titles;
     track_list.count = 1;
 }
 

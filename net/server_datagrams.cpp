@@ -46,8 +46,10 @@ int usable_tic(uint32_t tic)
 void own_ping_from_echo(uint32_t echoed)
 {
     const int32_t own = net_client.own_slot;
-    if (echoed != 0 && own >= 0 && own < net_no_slot)
-        state_histories[own].ping = race.current_tic - (int32_t)echoed;
+    if (echoed == 0 || !usable_tic(echoed) || own < 0 || own >= net_no_slot)
+        return;
+    const int64_t ping = (int64_t)race.current_tic - (int64_t)echoed;
+    state_histories[own].ping = ping < INT32_MIN ? INT32_MIN : ping > INT32_MAX ? INT32_MAX : (int32_t)ping;
 }
 
 // The clock update of the clock and state datagrams, then racing.

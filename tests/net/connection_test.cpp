@@ -43,6 +43,7 @@ class connection : public ::testing::Test {
 protected:
     test_server server;
     char* folder_names[1] = {const_cast<char*>("tracks/test")};
+    char* folder_titles[1] = {const_cast<char*>("Test")};
     track_list_record saved_list = {};
 
     void SetUp() override
@@ -55,6 +56,7 @@ protected:
         net_set_password(nullptr);
         saved_list = track_list;
         track_list.folders = folder_names;
+        track_list.titles = folder_titles;
         track_list.count = 1;
         net_set_connect_target(server.address_text().c_str());
     }

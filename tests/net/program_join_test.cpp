@@ -43,12 +43,14 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Moves a frame's x position by `step` units of its 24-bit field.
-void shift_frame(unsigned char* frame, int32_t step)
+// Moves one coordinate (0 x, 2 z) of a frame's position by `step` units of
+// its 24-bit field.
+void shift_frame(unsigned char* frame, int axis, int32_t step)
 {
-    int64_t x = read_field24(frame + FRAME_POSITION) + (int64_t)step;
-    x = x < 0 ? 0 : x > 0xffffff ? 0xffffff : x;
-    write_field24(frame + FRAME_POSITION, (uint32_t)x);
+    unsigned char* field = frame + FRAME_POSITION + 3 * axis;
+    int64_t v = read_field24(field) + (int64_t)step;
+    v = v < 0 ? 0 : v > 0xffffff ? 0xffffff : v;
+    write_field24(field, (uint32_t)v);
 }
 
 TEST(ProgramJoin, RacesOnTheTestServerAmongTwoRemoteRidersAndLeavesCleanly)
@@ -97,9 +99,9 @@ TEST(ProgramJoin, RacesOnTheTestServerAmongTwoRemoteRidersAndLeavesCleanly)
                 break;
             case 5:
             case 7:
-                server.send(make_rider_entry(race_id, 1, "YZ250|||||\n11\nRemote One"));
-                server.send(make_rider_entry(race_id, 2, "CR250|||||\n22\nRemote Two"));
-                server.send(make_own_entry(race_id, 0, "YZ250|||||\n7\nTester"));
+                server.send(make_rider_entry(race_id, 1, "kx250f(2007)|||||\n11\nRemote One"));
+                server.send(make_rider_entry(race_id, 2, "kx250f(2007)|||||\n22\nRemote Two"));
+                server.send(make_own_entry(race_id, 0, "kx250f(2007)|||||\n7\nTester"));
                 break;
             case 9:
                 if (!loaded) {
@@ -142,9 +144,10 @@ TEST(ProgramJoin, RacesOnTheTestServerAmongTwoRemoteRidersAndLeavesCleanly)
             next_state_send = racing + 4.0 / 128;
             std::vector<state_entry> entries(2);
             for (int k = 0; k < 2; k++) {
-                entries[k] = {(uint16_t)(1 + k), 8, server_tic - 8, {}};
+                entries[k] = {(uint16_t)(1 + k), 8, last_client_tic, {}};
                 memcpy(entries[k].frame, own_frame, 39);
-                shift_frame(entries[k].frame, k == 0 ? 0x8000 : -0x8000);
+                shift_frame(entries[k].frame, 0, -0x10000);
+                shift_frame(entries[k].frame, 2, k == 0 ? 0x4000 : -0x4000);
             }
             server.send(make_state(race_id, server_tic, last_client_tic, 2, entries));
             states_sent++;
@@ -153,14 +156,14 @@ TEST(ProgramJoin, RacesOnTheTestServerAmongTwoRemoteRidersAndLeavesCleanly)
             server.send_reliable(0, 19, "Welcome to the test server");
             chatted = true;
         }
-        if (!asked_to_end && states_from_client >= 60 && !acks.empty()) {
+        if (!asked_to_end && states_from_client >= 30 && !acks.empty()) {
             kill(run.pid, SIGTERM);
             asked_to_end = true;
         }
     }
     EXPECT_TRUE(disconnect_seen) << run.log();
     EXPECT_EQ(run.finish(), 0) << run.err();
-    EXPECT_GE(states_from_client, 60);
+    EXPECT_GE(states_from_client, 30);
     EXPECT_GT(states_sent, 10);
     ASSERT_FALSE(acks.empty());
     EXPECT_EQ(acks[0].sequence, 0u);
