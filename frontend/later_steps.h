@@ -20,7 +20,8 @@ void create_object_arrays();
 void script_frame();
 // The name of the points-series event being raced, or NULL.
 const char* running_series_event_name();
-// The setup-change report to the race server.
+// Every drawn frame: the setup-change report, every 5 s when a value changed
+// (net/setup_report.cpp).
 void report_setup_changes();
 
 // ---- The tic ----
@@ -75,10 +76,11 @@ int32_t net_server_grid_code(int32_t slot);
 void net_slot_description(int32_t slot, const char** number, const char** bike, const char** name);
 
 // ---- What the console hands on ----
-// Marks the setup as changed, for the next report to the race server.
+// Marks the setup as changed, for the next report to the race server
+// (net/setup_report.cpp).
 void net_mark_setup_changed();
-// Starts sending a file from the outgoing folder to the race server; until
-// the client uploads, says that it cannot.
+// Starts sending a file from the outgoing folder to the race server
+// (net/file_upload.cpp).
 void start_file_upload(const char* name);
 
 // ---- What the menus start ----

@@ -56,7 +56,7 @@ protected:
         net_link.random_state = 1;
         if (net_client.socket >= 0)
             net_close_socket(net_client.socket);
-        net_client = {-1, {}, 160, 0};
+        net_client = net_client_state{};
         running_time = 0.0;
     }
 
