@@ -196,7 +196,7 @@ void read_setup(const char* argument)
         console_print("Setup updated");
     else
         console_print("Error reading setup");
-    net_mark_setup_changed();
+    net_hooks.mark_setup_changed();
     apply_setup_to_local_rider();
 }
 
@@ -288,7 +288,7 @@ void toggle_speed(const char*)
 
 void send_file(const char* argument)
 {
-    start_file_upload(argument);
+    net_hooks.start_file_upload(argument);
 }
 
 int contains_ignoring_case(const char* text, const char* part)

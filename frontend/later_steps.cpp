@@ -1,7 +1,5 @@
 #include "frontend/later_steps.h"
 
-#include "core/console.h"
-
 // Each step does nothing until its subsystem takes it over (see the header).
 
 int read_points_series(const char* name)
@@ -19,23 +17,9 @@ const char* running_series_event_name()
     return nullptr;
 }
 
-void report_setup_changes()
-{
-}
-
 void restart_time_trial(int32_t restart_distance)
 {
     (void)restart_distance;
-}
-
-void net_mark_setup_changed()
-{
-}
-
-void start_file_upload(const char* name)
-{
-    (void)name;
-    console_print("Sending files to the race server is not available yet");
 }
 
 int time_trials_ready()

@@ -1,9 +1,7 @@
 // Steps of start-up, the frame, the tic and shutdown whose subsystems are not
-// in the program yet: time trials, points series and the network client's
-// messages.
-// Each keeps
-// its place in the fixed order and does nothing (or answers "not ready")
-// until its subsystem takes it over.
+// in the program yet: time trials and points series. Each keeps its place in
+// the fixed order and does nothing (or answers "not ready") until its
+// subsystem takes it over.
 #pragma once
 #include <cstdint>
 
@@ -21,21 +19,11 @@ void create_object_arrays();
 void script_frame();
 // The name of the points-series event being raced, or NULL.
 const char* running_series_event_name();
-// The setup-change report to the race server.
-void report_setup_changes();
-
 // ---- What the input dispatch hands on ----
 struct track_camera;
 // Puts the time-trial rider back on the course `restart_distance` gates
 // before the finish line.
 void restart_time_trial(int32_t restart_distance);
-
-// ---- What the console hands on ----
-// Marks the setup as changed, for the next report to the race server.
-void net_mark_setup_changed();
-// Starts sending a file from the outgoing folder to the race server; until
-// the client uploads, says that it cannot.
-void start_file_upload(const char* name);
 
 // ---- What the menus start ----
 // 1 once time trials run; until then the Time Trial screen says so.

@@ -82,7 +82,6 @@ namespace {
 double previous_frame_time; // the clock at the end of the previous frame's timing
 tic_schedule schedule;
 int32_t previous_mouse_x, previous_mouse_y;
-double next_setup_report = 5.0;
 
 double clock_seconds()
 {
@@ -330,10 +329,7 @@ void after_tics()
         report_stutter("update");
     }
     report_identity_change();
-    if (running_time >= next_setup_report) {
-        next_setup_report = running_time + 5.0;
-        report_setup_changes();
-    }
+    net_hooks.report_setup_changes();
 }
 
 } // namespace

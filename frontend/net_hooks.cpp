@@ -61,6 +61,11 @@ void offline_password(const char*)
 {
 }
 
+void offline_upload(const char*)
+{
+    console_print("Not connected to server");
+}
+
 } // namespace
 
 net_hook_table net_hooks = {
@@ -82,4 +87,7 @@ net_hook_table net_hooks = {
     offline_fake_link,     // set_fake_link
     offline_queue,         // queue_reliable
     offline_password,      // set_password
+    offline_upload,        // start_file_upload
+    offline_nothing,       // mark_setup_changed
+    offline_nothing,       // report_setup_changes
 };

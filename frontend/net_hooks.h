@@ -62,5 +62,11 @@ struct net_hook_table {
     // The password the proof is made from (NULL or "" for none); the text
     // must outlive the connection. It is never shown or logged.
     void (*set_password)(const char* password);
+    // The console's "sendfile" with the text after the command word.
+    void (*start_file_upload)(const char* name);
+    // Marks the setup as changed, for the next report to the race server.
+    void (*mark_setup_changed)();
+    // Once per drawn frame: the setup-change report when it is due.
+    void (*report_setup_changes)();
 };
 extern net_hook_table net_hooks;

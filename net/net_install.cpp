@@ -39,6 +39,9 @@ void net_install()
     net_hooks.set_fake_link = net_set_fake_link;
     net_hooks.queue_reliable = net_queue_reliable;
     net_hooks.set_password = net_set_password;
+    net_hooks.start_file_upload = start_file_upload;
+    net_hooks.mark_setup_changed = net_mark_setup_changed;
+    net_hooks.report_setup_changes = report_setup_changes;
 
     server_race_hooks.grid = net_server_grid;
     server_race_hooks.track_folder = net_server_track_folder;

@@ -65,10 +65,11 @@ void handle_message_packet(unsigned char* data, int32_t length);
 void run_server_command(const char* text);
 
 // ---- Client messages ----
+// Queues one sub-kind and its payload (cut to reliable_payload_limit); 1
+// when queued. Prints "Not connected to server" while the socket is closed.
+int net_queue_message(int32_t sub_kind, const void* data, int32_t length);
 // The rider identity text (rmsg_setup), cut to what fits in a message.
 void net_send_setup();
-// A chat line (rmsg_chat).
-void net_send_chat(const char* text);
 // The still-here message of warm-up (rmsg_alive).
 void net_send_alive();
 // The own rider's latest crossing (rmsg_gate_times) in the current race.
