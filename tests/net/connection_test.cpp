@@ -12,8 +12,13 @@
 #include "bike/state_history.h"
 #include "core/console.h"
 #include "frontend/main_loop.h"
+#include "frontend/menu_items.h"
+#include "frontend/menus.h"
+#include "frontend/multiplayer_screen.h"
+#include "frontend/widgets.h"
 #include "frontend/rider_setup.h"
 #include "frontend/stock_shape_check.h"
+#include "frontend/variants.h"
 #include "net/connection.h"
 #include "net/datagram_intake.h"
 #include "net/net_install.h"
@@ -164,6 +169,32 @@ TEST_F(connection, handshake_is_byte_exact_up_to_the_rider_entries)
     EXPECT_TRUE(sent(7).empty());
     step(0.6);
     EXPECT_EQ(sent(7).size(), 1u);
+}
+
+TEST_F(connection, the_multiplayer_screen_connects_to_the_server_typed_in_and_leaves)
+{
+    net_set_connect_target(nullptr);
+    set_text_field(&server_field, server.address_text().c_str());
+    const auto press_connect = [] {
+        menu_screen = screen_multiplayer;
+        menu_item = 1;
+        multiplayer_screen_key(32);
+    };
+    press_connect();
+    EXPECT_STREQ(net_client.connect_target, server.address_text().c_str());
+    EXPECT_EQ(menu_screen, screen_none);
+    const datagram hello = contact();
+    EXPECT_EQ(hello.size(), 21u);
+    deliver(make_accept(3, 5, 6));
+    server.receive_all();
+    // Connected: the same button asks the server to let the client go.
+    press_connect();
+    EXPECT_EQ(net_client.state, net_closing);
+    step(1.1);
+    EXPECT_EQ(sent(15).size(), 1u);
+    deliver(make_disconnect());
+    EXPECT_FALSE(net_connected());
+    loop.connect_target = 0;
 }
 
 TEST_F(connection, without_a_password_the_proof_is_zero)
@@ -350,6 +381,35 @@ TEST_F(state_datagrams, the_echo_gives_the_own_ping_and_a_newer_race_restarts)
     EXPECT_EQ(net_client.race_id, 12);
 }
 
+TEST_F(state_datagrams, warm_up_says_it_is_still_here_and_a_setup_change_sends_the_identity)
+{
+    net_client.next_still_here = running_time + 100.0;
+    deliver(make_clock(9, 1000, 0));
+    ASSERT_EQ(net_client.state, net_racing);
+    ASSERT_EQ(net_client.grid_position, 160);
+    net_client.next_still_here = running_time + 0.5;
+    net_client.setup_changed = 1;
+    menu_screen = screen_bike_setup; // not while the player is still choosing
+    step();
+    EXPECT_EQ(net_client.setup_changed, 1);
+    menu_screen = screen_none;
+    step();
+    EXPECT_EQ(net_client.setup_changed, 0);
+    step(0.6);
+    step();
+    std::vector<int32_t> kinds;
+    for (int round = 0; round < 8; round++) {
+        step(0.6); // the reliable channel resends until acknowledged
+        server.serve(server.receive_all());
+        for (const client_reliable& m : server.delivered()) kinds.push_back(m.sub_kind);
+        if (kinds.size() >= 2)
+            break;
+        kinds.clear();
+    }
+    EXPECT_EQ(kinds, (std::vector<int32_t>{3, 20}));
+    EXPECT_GT(net_client.next_still_here, running_time);
+}
+
 TEST_F(connection, redirect_needs_the_request_nonce_and_is_followed_once)
 {
     contact();
@@ -507,6 +567,24 @@ TEST(password_proof, matches_the_known_vector)
 {
     // Digest bytes 0..3 of "secret" followed by 78 56 34 12 are dc 6f 87 5c.
     EXPECT_EQ(net_password_proof("secret", 0x12345678), 0xdc6f875cu);
+}
+
+TEST(slot_descriptions, texture_names_of_the_games_own_variants_are_kept)
+{
+    const char* index[] = {"textures/rider_body-red.png", "textures/rider_head-blue.png", "tracks/x/map.png", nullptr};
+    build_variant_list(&appearance_variants[variant_riding_gear], index, "rider_body-");
+    build_variant_list(&appearance_variants[variant_helmet], index, "rider_head-");
+    clear_slot_descriptions();
+    set_slot_description(2, "kx250f(2007)|@textures/rider_body-red.png||@tracks/x/map.png|@textures/rider_head-blue.png\n5\nAl");
+    EXPECT_STREQ(net_slot_descriptions[2].rider_texture, "@textures/rider_body-red.png");
+    EXPECT_STREQ(net_slot_descriptions[2].head_texture, "@textures/rider_head-blue.png");
+    EXPECT_EQ(net_slot_descriptions[2].wheel_texture, nullptr);
+    // The helmet's name is no riding gear.
+    set_slot_description(2, "kx250f(2007)|@textures/rider_head-blue.png");
+    EXPECT_EQ(net_slot_descriptions[2].rider_texture, nullptr);
+    clear_slot_descriptions();
+    free_variant_list(&appearance_variants[variant_riding_gear]);
+    free_variant_list(&appearance_variants[variant_helmet]);
 }
 
 TEST(slot_descriptions, fields_number_and_name)
