@@ -381,6 +381,25 @@ TEST_F(state_datagrams, the_echo_gives_the_own_ping_and_a_newer_race_restarts)
     EXPECT_EQ(net_client.race_id, 12);
 }
 
+TEST_F(state_datagrams, a_restart_is_answered_and_the_next_race_is_learnt)
+{
+    deliver(make_clock(9, 1000, 0));
+    server.receive_all();
+    send_restart_request();
+    EXPECT_EQ(sent(13), std::vector<datagram>{bytes_of({13, 3, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 1, 0, 0, 0})});
+    deliver(make_restart(10));
+    ASSERT_EQ(net_client.state, net_new_race);
+    step(1.1);
+    EXPECT_EQ(sent(14), std::vector<datagram>{bytes_of({14, 3, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 10, 0, 0, 0})});
+    deliver(make_track_info(9, 0, 3, 1500, no_digest, "tracks/test")); // the old race's: ignored
+    EXPECT_EQ(net_client.state, net_new_race);
+    deliver(make_track_info(10, 0, 5, 1700, no_digest, "tracks/test"));
+    EXPECT_EQ(net_client.state, net_track_known);
+    EXPECT_EQ(net_client.laps, 5);
+    EXPECT_EQ(net_client.highest_server_tic, 0u);
+    EXPECT_EQ(sent(5), std::vector<datagram>{bytes_of({5, 3, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 10, 0, 0, 0})});
+}
+
 TEST_F(state_datagrams, warm_up_says_it_is_still_here_and_a_setup_change_sends_the_identity)
 {
     net_client.next_still_here = running_time + 100.0;
