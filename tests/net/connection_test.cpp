@@ -25,6 +25,7 @@
 #include "net/net_client.h"
 #include "net/redirect_rules.h"
 #include "net/reliable_channel.h"
+#include "net/server_messages.h"
 #include "net/slot_descriptions.h"
 #include "net/socket_layer.h"
 #include "race/race_state.h"
@@ -554,6 +555,22 @@ TEST_F(connection, the_reset_puts_every_field_back)
     for (int32_t s = 0; s < 161; s++) EXPECT_EQ(net_client.server_grid[s], 0) << s;
     EXPECT_EQ(net_server_grid(), nullptr);
     EXPECT_EQ(race_status.online, 0);
+}
+
+TEST_F(connection, a_redirect_command_closes_when_due_and_the_reset_follows_it)
+{
+    up_to_track_known();
+    run_server_command("redirect next.invalid:19801");
+    step(9.0);
+    EXPECT_EQ(net_client.state, net_track_known);
+    step(1.1);
+    EXPECT_EQ(net_client.state, net_closing);
+    EXPECT_TRUE(console_has("Redirecting to 'next.invalid:19801'"));
+    EXPECT_EQ(sent(15).size(), 1u);
+    deliver(make_disconnect());
+    EXPECT_FALSE(net_connected());
+    EXPECT_STREQ(net_client.connect_target, "next.invalid:19801");
+    EXPECT_EQ(net_client.redirect_hops, 1);
 }
 
 TEST_F(connection, a_run_out_redirect_command_leads_to_its_host_on_reset)
