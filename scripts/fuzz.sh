@@ -235,4 +235,4 @@ run_target script_text 3000
 run_target demo_file 6000
 run_target console_line 30000
 run_target net_connection 20000
-run_target net_messages 30000
+run_target net_messages 100000
