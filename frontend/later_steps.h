@@ -1,7 +1,9 @@
 // Steps of start-up, the frame, the tic and shutdown whose subsystems are not
-// in the program yet: time trials and points series. Each keeps its place in
-// the fixed order and does nothing (or answers "not ready") until its
-// subsystem takes it over.
+// in the program yet: time trials, points series and the network client's
+// messages.
+// Each keeps
+// its place in the fixed order and does nothing (or answers "not ready")
+// until its subsystem takes it over.
 #pragma once
 #include <cstdint>
 
@@ -19,6 +21,7 @@ void create_object_arrays();
 void script_frame();
 // The name of the points-series event being raced, or NULL.
 const char* running_series_event_name();
+
 // ---- What the input dispatch hands on ----
 struct track_camera;
 // Puts the time-trial rider back on the course `restart_distance` gates

@@ -62,11 +62,12 @@ struct net_hook_table {
     // The password the proof is made from (NULL or "" for none); the text
     // must outlive the connection. It is never shown or logged.
     void (*set_password)(const char* password);
-    // The console's "sendfile" with the text after the command word.
+    // The console's "sendfile": starts sending "@outgoing/" + name.
     void (*start_file_upload)(const char* name);
-    // Marks the setup as changed, for the next report to the race server.
+    // The setup changed: the identity text goes to the server again.
     void (*mark_setup_changed)();
-    // Once per drawn frame: the setup-change report when it is due.
+    // Every drawn frame: every 5 s, the setup values changed since the last
+    // report go to the server (to the console offline).
     void (*report_setup_changes)();
 };
 extern net_hook_table net_hooks;

@@ -263,6 +263,16 @@ TEST_F(server_messages, redirect_keeps_the_host_for_the_network_step)
 
 // ---- Server messages ----
 
+TEST_F(server_messages, server_messages_arrive_through_the_reliable_channel)
+{
+    net_message_handler = handle_message_packet; // as the program has it
+    ASSERT_TRUE(server.send_reliable(1, rmsg_chat, "second"));
+    ASSERT_TRUE(server.send_reliable(0, rmsg_command, "sendready"));
+    intake_batch();
+    EXPECT_EQ(net_client.upload_ready, 1);
+    EXPECT_EQ(last_line(), "second");
+}
+
 TEST_F(server_messages, chat_and_alive_queries)
 {
     const std::string blocks = recorded_blocks([] {
