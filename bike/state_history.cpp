@@ -32,6 +32,16 @@ void clear_state_histories()
     }
 }
 
+void clear_state_history(int slot)
+{
+    if (slot < 0 || slot >= RIDER_SLOTS) return;
+    state_history& h = state_histories[slot];
+    const int32_t last_update = h.last_update, ping = h.ping;
+    h = empty_history;
+    h.last_update = last_update;
+    h.ping = ping;
+}
+
 void add_state_to_history(int slot, const uint8_t frame[RIDER_FRAME_BYTES], int32_t tic)
 {
     if (slot < 0 || slot >= RIDER_SLOTS) {

@@ -25,6 +25,8 @@ extern state_history state_histories[RIDER_SLOTS];
 // Every ring of every slot emptied: newest 0, nothing pending, every tic -1,
 // every frame zero. The last update and ping stay.
 void clear_state_histories();
+// The same for one slot (nothing for a slot outside 0..159).
+void clear_state_history(int slot);
 
 // Inserts one frame at its place in tic order. A tic already stored is
 // ignored; a frame older than every entry of a full ring is dropped; the

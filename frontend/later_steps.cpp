@@ -6,16 +6,6 @@ void create_object_arrays()
 {
 }
 
-void restart_time_trial(int32_t restart_distance)
-{
-    (void)restart_distance;
-}
-
-int time_trials_ready()
-{
-    return 0;
-}
-
 void free_object_arrays()
 {
 }

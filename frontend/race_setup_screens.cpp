@@ -67,10 +67,6 @@ void back_to_parent(const menu_button* back, uint32_t key)
 
 void start_time_trial()
 {
-    if (!time_trials_ready()) {
-        show_menu_notice("Time trials are not available yet");
-        return;
-    }
     if (!may_leave_edited_track(track_choice.index))
         return;
     leave_menus_for_race();
@@ -256,8 +252,6 @@ void draw_time_trial_screen()
     draw_menu_slider(&ghost_fade_distance_slider, menu_item == 3, &pen, &scale, wide_width, 0.0f, 0.4f);
     menu_move_pen(&pen, &scale, 0.0f, -row_step);
     draw_menu_choice(&time_trial_abort_choice, menu_item == 4, &pen, &scale, wide_width, 0.0f, 0.4f);
-    if (!time_trials_ready() && !menu_notice_text())
-        show_menu_notice("Time trials are not available yet");
     end_standard_frame(&pen, &scale);
 }
 

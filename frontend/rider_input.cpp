@@ -10,16 +10,16 @@
 #include "frontend/frame_timing.h"
 #include "frontend/editor_hooks.h"
 #include "frontend/binding_capture.h"
-#include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
 #include "race/race_state.h"
 #include "race/rider_timing.h"
+#include "race/time_trial.h"
 #include "race/track_cameras.h"
 #include "terrain/height_queries.h"
 #include "terrain/terrain.h"
 
-rider_input_state rider_input = {1, 2, 0, 0.0f};
+rider_input_state rider_input = {1, 0, 0.0f};
 orbit_camera_state orbit_camera = {0.0f, 10.0f, 5.0f};
 
 namespace {
@@ -90,14 +90,14 @@ void time_trial_restart_step(const float inputs[9])
 {
     const float back_up = inputs[input_back_up];
     if (rider_input.time_trial_latch == 1 && back_up > 0.5f && choice_is_yes(time_trial_abort_choice)) {
-        restart_time_trial(rider_input.restart_distance);
-        rider_input.restart_distance += 1;
+        restart_time_trial(race_status.restart_distance);
+        race_status.restart_distance += 1;
         rider_input.time_trial_latch = 0;
     }
     if (rider_input.time_trial_latch == 0 && back_up < 0.5f)
         rider_input.time_trial_latch = 1;
     if (inputs[input_throttle] > 0.5f)
-        rider_input.restart_distance = 2;
+        race_status.restart_distance = 2;
 }
 
 void orbit_controls(const float inputs[9])

@@ -9,7 +9,6 @@ struct rider_slot;
 // What the controls keep from tic to tic.
 struct rider_input_state {
     int32_t time_trial_latch;     // 1: the next back-up press restarts
-    int32_t restart_distance;     // gates before the finish line
     int32_t sticky_dab_state;
     float previous_dab_input;     // the rider's
 };

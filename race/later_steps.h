@@ -13,6 +13,3 @@ void script_tic();
 // A message for the track script's message handler, from the server or a
 // demo being played (script/script_host.cpp fills this step in too).
 void script_message(const char* text);
-// The time trial's lap checks, given the laps slots 0 and 1 had completed
-// before this tic.
-void time_trial_lap_checks(int32_t laps_before_0, int32_t laps_before_1);

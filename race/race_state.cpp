@@ -8,6 +8,7 @@ static race_state make_race_state()
     state.finishing_lap = LAP_NOT_FIXED;
     state.local_slot = NO_LOCAL_SLOT;
     state.grid_position = WARM_UP_POSITION;
+    state.restart_distance = 2;
     return state;
 }
 

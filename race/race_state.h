@@ -32,6 +32,7 @@ struct race_state {
     int32_t time_trial;
     int32_t best_time_trial_lap; // tics, 0 = none yet
     int32_t last_own_lap;        // tics, 0 = not timed
+    int32_t restart_distance;    // gates before the finish line of the next time-trial restart
     int32_t false_start_hold;    // tics left of a false-start penalty
     float start_position[3];     // the local rider's frame position on its grid place
     int32_t online;              // the network client has an open socket

@@ -22,6 +22,7 @@
 #include "race/statues.h"
 #include "race/start_gate_motion.h"
 #include "race/suspension_telemetry.h"
+#include "race/time_trial.h"
 #include "terrain/erode_queue.h"
 #include "bike/body_pose.h"
 

@@ -32,6 +32,7 @@
 #include "race/race_state.h"
 #include "race/robot_roster.h"
 #include "race/standings.h"
+#include "race/time_trial.h"
 #include "race/timing_gates.h"
 #include "race/track_cameras.h"
 #include "race/track_digest.h"

@@ -18,11 +18,6 @@ int server_rider_identity(int32_t slot, grid_rider* rider)
     return server_race_hooks.rider_identity ? server_race_hooks.rider_identity(slot, rider) : 0;
 }
 
-void restart_time_trial_at_load()
-{
-    // Puts the time-trial bike on the course.
-}
-
 void (*rider_setup_applier)(rider_slot* viewed);
 
 void apply_setup_after_reset(rider_slot* viewed)

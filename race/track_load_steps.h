@@ -1,8 +1,7 @@
 // Steps of a track reset whose work belongs to parts of the game built after
-// the track loader: time trials, the bike setup and the
-// free camera. Each is a named
-// call in its place in the reset's order and does nothing (or answers
-// "none") until its part fills it in.
+// the track loader: the bike setup and the free camera. Each is a named call
+// in its place in the reset's order and does nothing (or answers "none")
+// until its part fills it in.
 #pragma once
 #include <cstdint>
 
@@ -32,10 +31,7 @@ void script_unload();
 // 1 when it was started, 0 when it could not be read or started.
 int script_load(const char* name);
 
-// ---- Time trials, bike setup and cameras ----
-// Sets the restart distance to 2 gates, puts the bike on the course, then
-// raises the restart distance by 1.
-void restart_time_trial_at_load();
+// ---- Bike setup and cameras ----
 struct rider_slot;
 // With the viewed rider when it is simulated here (else NULL): applies the
 // rider setup when its bike stands still (else refuses, with the mechanic's

@@ -64,7 +64,7 @@ struct controls_fixture : ::testing::Test {
         race.viewed_slot = -1;
         race_status = race_state{};
         standings_count = 0;
-        rider_input = rider_input_state{1, 2, 0, 0.0f};
+        rider_input = rider_input_state{1, 0, 0.0f};
         free_camera_speed = 0.0f;
         camera_tracking = 0;
         camera_number = -1;
@@ -280,18 +280,19 @@ TEST_F(rider_fixture, a_menu_freezes_an_offline_race_and_lets_go_of_the_controls
 TEST_F(rider_fixture, each_back_up_press_restarts_the_time_trial_once_one_gate_further_back)
 {
     race_status.time_trial = 1;
+    race_status.restart_distance = 2;
     press(binding_back_up);
     tic();
     tic();
-    EXPECT_EQ(rider_input.restart_distance, 3);
+    EXPECT_EQ(race_status.restart_distance, 3);
     release(binding_back_up);
     tic();
     press(binding_back_up);
     tic();
-    EXPECT_EQ(rider_input.restart_distance, 4);
+    EXPECT_EQ(race_status.restart_distance, 4);
     press(binding_throttle);
     tic();
-    EXPECT_EQ(rider_input.restart_distance, 2);
+    EXPECT_EQ(race_status.restart_distance, 2);
 }
 
 TEST_F(controls_fixture, the_orbit_never_comes_closer_than_a_quarter_foot)

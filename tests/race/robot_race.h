@@ -1,6 +1,7 @@
 // Races of robots on a stock track with the stock lines the build rode: the
 // build's game data under a home folder of its own, a physics world and a
-// grid of robots. The riders, the world and the shapes go when it does.
+// grid of robots, or a time trial. The riders, the recording, the world and
+// the shapes go when it does.
 #pragma once
 #include <ode/ode.h>
 
@@ -10,6 +11,8 @@
 #include "bike/bike_assembly.h"
 #include "bike/engine_sound.h"
 #include "platform/sound.h"
+#include "race/demo_playback.h"
+#include "race/demo_record.h"
 #include "race/line_library.h"
 #include "race/race_tic.h"
 #include "race/rider_timing.h"
@@ -38,6 +41,8 @@ struct robot_race {
     }
     ~robot_race()
     {
+        finish_demo_recording();
+        forget_demo_playback();
         for (int32_t k = 0; k < RIDER_SLOTS; k++) {
             if (engine_sounds[k].engine_voice) sound_free(engine_sounds[k].engine_voice);
             engine_sounds[k].engine_voice = nullptr;
@@ -70,6 +75,20 @@ struct robot_race {
         EXPECT_TRUE(track_folder[0]) << "no track loaded";
         EXPECT_TRUE(line_library_ready()) << "no lines";
         return track_folder[0] != 0 && line_library_ready();
+    }
+
+    // A time trial on the track: no grid, the player alone.
+    bool time_trial()
+    {
+        if (home.scan() != 1 || !home.choose(folder)) {
+            ADD_FAILURE() << folder << " is not among the tracks";
+            return false;
+        }
+        race.world = world;
+        if (!race.contact_group) race.contact_group = dJointGroupCreate(0);
+        race.tic_length = 1.0 / 128;
+        reset_and_load_track(nullptr, 0, 0, 0, 1000, 0);
+        return track_folder[0] != 0 && race.riders[0] != nullptr;
     }
 
     // Runs race tics until the race is over or the race clock reaches

@@ -20,6 +20,7 @@
 #include "terrain/heightfield.h"
 #include "terrain/terrain_inputs.h"
 #include "tests/bike/driving_harness.h"
+#include "tests/race/course_driver.h"
 #include "tests/bike/ground_world.h"
 #include "tests/terrain/stock_terrain.h"
 #include "tests/support/subprocess.h"
@@ -28,56 +29,6 @@
 namespace {
 
 const int second = 128;
-// The driver's pace (ft/s), its pace over the rollers, how far ahead along
-// the course it aims (ft), how much lean it asks per radian of heading error,
-// the most lean it asks, and how hard it steers toward that lean.
-const double pace = 25, rhythm_pace = 14, look_ahead = 50;
-const double lean_gain = 0.6, most_lean = 0.45, steer_gain = 0.8;
-
-// Steers toward the course ahead of the nearest centreline sample, at a
-// steady pace: a fixed input cannot follow a closed course.
-struct course_driver {
-    const stock_track::centreline* line;
-    int sample = 0;
-
-    void drive(rider_slot* slot, int tic)
-    {
-        const dReal* p = dBodyGetPosition(slot->bodies[BODY_FRAME]);
-        const int count = (int)line->at.size();
-        // The nearest sample a little way around from the last one.
-        int best = sample;
-        double best_d = 1e30;
-        for (int k = -10; k <= 40; k++) {
-            int s = (sample + k + count) % count;
-            double dx = line->at[s].x - p[0], dz = line->at[s].z - p[2];
-            if (dx * dx + dz * dz < best_d) {
-                best_d = dx * dx + dz * dz;
-                best = s;
-            }
-        }
-        sample = best;
-        const stock_track::point& target = line->at[(sample + (int)look_ahead) % count];
-        const dReal* r = dBodyGetRotation(slot->bodies[BODY_FRAME]);
-        double fx = -r[2], fz = -r[10];
-        double dx = target.x - p[0], dz = target.z - p[2];
-        double lateral = -fz * dx + fx * dz, ahead = fx * dx + fz * dz;
-        double error = std::atan2(lateral, ahead);
-        rider_set_clutch(slot, 1);
-        rider_set_auto_shift(slot, 1);
-        rider_set_auto_dab(slot, 1);
-        rider_set_auto_align(slot, 1);
-        bool go = tic >= race.gate_drop_tic;
-        // Gently over the rollers, steadily everywhere else.
-        int ahead_segment = line->segment[(sample + 30) % count];
-        double wanted = stock_track::role_of(ahead_segment) == stock_track::rhythm_section ? rhythm_pace : pace;
-        rider_set_throttle(slot, go && rider_speed(slot) < wanted ? 1.0f : 0.1f);
-        // Steering leans the bike into the turn: aim for a lean that grows
-        // with the heading error and steer toward it.
-        double lean = body_lean_angle(slot->bodies[BODY_FRAME]);
-        double wanted_lean = std::clamp(-lean_gain * error, -most_lean, most_lean);
-        rider_set_steering(slot, (float)std::clamp(steer_gain * (lean - wanted_lean), -0.3, 0.3));
-    }
-};
 
 TEST(StockRide, ARiderPassesTheGatesCompletesTwoLapsAndFinishesWithResults)
 {
@@ -122,7 +73,7 @@ TEST(StockRide, ARiderPassesTheGatesCompletesTwoLapsAndFinishesWithResults)
     const start_gate& gate = start_gates[stock_track::start_positions / 2];
     float x = gate.position[0] + std::sin(gate.heading) * 0.625f;
     float z = gate.position[2] + std::cos(gate.heading) * 0.625f;
-    course_driver driver{&data.line};
+    course_driver driver{stock_course(data.line)};
     driver.sample = stock_track::start_line_sample;
     rider_slot* slot = harness.add_rider("kx250f(2007)", 0, x, z, gate.heading);
     update_standings();
