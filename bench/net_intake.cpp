@@ -128,7 +128,9 @@ void BM_net_receive_packets(benchmark::State& state)
     state.SetItemsProcessed(answered);
     net_reset_reliable();
     net_message_handler = nullptr;
-    net_client = {-1, {}, 160, 0};
+    net_client.socket = -1;
+    net_client.own_slot = 160;
+    net_client.cookie = 0;
 }
 BENCHMARK(BM_net_receive_packets);
 

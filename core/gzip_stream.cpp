@@ -110,13 +110,17 @@ void check_end(vfs_file* stream, int result)
     const char* name = stream->path[0] ? stream->path : "a gzip stream";
     if (result != Z_STREAM_END) {
         log_printf("%s: the gzip data is damaged or cut short\n", name);
+        stream->read_failed = 1;
         return;
     }
     uint8_t trailer[8];
-    if (!read_trailer(stream, trailer))
+    if (!read_trailer(stream, trailer)) {
         log_printf("%s: the gzip data ends without its check bytes\n", name);
-    else if (little_endian(trailer) != stream->gzip_crc || little_endian(trailer + 4) != stream->gzip_length)
+        stream->read_failed = 1;
+    } else if (little_endian(trailer) != stream->gzip_crc || little_endian(trailer + 4) != stream->gzip_length) {
         log_printf("%s: the gzip data does not match its CRC-32 or length\n", name);
+        stream->read_failed = 1;
+    }
 }
 
 } // namespace

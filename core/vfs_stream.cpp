@@ -36,6 +36,7 @@ void init_stream(vfs_file* stream, FILE* file, uint32_t offset, uint32_t size, i
     stream->read_pointer = stream->output;
     stream->scrambled_reader = nullptr;
     stream->write_failed = 0;
+    stream->read_failed = 0;
     stream->gzip_crc = 0;
     stream->gzip_length = 0;
 }
@@ -337,6 +338,11 @@ int vfs_flush(vfs_file* stream)
     if (fflush(stream->file) != 0)
         stream->write_failed = 1;
     return stream->write_failed ? EOF : 0;
+}
+
+int vfs_read_error(const vfs_file* stream)
+{
+    return stream->read_failed || (stream->file && ferror(stream->file));
 }
 
 int vfs_write_error(const vfs_file* stream)

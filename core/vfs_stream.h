@@ -42,6 +42,7 @@ struct vfs_file {
     int32_t write_failed;    // a write or flush lost bytes (set by the writes here)
     int32_t stored_kind;     // the vfs_kind of the file the bytes were stored in, for the
                              // names of log lines (a copy read from memory is plain itself)
+    int32_t read_failed;     // the stored data turned out damaged while reading
     uint32_t gzip_crc;       // CRC-32 and length of the bytes inflated so far,
     uint32_t gzip_length;    // checked against the member's trailer at its end
     char path[256];          // the file opened, cut to fit, for log lines
@@ -78,6 +79,9 @@ char* vfs_gets(vfs_file* stream, char* buffer, int size);
 // skipped adds one to `*skipped` when it is given.
 char* vfs_read_line(vfs_file* stream, char* buffer, int size, const char* source, int* skipped = nullptr);
 int32_t vfs_read(vfs_file* stream, void* buffer, int32_t count);
+// 1 when a read of the stream failed or found its data damaged, as opposed
+// to reaching its end.
+int vfs_read_error(const vfs_file* stream);
 // Gives the byte back: the next read of any kind delivers it first.
 void vfs_push_back(vfs_file* stream, int byte);
 

@@ -10,9 +10,9 @@
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
+#include "frontend/net_hooks.h"
 #include "frontend/rider_setup.h"
 #include "frontend/variants.h"
-#include "net/reliable_channel.h"
 #include "render/command_queue.h"
 #include "render/font_text.h"
 #include "render/gl_direct.h"
@@ -162,7 +162,7 @@ void report_identity_change()
         return;
     char text[1024];
     rider_identity_text(text, sizeof text);
-    net_queue_reliable(rider_identity_message, text, (int32_t)strlen(text));
+    net_hooks.queue_reliable(rider_identity_message, text, (int32_t)strlen(text));
     identity_changed = 0;
 }
 

@@ -275,13 +275,13 @@ const option_entry options[] = {
          u.out->lock_fps = f;
          return 0;
      }},
-    {"--fake-lag", "MS", "simulated network lag (not built yet)", [](option_use& u) {
+    {"--fake-lag", "MS", "simulated network lag", [](option_use& u) {
          float f;
          if (!read_float(u.value, &f)) return bad_arg(u);
          u.out->fake_lag_seconds = clampf(f * 0.001f, 0.0f, 1.0f);
          return 0;
      }},
-    {"--fake-loss", "PERCENT", "simulated datagram loss (not built yet)", [](option_use& u) {
+    {"--fake-loss", "PERCENT", "simulated datagram loss", [](option_use& u) {
          int32_t i;
          if (!read_int(u.value, &i)) return bad_arg(u);
          u.out->fake_loss_percent = clampi(i, 0, 100);
@@ -324,7 +324,7 @@ const option_entry options[] = {
     {"--zdepth", "N", "depth buffer bits", [](option_use& u) { u.out->depth_bits = loose_int(u.value); return 0; }},
     {"--draw-fps", "N", "HUD frame rate", [](option_use& u) { u.out->draw_fps = loose_int(u.value); return 0; }},
     {"--draw-time", "N", "HUD clock", [](option_use& u) { u.out->draw_time = loose_int(u.value); return 0; }},
-    {"--draw-ping", "N", "HUD ping (not built yet)", [](option_use& u) { u.out->draw_ping = loose_int(u.value); return 0; }},
+    {"--draw-ping", "N", "HUD ping", [](option_use& u) { u.out->draw_ping = loose_int(u.value); return 0; }},
     {"--draw-speed", "N", "HUD speed", [](option_use& u) { u.out->draw_speed = loose_int(u.value); return 0; }},
     {"--draw-render-stats", "N", "HUD render statistics",
      [](option_use& u) { u.out->draw_render_stats = loose_int(u.value); return 0; }},
@@ -335,12 +335,12 @@ const option_entry options[] = {
          u.out->track = u.value;
          return 0;
      }},
-    {"--connect", "ADDRESS", "join a race server (not built yet)", [](option_use& u) {
+    {"--connect", "ADDRESS", "join a race server", [](option_use& u) {
          if (!u.value) return missing(u, "address");
          u.out->connect = strncmp(u.value, "velmoor:", 8) == 0 ? u.value + 8 : u.value;
          return 0;
      }},
-    {"--password", "TEXT", "the race server's password (not built yet)", [](option_use& u) {
+    {"--password", "TEXT", "the race server's password", [](option_use& u) {
          if (!u.value) return missing(u, "text");
          u.out->password = u.value;
          return 0;

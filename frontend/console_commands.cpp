@@ -19,13 +19,13 @@
 #include "frontend/camera_keyframes.h"
 #include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
+#include "frontend/net_hooks.h"
 #include "frontend/position_log.h"
 #include "frontend/race_hud.h"
 #include "frontend/rider_setup.h"
 #include "frontend/bike_setup_screens.h"
 #include "frontend/settings.h"
 #include "frontend/variants.h"
-#include "net/reliable_channel.h"
 #include "race/demo_record.h"
 #include "race/race_state.h"
 #include "race/suspension_telemetry.h"
@@ -196,7 +196,7 @@ void read_setup(const char* argument)
         console_print("Setup updated");
     else
         console_print("Error reading setup");
-    net_mark_setup_changed();
+    net_hooks.mark_setup_changed();
     apply_setup_to_local_rider();
 }
 
@@ -288,7 +288,7 @@ void toggle_speed(const char*)
 
 void send_file(const char* argument)
 {
-    start_file_upload(argument);
+    net_hooks.start_file_upload(argument);
 }
 
 int contains_ignoring_case(const char* text, const char* part)
@@ -498,8 +498,8 @@ int send_chat(const char* line)
         return 0;
     }
     last_chat_time = running_time;
-    if (net_connected())
-        net_queue_reliable(chat_message_kind, line, (int32_t)std::min(strlen(line), (size_t)reliable_payload_limit));
+    if (net_hooks.connected())
+        net_hooks.queue_reliable(chat_message_kind, line, (int32_t)strlen(line));
     else
         console_print("Not connected to server");
     return 1;

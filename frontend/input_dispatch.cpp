@@ -14,6 +14,7 @@
 #include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
 #include "frontend/menus.h"
+#include "frontend/net_hooks.h"
 #include "frontend/screenshot.h"
 #include "frontend/settings.h"
 #include "frontend/widgets.h"
@@ -92,7 +93,7 @@ void change_viewed_rider(int32_t step)
 {
     if (standings_count <= 0)
         return;
-    const int warm_up = net_connected() && net_grid_position() == WARM_UP_POSITION;
+    const int warm_up = net_hooks.connected() && net_hooks.grid_position() == WARM_UP_POSITION;
     if (local_flag && !spy_mode && !warm_up)
         return;
     race.viewed_slot = standings_neighbour(race.viewed_slot, step);

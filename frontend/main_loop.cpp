@@ -20,6 +20,7 @@
 #include "frontend/later_steps.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
+#include "frontend/net_hooks.h"
 #include "frontend/player_notice.h"
 #include "frontend/program_options.h"
 #include "frontend/race_hud.h"
@@ -81,7 +82,6 @@ namespace {
 double previous_frame_time; // the clock at the end of the previous frame's timing
 tic_schedule schedule;
 int32_t previous_mouse_x, previous_mouse_y;
-double next_setup_report = 5.0;
 
 double clock_seconds()
 {
@@ -210,7 +210,7 @@ int draw_frame(frame_rect* frame)
         // recording shows what the player was told.
         record_video_frame(frame->width, frame->height, &loop.record_video);
     }
-    if (local_flag && net_connected() && net_grid_position() == RIDER_SLOTS)
+    if (local_flag && net_hooks.connected() && net_hooks.grid_position() == RIDER_SLOTS)
         draw_centred_caption("Warmup mode - collisions disabled", 28.0f);
     qzglUseProgram(slot_unlit);
     draw_menus();
@@ -267,12 +267,12 @@ void run_one_tic(double moment, double now)
     if (!per_tic_input_work()) {
         report_stutter("action");
         if (loop.connect_target)
-            net_tic();
+            net_hooks.tic();
         if (!track_loaded())
             view_state = view_title;
         else
             report_stutter("net");
-        const int waiting_for_server = net_connected() && net_estimated_server_tic() <= 0;
+        const int waiting_for_server = net_hooks.connected() && net_hooks.estimated_server_tic() <= 0;
         if (!paused && view_state != view_title && !waiting_for_server) {
             simulate_tic();
             report_stutter("tic");
@@ -329,10 +329,7 @@ void after_tics()
         report_stutter("update");
     }
     report_identity_change();
-    if (running_time >= next_setup_report) {
-        next_setup_report = running_time + 5.0;
-        report_setup_changes();
-    }
+    net_hooks.report_setup_changes();
 }
 
 } // namespace
@@ -397,14 +394,14 @@ void run_frame_loop()
         play_sound();
 
         double now;
-        double dt = frame_time_step(previous_frame_time, net_connected(), loop.lock_fps, loop.warp,
+        double dt = frame_time_step(previous_frame_time, net_hooks.connected(), loop.lock_fps, loop.warp,
                                     frame_time_histogram, real_clock, &now);
         if (dt < min_frame_time)
             min_frame_time = dt;
         if (dt > max_frame_time)
             max_frame_time = dt;
-        if (net_connected())
-            dt *= server_clock_scale(net_estimated_server_tic(), race.current_tic, race.gate_drop_tic);
+        if (net_hooks.connected())
+            dt *= server_clock_scale(net_hooks.estimated_server_tic(), race.current_tic, race.gate_drop_tic);
         if (frame_time_log_count < frame_time_log_capacity)
             frame_time_log[frame_time_log_count++] = (float)(now - previous_frame_time);
         schedule.target += dt;

@@ -11,8 +11,8 @@
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
+#include "frontend/net_hooks.h"
 #include "frontend/presets.h"
-#include "net/net_client.h"
 #include "render/command_queue.h"
 #include "render/font_text.h"
 #include "render/gl_direct.h"
@@ -26,7 +26,7 @@ hit_rect* const multiplayer_table[] = {&multiplayer_back_button.rect, &connect_b
 
 int racing_online()
 {
-    return net_socket_open() && net_connection_state() == net_racing;
+    return net_hooks.connected() && net_hooks.connection_state() == net_racing;
 }
 
 void draw_rider_table()
@@ -41,18 +41,18 @@ void draw_rider_table()
     for (const column& c : columns) draw_text_centred_shadowed(1.0f, 1.0f, 1.0f, 1.0f, c.x0, c.x1, c.title);
     int32_t line = 0;
     for (int32_t slot = 0; slot < RIDER_SLOTS; slot++) {
-        const int32_t code = net_server_grid_code(slot);
+        const int32_t code = net_hooks.server_grid_code(slot);
         if (code != 1 && code != 5)
             continue;
         qzglTranslatef(0.0f, -1.0f, 0.0f);
         if (line++ & 1)
             draw_filled_rect(1.0f, 1.0f, 1.0f, 0.25f, 0.5f, 1.0f, 39.5f, 0.0f);
         const char *number = "", *bike = "", *name = "";
-        net_slot_description(slot, &number, &bike, &name);
+        net_hooks.slot_description(slot, &number, &bike, &name);
         char text[32];
         snprintf(text, sizeof text, "%d", slot);
         draw_text_centred_shadowed(1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 4.0f, text);
-        snprintf(text, sizeof text, "%d", (int)(net_rider_ping_tics(slot) * 1000.0 * race.tic_length));
+        snprintf(text, sizeof text, "%d", (int)(net_hooks.rider_ping_tics(slot) * 1000.0 * race.tic_length));
         draw_text_centred_shadowed(1.0f, 1.0f, 1.0f, 1.0f, 4.0f, 8.0f, text);
         draw_text_centred_shadowed(1.0f, 1.0f, 1.0f, 1.0f, 8.0f, 12.0f, number ? number : "");
         draw_text_centred_shadowed(1.0f, 1.0f, 1.0f, 1.0f, 12.0f, 20.0f, bike ? bike : "");
@@ -65,23 +65,23 @@ void draw_rider_table()
 
 void press_connect()
 {
-    if (!net_socket_open()) {
-        if (!net_client_ready()) {
+    if (!net_hooks.connected()) {
+        if (!net_hooks.client_ready()) {
             show_menu_notice("The network client is not available yet");
             return;
         }
         remember_server_name();
-        net_set_connect_target(server_field.text);
+        net_hooks.set_connect_target(server_field.text);
         loop.connect_target = 1;
         menu_item = 0;
         close_menus();
         return;
     }
-    if (net_connection_state() == net_contacting) {
+    if (net_hooks.connection_state() == net_contacting) {
         console_print("Disconnected\n");
-        net_reset();
+        net_hooks.reset();
     } else {
-        net_request_close();
+        net_hooks.request_close();
     }
 }
 
@@ -121,7 +121,7 @@ void browse_server_history(int32_t step)
 
 void draw_multiplayer_screen()
 {
-    connect_button.label = net_socket_open() ? "Disconnect" : "Connect";
+    connect_button.label = net_hooks.connected() ? "Disconnect" : "Connect";
     menu_pen pen;
     menu_scale scale;
     begin_standard_frame("Multiplayer", &multiplayer_back_button, &pen, &scale);
@@ -155,7 +155,7 @@ void multiplayer_screen_key(uint32_t key)
         if (!menu_key_activates(&request_restart_button, key))
             return;
         if (racing_online())
-            send_restart_request();
+            net_hooks.send_restart_request();
         menu_item = 0;
         close_menus();
         return;

@@ -18,6 +18,7 @@
 #include "frontend/command_line.h"
 #include "frontend/frame_timing.h"
 #include "frontend/later_steps.h"
+#include "frontend/net_hooks.h"
 #include "frontend/position_log.h"
 #include "frontend/race_hud.h"
 #include "frontend/variants.h"
@@ -45,8 +46,6 @@
 #include "frontend/title_screen.h"
 #include "frontend/track_choice.h"
 #include "frontend/widgets.h"
-#include "net/datagram_intake.h"
-#include "net/socket_layer.h"
 #include "platform/axis_handle.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -201,13 +200,15 @@ int32_t read_options(int argc, char** argv)
     loop.editor_enabled = o.editor;
     offline_erosion = o.erode_amount;
     robot_lines_learning = o.learn_lines == 1;
-    net_set_fake_link(o.fake_lag_seconds, o.fake_loss_percent);
+    net_hooks.set_fake_link(o.fake_lag_seconds, o.fake_loss_percent);
     loop.connect_target = o.connect != nullptr;
     if (o.connect) {
         snprintf(server_field.text, (size_t)server_field.capacity + 1, "%s", o.connect);
         server_field.cursor = (int32_t)strlen(server_field.text);
         remember_server_name();
+        net_hooks.set_connect_target(server_field.text);
     }
+    net_hooks.set_password(o.password);
     if (o.record_video) {
         // A reader that goes away must not kill the program: the write fails
         // and recording stops.
@@ -422,9 +423,9 @@ void start_race_world()
 // Shutdown steps 1 to 8.
 void stop_race_world()
 {
-    if (net_connected())
-        send_disconnect();
-    net_reset();
+    if (net_hooks.connected())
+        net_hooks.send_disconnect();
+    net_hooks.reset();
     store_series_race();
     if (lines_skill != -1)
         write_robot_lines(lines_skill);
@@ -493,7 +494,7 @@ void shut_down_from_audio()
     save_settings();
     // After the configuration is written: freeing resets the choices.
     free_appearance_variant_lists();
-    net_cleanup();
+    net_hooks.cleanup();
 
     show_loading_message("Freeing memory (2)");
     free_series_list();

@@ -13,6 +13,7 @@
 #include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
+#include "frontend/net_hooks.h"
 #include "frontend/rider_input.h"
 #include "frontend/settings.h"
 #include "frontend/widgets.h"
@@ -155,8 +156,8 @@ void draw_status_lines(int32_t viewed)
     const int32_t own = race_status.local_slot;
     if (draw_ping && race_status.online && own >= 0 && own < RIDER_SLOTS) {
         const double ms = race.tic_length * 1000.0;
-        snprintf(text, sizeof text, "Ping - %dms (%dms offset)", (int)(net_rider_ping_tics(own) * ms),
-                 (int)((net_estimated_server_tic() - race.current_tic) * ms));
+        snprintf(text, sizeof text, "Ping - %dms (%dms offset)", (int)(net_hooks.rider_ping_tics(own) * ms),
+                 (int)((net_hooks.estimated_server_tic() - race.current_tic) * ms));
         status_line(text);
     }
     const rider_slot* rider = rider_of(viewed);

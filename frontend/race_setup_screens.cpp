@@ -12,6 +12,7 @@
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
+#include "frontend/net_hooks.h"
 #include "frontend/program.h"
 #include "frontend/race_start.h"
 #include "frontend/start_lists.h"
@@ -52,9 +53,9 @@ int32_t step_of(uint32_t key)
 void leave_menus_for_race()
 {
     close_menus();
-    if (net_connected())
-        send_disconnect();
-    net_reset();
+    if (net_hooks.connected())
+        net_hooks.send_disconnect();
+    net_hooks.reset();
     hand_settings_to_track_loader();
 }
 

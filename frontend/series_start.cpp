@@ -2,8 +2,8 @@
 #include "frontend/series_start.h"
 
 #include "frontend/frame_timing.h"
-#include "frontend/later_steps.h"
 #include "frontend/menu_items.h"
+#include "frontend/net_hooks.h"
 #include "frontend/track_choice.h"
 #include "race/points_series.h"
 #include "race/track_list.h"
@@ -21,9 +21,9 @@ int start_next_series_event()
     // The Track choice follows, so the menus show the track being raced.
     if (event.track >= 0 && event.track < track_choice.count)
         track_choice.index = event.track;
-    if (net_connected())
-        send_disconnect();
-    net_reset();
+    if (net_hooks.connected())
+        net_hooks.send_disconnect();
+    net_hooks.reset();
     hand_settings_to_track_loader();
     chosen_track = event.track;
     reset_and_load_track(grid, 0, record_demo_choice.index, series_event_race_tics(&event, tic_seconds), event.laps,

@@ -8,10 +8,11 @@
 #include "core/console.h"
 #include "frontend/main_loop.h"
 #include "net/net_client.h"
+#include "net/server_messages.h"
 #include "platform/log.h"
 
 net_reliable_state net_reliable = {};
-net_datagram_handler net_message_handler = nullptr;
+net_datagram_handler net_message_handler = handle_message_packet;
 
 const double resend_interval = 0.5;
 

@@ -53,8 +53,8 @@ struct net_reliable_state {
 extern net_reliable_state net_reliable;
 
 // Takes each server message in sequence order, once, as the whole datagram
-// (room for a NUL after its last byte). Null: messages are acknowledged and
-// dropped.
+// (room for a NUL after its last byte); handle_message_packet from the
+// start. Null: messages are acknowledged and dropped.
 extern net_datagram_handler net_message_handler;
 
 // Appends a message with the 13-byte header (own slot and cookie from the

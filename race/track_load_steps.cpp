@@ -1,22 +1,21 @@
 #include "race/track_cameras.h"
 #include "race/track_load_steps.h"
 
+server_race_hook_table server_race_hooks;
+
 const int32_t* server_grid()
 {
-    // The network client's grid once connected.
-    return nullptr;
+    return server_race_hooks.grid ? server_race_hooks.grid() : nullptr;
 }
 
 const char* server_track_folder()
 {
-    // The server's track folder once connected.
-    return nullptr;
+    return server_race_hooks.track_folder ? server_race_hooks.track_folder() : nullptr;
 }
 
-int server_rider_identity(int32_t, grid_rider*)
+int server_rider_identity(int32_t slot, grid_rider* rider)
 {
-    // The slot's rider description from the server.
-    return 0;
+    return server_race_hooks.rider_identity ? server_race_hooks.rider_identity(slot, rider) : 0;
 }
 
 void (*rider_setup_applier)(rider_slot* viewed);

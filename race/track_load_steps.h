@@ -1,13 +1,21 @@
 // Steps of a track reset whose work belongs to parts of the game built after
-// the track loader: the race server, the bike setup and the free camera.
-// Each is a named call in its place in the reset's order and does nothing
-// (or answers "none") until its part fills it in.
+// the track loader: the bike setup and the free camera. Each is a named call
+// in its place in the reset's order and does nothing (or answers "none")
+// until its part fills it in.
 #pragma once
 #include <cstdint>
 
 struct grid_rider;
 
 // ---- The race server ----
+// The network client sits above the race; it puts its answers here at
+// start-up. An unset entry answers "none".
+struct server_race_hook_table {
+    const int32_t* (*grid)();
+    const char* (*track_folder)();
+    int (*rider_identity)(int32_t slot, grid_rider* rider);
+};
+extern server_race_hook_table server_race_hooks;
 // The network client's grid (161 entries, the last the gate-drop tic), or
 // NULL while it has none.
 const int32_t* server_grid();

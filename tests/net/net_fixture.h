@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/main_loop.h"
+#include "net/connection.h"
 #include "net/datagram_intake.h"
 #include "net/net_client.h"
 #include "net/reliable_channel.h"
@@ -54,9 +55,7 @@ protected:
         net_set_fake_link(0.0, 0);
         net_link.pending = 0;
         net_link.random_state = 1;
-        if (net_client.socket >= 0)
-            net_close_socket(net_client.socket);
-        net_client = {-1, {}, 160, 0};
+        net_reset();
         running_time = 0.0;
     }
 

@@ -184,3 +184,119 @@ bool send_from(int socket, uint16_t port, const std::vector<unsigned char>& byte
     sockaddr_in a = loopback(port);
     return sendto(socket, bytes.data(), bytes.size(), 0, (const sockaddr*)&a, sizeof a) == (ssize_t)bytes.size();
 }
+
+// ---- The race server's datagrams ----
+
+static void write_text(datagram& out, const std::string& text)
+{
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+datagram make_server_full()
+{
+    return {1};
+}
+
+datagram make_accept(int32_t slot, int32_t cookie, int32_t version)
+{
+    datagram d = {2};
+    write_u32(d, (uint32_t)slot);
+    write_u32(d, (uint32_t)cookie);
+    write_u32(d, (uint32_t)version);
+    return d;
+}
+
+datagram make_track_info(int32_t race_id, int32_t race_tics, int32_t laps, int32_t gate_drop,
+                         const unsigned char digest[20], const std::string& track)
+{
+    datagram d = {4};
+    write_u32(d, (uint32_t)race_id);
+    write_u32(d, (uint32_t)race_tics);
+    write_u32(d, (uint32_t)laps);
+    write_u32(d, (uint32_t)gate_drop);
+    d.insert(d.end(), digest, digest + 20);
+    write_text(d, track);
+    return d;
+}
+
+datagram make_rider_entry(int32_t race_id, uint32_t slot, const std::string& description)
+{
+    datagram d = {6};
+    write_u32(d, (uint32_t)race_id);
+    write_u32(d, slot);
+    write_text(d, description);
+    return d;
+}
+
+datagram make_own_entry(int32_t race_id, int32_t grid_position, const std::string& description)
+{
+    datagram d = {8};
+    write_u32(d, (uint32_t)race_id);
+    write_u32(d, (uint32_t)grid_position);
+    write_text(d, description);
+    return d;
+}
+
+datagram make_clock(int32_t race_id, uint32_t server_tic, uint32_t echoed)
+{
+    datagram d = {10};
+    write_u32(d, (uint32_t)race_id);
+    write_u32(d, server_tic);
+    write_u32(d, echoed);
+    return d;
+}
+
+datagram make_state(int32_t race_id, uint32_t server_tic, uint32_t echoed, uint32_t count,
+                    const std::vector<state_entry>& entries)
+{
+    datagram d = {11};
+    write_u32(d, (uint32_t)race_id);
+    write_u32(d, server_tic);
+    write_u32(d, echoed);
+    write_u32(d, count);
+    for (const state_entry& e : entries) {
+        d.push_back((unsigned char)e.slot);
+        d.push_back((unsigned char)(e.slot >> 8));
+        d.push_back((unsigned char)e.ping);
+        d.push_back((unsigned char)(e.ping >> 8));
+        write_u32(d, e.tic);
+        d.insert(d.end(), e.frame, e.frame + 39);
+    }
+    return d;
+}
+
+datagram make_restart(uint32_t race_id)
+{
+    datagram d = {14};
+    write_u32(d, race_id);
+    return d;
+}
+
+datagram make_disconnect()
+{
+    return {15};
+}
+
+datagram make_refuse(const std::string& text)
+{
+    datagram d = {16};
+    write_text(d, text);
+    return d;
+}
+
+datagram make_redirect(uint32_t nonce, const std::string& server)
+{
+    datagram d = {25};
+    write_u32(d, nonce);
+    write_text(d, server);
+    return d;
+}
+
+std::vector<datagram> of_kind(const std::vector<test_datagram>& all, int kind)
+{
+    std::vector<datagram> out;
+    for (const test_datagram& t : all)
+        if (!t.bytes.empty() && t.bytes[0] == kind)
+            out.push_back(t.bytes);
+    return out;
+}

@@ -71,6 +71,9 @@ public:
     // `limit` datagrams.
     std::vector<test_datagram> receive_all(int quiet_milliseconds = 50, int limit = 4096);
     bool has_client() const { return has_client_; }
+    // The next sender becomes the client (one that reconnected from a new
+    // socket).
+    void forget_client() { has_client_ = false; }
     // The client's port as the server saw it.
     uint16_t client_port() const { return ntohs(client_.sin_port); }
 
@@ -104,6 +107,34 @@ private:
     std::map<uint32_t, client_reliable> client_waiting_;
     std::vector<client_reliable> delivered_;
 };
+
+// ---- The race server's datagrams (fields little-endian at fixed offsets) ----
+typedef std::vector<unsigned char> datagram;
+datagram make_server_full();
+datagram make_accept(int32_t slot, int32_t cookie, int32_t version);
+datagram make_track_info(int32_t race_id, int32_t race_tics, int32_t laps, int32_t gate_drop,
+                         const unsigned char digest[20], const std::string& track);
+datagram make_rider_entry(int32_t race_id, uint32_t slot, const std::string& description);
+datagram make_own_entry(int32_t race_id, int32_t grid_position, const std::string& description);
+datagram make_clock(int32_t race_id, uint32_t server_tic, uint32_t echoed);
+// One entry of a state datagram: slot, ping, tic and a 39-byte frame.
+struct state_entry {
+    uint16_t slot;
+    uint16_t ping;
+    uint32_t tic;
+    unsigned char frame[39];
+};
+// `count` is written as given, so a datagram may claim more entries than it
+// holds.
+datagram make_state(int32_t race_id, uint32_t server_tic, uint32_t echoed, uint32_t count,
+                    const std::vector<state_entry>& entries);
+datagram make_restart(uint32_t race_id);
+datagram make_disconnect();
+datagram make_refuse(const std::string& text);
+datagram make_redirect(uint32_t nonce, const std::string& server);
+
+// The client's datagrams of one kind among `all`.
+std::vector<datagram> of_kind(const std::vector<test_datagram>& all, int kind);
 
 // A plain UDP socket for tests that need a second sender; -1 on failure.
 // send_from sends to 127.0.0.1:`port`.
