@@ -418,8 +418,8 @@ void stop_race_world()
         send_disconnect();
     net_reset();
     store_series_race();
-    if (lines_skill != -1)
-        write_robot_lines(lines_skill);
+    if (track_load_state.lines_skill != -1)
+        write_robot_lines(track_load_state.lines_skill);
     free_line_library();
 
     if (race.contact_group)
@@ -520,6 +520,7 @@ int program_main(int argc, char** argv)
     catch_termination_signals();
     memset(console.lines, 0, sizeof console.lines);
     reset_loading_screen();
+    reset_main_loop();
 
     // The program accepts the game data its own build generated.
     expected_game_data_digest = VELMOOR_STOCK_DATA_DIGEST;
@@ -534,7 +535,7 @@ int program_main(int argc, char** argv)
     reset_lighting();
     load_settings();
     clear_rider_slot_descriptions();
-    track_folder[0] = 0;
+    reset_track_load_state();
 
     const int32_t option_exit = read_options(argc, argv);
     if (option_exit >= 0) {
