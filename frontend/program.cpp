@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "core/vfs.h"
 #include "frontend/binding_capture.h"
+#include "frontend/cameras.h"
 #include "frontend/bindings.h"
 #include "frontend/command_line.h"
 #include "frontend/frame_timing.h"
@@ -33,6 +34,7 @@
 #include "frontend/race_setup_screens.h"
 #include "frontend/series_screens.h"
 #include "frontend/player_notice.h"
+#include "frontend/screenshot.h"
 #include "frontend/menu_items.h"
 #include "frontend/presets.h"
 #include "frontend/render_shutdown.h"
@@ -54,6 +56,7 @@
 #include "platform/log.h"
 #include "platform/main_handles.h"
 #include "platform/message_box.h"
+#include "platform/options.h"
 #include "platform/sound.h"
 #include "race/later_steps.h"
 #include "race/line_library.h"
@@ -516,11 +519,18 @@ int program_main(int argc, char** argv)
         return 0;
     }
     setlocale(LC_ALL, "C");
+    // Each run decides its own log and reads the options anew, as a new
+    // process would: an earlier run in this process closed its log.
+    log_restart();
+    options_forget();
+    display_forget_options();
     flush_denormals_to_zero();
     catch_termination_signals();
     memset(console.lines, 0, sizeof console.lines);
     reset_loading_screen();
     reset_main_loop();
+    reset_trackside_view();
+    reset_screenshots();
 
     // The program accepts the game data its own build generated.
     expected_game_data_digest = VELMOOR_STOCK_DATA_DIGEST;
