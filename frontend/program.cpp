@@ -530,6 +530,7 @@ int program_main(int argc, char** argv)
     reset_loading_screen();
     reset_main_loop();
     reset_trackside_view();
+    reset_menus();
     reset_screenshots();
 
     // The program accepts the game data its own build generated.

@@ -12,6 +12,7 @@
 
 #include "frontend/main_loop.h"
 #include "frontend/cameras.h"
+#include "frontend/menus.h"
 #include "frontend/program.h"
 #include "frontend/screenshot.h"
 #include "race/track_load.h"
@@ -132,15 +133,18 @@ TEST(ProgramRun, TrackOptionLoadsTheChosenTrackWithItsSteps)
 }
 
 // Two program runs one after the other in one process: the second starts as
-// the first did, though the first was quit while paused, a quarter second into
-// its clock, with a reload asked for and a trackside camera chosen; and its
-// screenshot is numbered after those in its home, not after the first run's. At 64 frames a second every frame is two tics of 1/128 s, so
-// the clock at a tic is the same in any run on any machine.
+// the first did, though the first was quit while paused, a quarter second
+// into its clock, with a reload asked for, a trackside camera chosen and a
+// notice on the main menu; and its screenshot is numbered after those in its
+// home, not after the first run's. At 64 frames a second every frame is two
+// tics of 1/128 s, so the clock at a tic is the same in any run on any
+// machine.
 struct run_start {
     int32_t tics = 0;
     double clock_at_first_tic = -1.0;
     int32_t paused_at_first_tic = -1, view_at_first_tic = -1, menu_at_first_tic = -2;
     int32_t reload_at_first_tic = -1, camera_at_first_tic = -2, tracking_at_first_tic = -1;
+    int32_t notice_at_first_tic = -1;
 };
 run_start run_starts[2];
 int32_t this_run = 0;
@@ -156,6 +160,7 @@ void watch_the_run_start(double)
         r.reload_at_first_tic = track_load_state.track_reload_pending;
         r.camera_at_first_tic = camera_number;
         r.tracking_at_first_tic = camera_tracking;
+        r.notice_at_first_tic = menu_notice_text() != nullptr;
         request_screenshot();
     }
     // Paused, and a reload asked for as the forcereload command does.
@@ -164,6 +169,7 @@ void watch_the_run_start(double)
         track_load_state.track_reload_pending = 1;
         camera_number = 0;
         camera_tracking = 1;
+        show_menu_notice("Left over");
     }
     if (r.tics == 34)
         quit_requested = 1;
@@ -189,9 +195,9 @@ TEST(ProgramRun, ASecondRunInOneProcessStartsAsTheFirstDid)
         }
         FILE* out = fopen(report.c_str(), "w");
         for (const run_start& r : run_starts)
-            fprintf(out, "%d %.9f %d %d %d %d %d %d\n", r.tics > 0, r.clock_at_first_tic, r.paused_at_first_tic,
-                    r.view_at_first_tic, r.menu_at_first_tic, r.reload_at_first_tic, r.camera_at_first_tic,
-                    r.tracking_at_first_tic);
+            fprintf(out, "%d %.9f %d %d %d %d %d %d %d\n", r.tics > 0, r.clock_at_first_tic,
+                    r.paused_at_first_tic, r.view_at_first_tic, r.menu_at_first_tic, r.reload_at_first_tic,
+                    r.camera_at_first_tic, r.tracking_at_first_tic, r.notice_at_first_tic);
         fclose(out);
         return code;
     });
@@ -202,8 +208,8 @@ TEST(ProgramRun, ASecondRunInOneProcessStartsAsTheFirstDid)
     std::getline(in, first);
     std::getline(in, second);
     // Ticked, at 1/64 s, not paused, on the title view under the main menu,
-    // no reload pending, the free camera shown and aimed by hand.
-    EXPECT_EQ(first, "1 0.015625000 0 5 0 0 -1 0") << run.log();
+    // no reload pending, the free camera shown and aimed by hand, no notice.
+    EXPECT_EQ(first, "1 0.015625000 0 5 0 0 -1 0 0") << run.log();
     EXPECT_EQ(second, first) << run.log();
     // The second run wrote a log of its own, and saved screenshot001 (the
     // first one's was removed in between).
