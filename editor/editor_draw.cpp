@@ -8,6 +8,7 @@
 #include "editor/editor_panel.h"
 #include "editor/editor_state.h"
 #include "editor/editor_view.h"
+#include "editor/decal_markers.h"
 #include "frontend/widgets.h"
 #include "race/statues.h"
 #include "render/command_queue.h"

@@ -7,7 +7,9 @@
 
 #include "editor/editor_later_steps.h"
 #include "editor/billboard_edit.h"
+#include "editor/decal_edit.h"
 #include "editor/statue_edit.h"
+#include "editor/tile_paint.h"
 #include "editor/timing_gate_edit.h"
 #include "editor/gradients.h"
 #include "editor/brush_stroke.h"

@@ -20,22 +20,22 @@ void snap_statue_to_gradient()
 {
 }
 
-void tilemap_held()
-{
-}
 
-void decals_press()
-{
-}
 
-void decals_held()
-{
-}
 
-int editor_mode_key(uint32_t, int32_t)
-{
-    return 0;
-}
+
+
+
+
+
+
+
+
+
+
+
+
+
 
 void draw_statue_wireframes()
 {
@@ -61,6 +61,6 @@ void draw_statue_markers()
 {
 }
 
-void draw_decal_markers()
-{
-}
+
+
+

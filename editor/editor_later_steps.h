@@ -9,16 +9,16 @@
 // Puts the selected statue on the selected gradient.
 void snap_statue_to_gradient();
 
-// ---- Tiles and decals ----
-// Mode 14, held: paints tiles every 32nd tic.
-void tilemap_held();
-// Mode 15: pick, or stamp a copy; held, drag, turn or paint copies.
-void decals_press();
-void decals_held();
 
-// ---- Keys of mode 15 ----
-// 1 when the current mode used the key.
-int editor_mode_key(uint32_t code, int32_t pressed);
+
+
+
+
+
+
+
+
+
 
 // ---- The modes' overlays, drawn over the terrain ----
 void draw_statue_wireframes();
@@ -26,4 +26,4 @@ void draw_collision_spheres();
 void draw_gate_markers();
 void draw_billboard_markers();
 void draw_statue_markers();
-void draw_decal_markers();
+
