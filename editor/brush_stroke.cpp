@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "editor/editor_later_steps.h"
 #include "editor/editor_panel.h"
 #include "editor/editor_state.h"
 #include "editor/editor_view.h"

@@ -3,8 +3,11 @@
 
 #include <initializer_list>
 
-#include "editor/editor_later_steps.h"
+#include "editor/billboard_markers.h"
+#include "editor/gate_markers.h"
 #include "editor/height_overlays.h"
+#include "editor/statue_markers.h"
+#include "editor/statue_shapes.h"
 #include "editor/editor_panel.h"
 #include "editor/editor_state.h"
 #include "editor/editor_view.h"

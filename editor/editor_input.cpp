@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "editor/editor_later_steps.h"
 #include "editor/billboard_edit.h"
 #include "editor/decal_edit.h"
 #include "editor/statue_edit.h"

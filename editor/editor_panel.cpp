@@ -4,10 +4,10 @@
 #include <climits>
 
 #include "core/array.h"
-#include "editor/editor_later_steps.h"
 #include "editor/timing_gate_edit.h"
 #include "editor/gradients.h"
 #include "editor/editor_state.h"
+#include "editor/statue_snap.h"
 #include "editor/track_save.h"
 #include "race/billboards.h"
 #include "terrain/height_queries.h"

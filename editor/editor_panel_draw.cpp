@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/array.h"
-#include "editor/editor_later_steps.h"
 #include "editor/timing_gate_edit.h"
 #include "editor/gradients.h"
 #include "editor/editor_panel.h"

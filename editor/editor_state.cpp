@@ -5,7 +5,6 @@
 
 #include "core/alloc.h"
 #include "core/array.h"
-#include "editor/editor_later_steps.h"
 #include "editor/edinfo.h"
 #include "editor/editor_panel.h"
 #include "terrain/height_queries.h"

@@ -7,7 +7,6 @@
 
 #include "core/array.h"
 #include "editor/brush_stroke.h"
-#include "editor/editor_later_steps.h"
 #include "editor/editor_panel.h"
 #include "editor/editor_state.h"
 #include "editor/editor_view.h"

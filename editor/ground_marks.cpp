@@ -45,6 +45,13 @@ void draw_ground_line(float x0, float z0, float x1, float z1)
     qzglEnd();
 }
 
+void ground_arc_vertices(float x, float z, float radius, float from, float to)
+{
+    const float step = two_pi / (float)circle_vertices;
+    for (float b = from; b < to; b += step) qzglVertex3f(x + radius * std::sin(b), 0.0f, z + radius * std::cos(b));
+    qzglVertex3f(x + radius * std::sin(to), 0.0f, z + radius * std::cos(to));
+}
+
 void draw_circle(float x, float z, float radius)
 {
     qzglBegin(GL_LINE_LOOP);

@@ -6,7 +6,6 @@
 
 #include "core/array.h"
 #include "editor/brush_stroke.h"
-#include "editor/editor_later_steps.h"
 #include "editor/editor_panel.h"
 #include "editor/editor_state.h"
 #include "editor/editor_view.h"
@@ -19,20 +18,13 @@
 namespace {
 
 const float pi = 3.14159265359f;
-const float arc_step = 2.0f * pi / 64.0f;
-
-void arc(float cx, float cz, float radius, float from, float to)
-{
-    for (float b = from; b < to; b += arc_step) qzglVertex3f(cx + radius * std::sin(b), 0.0f, cz + radius * std::cos(b));
-    qzglVertex3f(cx + radius * std::sin(to), 0.0f, cz + radius * std::cos(to));
-}
 
 void capsule(float lx, float lz, float px, float pz, float radius)
 {
     const float a = std::atan2(lx - px, lz - pz);
     qzglBegin(GL_LINE_LOOP);
-    arc(px, pz, radius, a + pi / 2.0f, a + 3.0f * pi / 2.0f);
-    arc(lx, lz, radius, a - pi / 2.0f, a + pi / 2.0f);
+    ground_arc_vertices(px, pz, radius, a + pi / 2.0f, a + 3.0f * pi / 2.0f);
+    ground_arc_vertices(lx, lz, radius, a - pi / 2.0f, a + pi / 2.0f);
     qzglEnd();
 }
 

@@ -35,15 +35,6 @@ void mark_changed()
     editor.ground->unsaved_changes = 7;
 }
 
-// Into [-pi, pi); a heading marked as not tilted to the ground keeps its mark.
-float turned_heading(float old_heading, double angle)
-{
-    double turns = (angle + pi) / (2 * pi);
-    float h = (float)((turns - std::floor(turns)) * 2 * pi - pi);
-    if (old_heading <= not_tilted) h -= (float)(4 * pi);
-    return h;
-}
-
 void move_statue(int32_t i, float x, float z)
 {
     statue_at(i)->position[0] = x;
@@ -64,6 +55,14 @@ int32_t statue_under_pointer(int32_t from)
 }
 
 } // namespace
+
+float statue_turned_heading(float old_heading, double angle)
+{
+    double turns = (angle + pi) / (2 * pi);
+    float h = (float)((turns - std::floor(turns)) * 2 * pi - pi);
+    if (old_heading <= not_tilted) h -= (float)(4 * pi);
+    return h;
+}
 
 void statues_press()
 {
@@ -105,7 +104,7 @@ void statues_held()
         if (art->heading >= facing_heading) return; // upright statues never turn
         const float dx = statue_at(i)->position[0] - px, dz = statue_at(i)->position[2] - pz;
         if (dx == 0 && dz == 0) return;
-        art->heading = turned_heading(art->heading, std::atan2(dx, dz));
+        art->heading = statue_turned_heading(art->heading, std::atan2(dx, dz));
         place_statue_on_terrain(i);
         mark_changed();
     }

@@ -6,6 +6,9 @@
 #pragma once
 #include <cstdint>
 
+// The heading that points along `angle`, brought into [-pi, pi); a heading
+// marked as not tilted to the ground (-2 pi or less) keeps its mark.
+float statue_turned_heading(float old_heading, double angle);
 // Press: the first statue under the pointer (drag it), else the first whose
 // heading handle is (turn it), else none.
 void statues_press();

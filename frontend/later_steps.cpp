@@ -4,19 +4,8 @@
 
 // Each step does nothing until its subsystem takes it over (see the header).
 
-int read_points_series(const char* name)
-{
-    (void)name;
-    return 0;
-}
-
 void create_object_arrays()
 {
-}
-
-const char* running_series_event_name()
-{
-    return nullptr;
 }
 
 void report_setup_changes()
@@ -107,16 +96,6 @@ void start_file_upload(const char* name)
 }
 
 int time_trials_ready()
-{
-    return 0;
-}
-
-int series_races_ready()
-{
-    return 0;
-}
-
-int start_next_series_event()
 {
     return 0;
 }

@@ -9,8 +9,6 @@
 #include "frontend/widgets.h"
 
 // ---- Start-up ----
-// Reads one points series file into the next series record; 1 when read.
-int read_points_series(const char* name);
 // Creates the statue grid, camera keyframe, track camera and position log
 // arrays, each with room for 16 entries.
 void create_object_arrays();
@@ -18,8 +16,6 @@ void create_object_arrays();
 // ---- The frame ----
 // The track script's frame handler, once per drawn view (script/script_host.cpp).
 void script_frame();
-// The name of the points-series event being raced, or NULL.
-const char* running_series_event_name();
 // The setup-change report to the race server.
 void report_setup_changes();
 
@@ -84,11 +80,6 @@ void start_file_upload(const char* name);
 // ---- What the menus start ----
 // 1 once time trials run; until then the Time Trial screen says so.
 int time_trials_ready();
-// 1 once points series races run; until then the series screens say so.
-int series_races_ready();
-// Builds the grid of the selected series' next event and starts its race;
-// 0 when none was started.
-int start_next_series_event();
 
 // ---- Shutdown ----
 // Frees the object arrays created at start-up.

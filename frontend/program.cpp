@@ -264,13 +264,21 @@ void build_menu_lists(const char* const* names)
 {
     build_demo_list(names, program_options.debug_level > 0);
     fill_demo_page(0);
-    int32_t series_read = 0;
+    free_series_list();
     const int32_t series_files = count_names_ending(names, ".series");
+    if (series_files > 0)
+        series_list = (points_series*)checked_malloc(sizeof(points_series) * (uint64_t)series_files);
     for (int32_t i = 0; series_files > 0 && names && names[i]; i++)
-        if (string_ends_with(names[i], ".series"))
-            series_read += read_points_series(names[i]);
-    if (series_read)
-        reset_series_choice();
+        if (string_ends_with(names[i], ".series") && series_count < series_files) {
+            char name[1100];
+            snprintf(name, sizeof name, "@%.1000s", names[i]);
+            series_count += read_points_series(&series_list[series_count], name);
+        }
+    if (series_count == 0) {
+        checked_free(series_list);
+        series_list = nullptr;
+    }
+    reset_series_choice();
 }
 
 // Step 24. 0 when the audio record file cannot be created.
@@ -491,6 +499,7 @@ void shut_down_from_audio()
     net_cleanup();
 
     show_loading_message("Freeing memory (2)");
+    free_series_list();
     free_track_choice();
     free_track_list();
     show_loading_message("Freeing memory (3)");

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "frontend/later_steps.h"
+#include "frontend/editor_hooks.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
+#include "frontend/series_start.h"
 #include "render/font_text.h"
 #include "render/command_queue.h"
 #include "render/gl_direct.h"
@@ -78,16 +79,15 @@ int32_t move_over_series(int32_t item, int32_t step)
     return n;
 }
 
+// Entering an event the player already entered does nothing; an event that
+// cannot start (all run, or the edited track's changes not yet given up)
+// leaves the menus open.
 void start_series_event(int enter)
 {
     points_series* s = shown_series();
-    if (!s)
+    if (!s || (enter && selected_series == entered_series) || s->events_run >= s->event_count)
         return;
-    if (!series_races_ready()) {
-        show_menu_notice("Points series races are not available yet");
-        return;
-    }
-    if (enter && selected_series == entered_series)
+    if (!may_leave_edited_track(s->events[s->events_run].track))
         return;
     close_menus();
     if (start_next_series_event() && enter) {
@@ -279,12 +279,8 @@ void draw_points_series_screen()
         draw_menu_item(&series_next_page_button, menu_item == next_item, &pen, &scale, wide_width, 0.5f);
     else
         clear_hit_rect(&series_next_page_button.rect);
-    if (!menu_notice_text()) {
-        if (!series_races_ready())
-            show_menu_notice("Points series races are not available yet");
-        else if (series_count == 0)
-            show_menu_notice("No points series are installed");
-    }
+    if (!menu_notice_text() && series_count == 0)
+        show_menu_notice("No points series are installed");
     end_standard_frame(&pen, &scale);
 }
 
@@ -353,8 +349,6 @@ void draw_series_standings()
         qzglTranslatef(0.0f, -1.0f, 0.0f);
         draw_standings_table(s);
     }
-    if (!series_races_ready() && !menu_notice_text())
-        show_menu_notice("Points series races are not available yet");
     end_standard_frame(&pen, &scale);
 }
 

@@ -4,8 +4,3 @@ void time_trial_lap_checks(int32_t, int32_t)
 {
     // Restarts or records the time trial when a lap was completed.
 }
-
-void store_series_race()
-{
-    // Stores the finishing order in the running points series.
-}

@@ -16,5 +16,3 @@ void script_message(const char* text);
 // The time trial's lap checks, given the laps slots 0 and 1 had completed
 // before this tic.
 void time_trial_lap_checks(int32_t laps_before_0, int32_t laps_before_1);
-// The points series takes the finishing order of the race just closed.
-void store_series_race();

@@ -13,7 +13,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 targets="gzip_header vfs_scanf saf_header image_readers wq_model scrambled font_cells terrain_files shape_file
   engine_sound settings_files track_objects textures net_intake lines_file edinfo script_text demo_file
-  console_line"
+  console_line series_files"
 cmake --build build/fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
 corpus=build/fuzz/corpus
@@ -188,6 +188,16 @@ frame() { head -c "$1" /dev/zero | tr '\0' '\200'; }
 { printf 'QZ05 1 0 3\ntracks/a\nrm125\n1\n'; frame 117; } > "$corpus/demo_file/records5"
 { printf 'QZ04 2 0 3\ntracks/a\na|b\n1\nc\n2\n'; frame 104; } > "$corpus/demo_file/records4"
 
+# series seeds: a whole series file (first byte even), standings for the
+# fixed series (odd), and damaged ones.
+points40() { for i in $(seq 40); do printf '%d ' $((41 - i)); done; printf '\n'; }
+{ printf '\x00"Spring Cup"\n2 Amateur\n21 34\n2\n"Round One" tracks/stock 0 2\n'; points40; points40
+  printf 'Final tracks/field 5 1\n'; points40; points40; } > "$corpus/series_files/series"
+{ printf '\x02Cup 1 Expert 20 1 Round tracks/marsh 0 1\n'; points40; points40; } > "$corpus/series_files/no_track"
+seed series_files '\x04"Unclosed 0 Novice 0' unclosed
+seed series_files '\x01 2 1 4 3\n1 2 3 4\n4 3' standings
+seed series_files '\x03 0 -7 99999 2147483647 -2147483648 1 2 3 x 1' wild_places
+
 # A fixed seed and a fixed number of runs make each step repeat exactly, so
 # what passes here passes on every machine; the time cap only guards against
 # a very slow one.
@@ -218,3 +228,4 @@ run_target edinfo 300000
 run_target script_text 3000
 run_target demo_file 6000
 run_target console_line 30000
+run_target series_files 100000

@@ -16,6 +16,7 @@
 #include "tools/scrambler.h"
 #include "tools/stock_pictures.h"
 #include "tools/stock_sounds.h"
+#include "tools/stock_series.h"
 #include "tools/stock_shape_files.h"
 #include "tools/stock_track.h"
 #include "tools/stock_track_extras.h"
@@ -197,6 +198,8 @@ const stock_file stock_files[] = {
     { "tracks/stock/map.png", stored_plain, true, stock_track::stock_map_png },
     { "tracks/field/map.png", stored_plain, true, stock_track::field_map_png },
     { "tracks/field/lighting", stored_plain, true, stock_track::field::lighting_text },
+    // A points series over both tracks.
+    { stock_series::file_name, stored_plain, true, stock_series::series_text },
 };
 
 // A gzip member with a fixed header (no name, time 0), so the bytes depend
