@@ -45,7 +45,7 @@ stock_scene* scene()
         }
         load_fonts();
         load_hud_textures();
-        map_texture = load_texture("@tracks/stock/map.png");
+        track_load_state.map_texture = load_texture("@tracks/stock/map.png");
         for (int32_t i = 0; i < race_riders; i++) snprintf(rider_names[i], RIDER_NAME_BYTES, "Roborider %d", i + 1);
         race.viewed_slot = 0;
         update_standings();

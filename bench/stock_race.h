@@ -79,7 +79,7 @@ inline bool load(const char* window_title, int riders, int skill, int record)
     reset_seed_clock = seed_clock;
     static int32_t grid[RIDER_SLOTS];
     for (int k = 0; k < RIDER_SLOTS; k++) grid[k] = k < riders ? GRID_ROBOT : GRID_EMPTY;
-    track_reload_pending = 1;
+    track_load_state.track_reload_pending = 1;
     reset_and_load_track(grid, 0, record, 0, 3, skill);
     return true;
 }

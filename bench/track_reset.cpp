@@ -119,7 +119,7 @@ int32_t grid[RIDER_SLOTS] = {2};
 
 void reset_cold()
 {
-    track_reload_pending = 1;
+    track_load_state.track_reload_pending = 1;
     reset_and_load_track(grid, 0, 0, 0, 3, 0);
 }
 

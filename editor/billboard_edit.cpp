@@ -15,7 +15,7 @@ namespace {
 
 int32_t first_track_billboard()
 {
-    return billboard_script_base < 0 ? 0 : billboard_script_base;
+    return billboard_marks.script_base < 0 ? 0 : billboard_marks.script_base;
 }
 
 int valid(int32_t index)

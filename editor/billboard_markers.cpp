@@ -26,7 +26,7 @@ void draw_billboard_markers()
 {
     begin_marks();
     // Particles and flaggers come before the track's billboards: not shown.
-    for (int32_t i = billboard_script_base < 0 ? 0 : billboard_script_base; i < billboard_list.count; i++)
+    for (int32_t i = billboard_marks.script_base < 0 ? 0 : billboard_marks.script_base; i < billboard_list.count; i++)
         draw_billboard(billboard_at(i), 0);
     if (editor.selected_billboard >= 0 && editor.selected_billboard < billboard_list.count)
         draw_billboard(billboard_at(editor.selected_billboard), 1);

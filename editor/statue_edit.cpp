@@ -92,7 +92,7 @@ void statues_held()
     const int32_t i = editor.selected_statue;
     // A start gate's statue stands where its gate's record says, which is
     // what the track saves: moved alone, the move would be lost.
-    if (i < statue_script_base) return;
+    if (i < statue_marks.script_base) return;
     float px, pz;
     cursor_point(&px, &pz);
     if (editor.drag_target == 1) {
@@ -150,7 +150,7 @@ int statue_key(uint32_t code, int32_t pressed)
         return 1;
     }
     // The start-gate statues lie below the file's first statue: never deleted.
-    const int32_t hit = statue_under_pointer(statue_script_base);
+    const int32_t hit = statue_under_pointer(statue_marks.script_base);
     if (hit >= 0) {
         remove_statue(hit);
         mark_changed();

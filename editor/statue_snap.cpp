@@ -42,7 +42,7 @@ void snap_statue_to_gradient()
     const int32_t i = editor.selected_statue;
     const gradient* g = selected_gradient_record();
     if (!editor.ground || editor.ground->edit_lock || !g) return;
-    if (i < 0 || i >= statue_count() || i < statue_script_base) return;
+    if (i < 0 || i >= statue_count() || i < statue_marks.script_base) return;
     statue* s = statue_at(i);
     statue_art* art = statue_art_at(i);
     const double sx = g->start_x, sz = g->start_z;

@@ -114,7 +114,7 @@ int write_timing_gates()
 
 void write_statues_stream(vfs_file* stream)
 {
-    for (int32_t i = statue_script_base < 0 ? 0 : statue_script_base; i < statue_count(); i++) {
+    for (int32_t i = statue_marks.script_base < 0 ? 0 : statue_marks.script_base; i < statue_count(); i++) {
         const statue_art* art = statue_art_at(i);
         if (art->scripted) continue;
         const statue* s = statue_at(i);

@@ -15,7 +15,8 @@
 #include "terrain/height_queries.h"
 #include "terrain/terrain.h"
 
-track_camera free_camera = {{0, 0, 0}, 0, 0, 0, 0, 90, 0};
+static const track_camera starting_free_camera = {{0, 0, 0}, 0, 0, 0, 0, 90, 0};
+track_camera free_camera = starting_free_camera;
 int32_t camera_number = -1;
 int32_t camera_tracking;
 float free_camera_speed;
@@ -28,6 +29,19 @@ const float tic_length = (float)tic_seconds;
 const float rate_step = pi * tic_length;
 
 float previous_dab_input;
+
+} // namespace
+
+void reset_trackside_view()
+{
+    free_camera = starting_free_camera;
+    camera_number = -1;
+    camera_tracking = 0;
+    free_camera_speed = 0;
+    previous_dab_input = 0;
+}
+
+namespace {
 
 // The track load places the free camera through this hook: the race library
 // sits below the front end and cannot call it directly.

@@ -28,6 +28,9 @@ extern int32_t camera_number;
 extern int32_t camera_tracking;
 // The free camera's flying speed along its heading (ft/s).
 extern float free_camera_speed;
+// The free camera, the shown camera, the tracking and the flying back to how
+// a program run starts: the free camera shown, aimed by hand, at rest.
+void reset_trackside_view();
 
 // The orientation of a camera turned by `yaw` about the vertical and raised by
 // `pitch` (radians): it looks along (sin yaw cos pitch, sin pitch, cos yaw cos

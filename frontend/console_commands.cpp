@@ -170,7 +170,7 @@ void save_frame_times(const char*)
 
 void force_reload(const char*)
 {
-    track_reload_pending = 1;
+    track_load_state.track_reload_pending = 1;
     console_print("Track will be reloaded on next restart");
 }
 

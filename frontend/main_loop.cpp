@@ -55,7 +55,8 @@
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_inputs.h"
 
-loop_options loop = {0.0f, 0, 0, 1, 1, 0, {0.0f, 2.52f, 0.52f}, nullptr, 1380, 0, 0};
+static const loop_options default_loop = {0.0f, 0, 0, 1, 1, 0, {0.0f, 2.52f, 0.52f}, nullptr, 1380, 0, 0};
+loop_options loop = default_loop;
 
 int32_t view_state = view_first_person;
 int32_t local_flag;
@@ -372,6 +373,29 @@ void catch_termination_signals()
 {
     signal(SIGINT, on_termination_signal);
     signal(SIGTERM, on_termination_signal);
+}
+
+void reset_main_loop()
+{
+    loop = default_loop;
+    view_state = view_first_person;
+    local_flag = 0;
+    quit_requested = 0;
+    paused = 0;
+    menu_screen = -1;
+    key_swallow = 0;
+    running_time = 0.0;
+    for (uint32_t& bin : frame_time_histogram) bin = 0;
+    frame_time_log_count = 0;
+    min_frame_time = 1.0;
+    max_frame_time = 0.0;
+    stutter_threshold = 0.0;
+    last_stutter_probe = 0.0;
+    termination_requested = 0;
+    previous_frame_time = 0.0;
+    schedule = tic_schedule{0.0, 0.0};
+    previous_mouse_x = previous_mouse_y = 0;
+    next_setup_report = 5.0;
 }
 
 void run_frame_loop()

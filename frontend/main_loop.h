@@ -73,5 +73,10 @@ void catch_termination_signals();
 struct axis_handle;
 extern axis_handle* cursor_axes[2];
 
+// Puts the loop's options, the view, menu and pause state, the program clock
+// and the frame statistics back to how a new process starts (the tic hook
+// and the frame split stay: a test or benchmark sets them before the run).
+void reset_main_loop();
+
 // Runs until quit_requested is set at the top of a frame or end_frame fails.
 void run_frame_loop();

@@ -251,6 +251,13 @@ const char* menu_notice_text()
     return notice_screen == menu_screen ? notice_text : nullptr;
 }
 
+void reset_menus()
+{
+    menu_item = 0;
+    notice_text = nullptr;
+    notice_screen = screen_none;
+}
+
 void draw_menu_background()
 {
     const float hx = overlay_half_width, hy = overlay_half_height;

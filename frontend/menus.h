@@ -75,6 +75,8 @@ void draw_start_button(menu_button* button, int selected, const menu_pen* pen, c
 // could not do (such as starting something the game cannot run yet).
 void show_menu_notice(const char* text);
 const char* menu_notice_text();
+// No notice and the first item selected, as a program run starts.
+void reset_menus();
 
 // The rows of a page of a long list: 20 rows, row k showing entry
 // page x 20 + k. The last page of a list of `count` entries (0 for none).

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "core/vfs.h"
 #include "frontend/binding_capture.h"
+#include "frontend/cameras.h"
 #include "frontend/bindings.h"
 #include "frontend/command_line.h"
 #include "frontend/frame_timing.h"
@@ -34,6 +35,7 @@
 #include "frontend/race_setup_screens.h"
 #include "frontend/series_screens.h"
 #include "frontend/player_notice.h"
+#include "frontend/screenshot.h"
 #include "frontend/menu_items.h"
 #include "frontend/presets.h"
 #include "frontend/render_shutdown.h"
@@ -53,6 +55,7 @@
 #include "platform/log.h"
 #include "platform/main_handles.h"
 #include "platform/message_box.h"
+#include "platform/options.h"
 #include "platform/sound.h"
 #include "race/later_steps.h"
 #include "race/line_library.h"
@@ -427,8 +430,8 @@ void stop_race_world()
         net_hooks.send_disconnect();
     net_hooks.reset();
     store_series_race();
-    if (lines_skill != -1)
-        write_robot_lines(lines_skill);
+    if (track_load_state.lines_skill != -1)
+        write_robot_lines(track_load_state.lines_skill);
     free_line_library();
 
     if (race.contact_group)
@@ -526,10 +529,19 @@ int program_main(int argc, char** argv)
         return 0;
     }
     setlocale(LC_ALL, "C");
+    // Each run decides its own log and reads the options anew, as a new
+    // process would: an earlier run in this process closed its log.
+    log_restart();
+    options_forget();
+    display_forget_options();
     flush_denormals_to_zero();
     catch_termination_signals();
     memset(console.lines, 0, sizeof console.lines);
     reset_loading_screen();
+    reset_main_loop();
+    reset_trackside_view();
+    reset_menus();
+    reset_screenshots();
 
     // The program accepts the game data its own build generated.
     expected_game_data_digest = VELMOOR_STOCK_DATA_DIGEST;
@@ -544,7 +556,7 @@ int program_main(int argc, char** argv)
     reset_lighting();
     load_settings();
     clear_rider_slot_descriptions();
-    track_folder[0] = 0;
+    reset_track_load_state();
 
     const int32_t option_exit = read_options(argc, argv);
     if (option_exit >= 0) {

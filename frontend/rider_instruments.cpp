@@ -165,7 +165,7 @@ void draw_start_caption()
     if (series && series[0]) {
         draw_text_centred_shadowed(1, 1, 1, a, -10.0f, 10.0f, series);
     } else {
-        draw_text_centred_shadowed(1, 1, 1, a, -10.0f, 10.0f, track_title ? track_title : "");
+        draw_text_centred_shadowed(1, 1, 1, a, -10.0f, 10.0f, track_load_state.track_title ? track_load_state.track_title : "");
         qzglTranslatef(0.0f, -1.0f, 0.0f);
         format_race_length(length, sizeof length, race_status.race_length, race_status.laps, race.tic_length);
         draw_text_centred_shadowed(1, 1, 1, a, -10.0f, 10.0f, length);

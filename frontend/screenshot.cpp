@@ -47,6 +47,12 @@ uint32_t take_screenshot_number()
     return screenshot_counter++;
 }
 
+void reset_screenshots()
+{
+    requested = 0;
+    screenshot_counter = 0;
+}
+
 int save_screenshot_file(const char* path, const char* shown_name, const uint8_t* pixels, int32_t width,
                          int32_t height)
 {

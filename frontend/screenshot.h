@@ -21,6 +21,9 @@ uint32_t next_screenshot_number(const char* const* names);
 // The number of the next screenshot: from the file index the first time,
 // then counting on.
 uint32_t take_screenshot_number();
+// No request waiting, and the next number comes from the file index again:
+// a new program run's home may hold other screenshots.
+void reset_screenshots();
 // Writes the pixels (RGB, rows from the bottom up) to `path` and prints
 // "Saved \"<shown>\"", or a line saying it could not be saved. 1 when written.
 int save_screenshot_file(const char* path, const char* shown_name, const uint8_t* pixels, int32_t width,

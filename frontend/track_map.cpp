@@ -72,7 +72,7 @@ void draw_arrow(const rider_slot* rider, float extent, float scale)
 
 void draw_track_map(int32_t viewed)
 {
-    if (!map_texture)
+    if (!track_load_state.map_texture)
         return;
     const float hx = overlay_half_width, hy = overlay_half_height;
     const float scale = map_scale > 0.0f ? map_scale : 1.0f;
@@ -87,7 +87,7 @@ void draw_track_map(int32_t viewed)
     qzglEnable(GL_BLEND);
     qzglBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     set_draw_colour(1, 1, 1, 1);
-    qzglBindTexture(GL_TEXTURE_2D, map_texture);
+    qzglBindTexture(GL_TEXTURE_2D, track_load_state.map_texture);
     float* st = immediate_batch.current_texcoord;
     st[2] = 0.0f;
     st[3] = 1.0f;

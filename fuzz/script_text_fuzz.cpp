@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     start_silent_gl();
     std::string source((const char*)data, size);
 
-    statue_script_base = 0;
-    billboard_script_base = 0;
+    statue_marks.script_base = 0;
+    billboard_marks.script_base = 0;
     create_statue(1, 0, 1, 4, nullptr, nullptr, nullptr);
     create_statue(2, 0, 2, 4, nullptr, nullptr, nullptr);
     create_billboard(1, 1, 1, 2, 1, nullptr);

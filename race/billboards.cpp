@@ -19,8 +19,7 @@
 
 growable_array billboard_list;
 growable_array depth_sort_scratch;
-int32_t billboard_script_base;
-int32_t billboard_file_end;
+billboard_marks_record billboard_marks;
 
 static void ensure_lists()
 {
@@ -33,6 +32,7 @@ void clear_billboards()
     ensure_lists();
     billboard_list.count = 0;
     depth_sort_scratch.count = 0;
+    billboard_marks = {};
 }
 
 int32_t append_billboard(const billboard& b)
@@ -90,7 +90,7 @@ int32_t create_billboard(float x, float height_above_terrain, float z, float siz
 
 int read_billboards(const char* folder)
 {
-    billboard_file_end = billboard_list.count;
+    billboard_marks.file_end = billboard_list.count;
     char path[1100];
     snprintf(path, sizeof path, "@%.1000s/billboards", folder);
     vfs_file* stream = vfs_open(path, "rb");
@@ -110,7 +110,7 @@ int read_billboards(const char* folder)
     }
     terrain_loading_done(text);
     vfs_close(stream);
-    billboard_file_end = billboard_list.count;
+    billboard_marks.file_end = billboard_list.count;
     return 1;
 }
 
@@ -124,7 +124,7 @@ int write_billboards()
         return 0;
     }
     vfs_file* stream = save.stream;
-    for (int32_t i = billboard_script_base < 0 ? 0 : billboard_script_base; i < billboard_list.count; i++) {
+    for (int32_t i = billboard_marks.script_base < 0 ? 0 : billboard_marks.script_base; i < billboard_list.count; i++) {
         const billboard* b = billboard_at(i);
         const char* name = b->texture ? get_texture_name(b->texture) : nullptr;
         if (!name) continue;
@@ -147,12 +147,12 @@ void remove_billboard(int32_t index)
     memmove(billboard_at(index), billboard_at(index + 1), (size_t)(billboard_list.count - index - 1) * sizeof(billboard));
     billboard_list.count--;
     if (depth_sort_scratch.count >= 2) depth_sort_scratch.count -= 2;
-    if (index < billboard_file_end) billboard_file_end--;
+    if (index < billboard_marks.file_end) billboard_marks.file_end--;
 }
 
 void cut_back_billboards_to_file()
 {
-    int32_t keep = billboard_file_end < 0 ? 0 : billboard_file_end;
+    int32_t keep = billboard_marks.file_end < 0 ? 0 : billboard_marks.file_end;
     if (billboard_list.count > keep) {
         billboard_list.count = keep;
         depth_sort_scratch.count = 2 * keep;
@@ -163,5 +163,5 @@ void free_billboards()
 {
     array_free(&billboard_list);
     array_free(&depth_sort_scratch);
-    billboard_script_base = billboard_file_end = 0;
+    billboard_marks = {};
 }

@@ -1,6 +1,6 @@
 // The billboard list: camera-facing sprites. It holds the 2000 dirt
 // particles' billboards, the flaggers', the track's "billboards" file's
-// (from `billboard_script_base` on), then those the track script and the
+// (from `billboard_marks.script_base` on), then those the track script and the
 // editor add. The scene drawing draws them and writes their depth keys.
 #pragma once
 #include <cstdint>
@@ -22,17 +22,24 @@ static_assert(sizeof(billboard) == 36);
 extern growable_array billboard_list;
 // The scene drawing's sort buffers: two zeroed int32_t per billboard.
 extern growable_array depth_sort_scratch;
-// The first billboard of the "billboards" file (the track load sets it),
-// and the end of that file's billboards (the reader sets it).
-extern int32_t billboard_script_base;
-extern int32_t billboard_file_end;
+// Where the "billboards" file's billboards are in the list.
+struct billboard_marks_record {
+    // The first: the billboard script base, which script indexes count
+    // from (the track load sets it to the count before the file is read).
+    int32_t script_base;
+    // One past the last (the reader sets it): a reset that keeps the track
+    // cuts the list back to it.
+    int32_t file_end;
+};
+extern billboard_marks_record billboard_marks;
 
 inline billboard* billboard_at(int32_t index)
 {
     return (billboard*)billboard_list.items + index;
 }
 
-// Empties the list and its sort buffers (their storage is set up on first use).
+// Empties the list and its sort buffers (their storage is set up on first
+// use) and puts both marks at 0.
 void clear_billboards();
 // Appends a copy with its two sort entries; the index of the new billboard,
 // or -1 when the lists could not grow.
@@ -52,7 +59,7 @@ int32_t create_billboard(float x, float height_above_terrain, float z, float siz
 
 // Reads "@" + folder + "/billboards"; 0 when it does not open.
 int read_billboards(const char* folder);
-// Writes "@" + track_folder + "/billboards" from billboard_script_base on;
+// Writes "@" + track_folder + "/billboards" from billboard_marks.script_base on;
 // 0 when it cannot be created.
 int write_billboards();
 // Removes one billboard (later ones move down, the file's end with them)
@@ -61,5 +68,5 @@ void remove_billboard(int32_t index);
 // Drops the billboards after the file's (those a script or the editor
 // added) with their sort entries.
 void cut_back_billboards_to_file();
-// Frees the list and the sort buffers.
+// Frees the list and the sort buffers; both marks back to 0.
 void free_billboards();

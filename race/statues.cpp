@@ -23,8 +23,7 @@
 
 growable_array statue_list;
 growable_array statue_art_list;
-int32_t statue_script_base;
-int32_t statue_file_end;
+statue_marks_record statue_marks;
 int32_t statue_model_detail = 50;
 growable_array statue_grid[STATUE_GRID_SIDE * STATUE_GRID_SIDE];
 
@@ -259,7 +258,7 @@ int read_statues(const char* folder)
     char path[1100];
     snprintf(path, sizeof path, "@%.1000s/statues", folder);
     vfs_file* stream = vfs_open(path, "rb");
-    statue_file_end = statue_list.count;
+    statue_marks.file_end = statue_list.count;
     if (!stream) return 0;
     static const char text[] = "Loading statues";
     terrain_loading_step(text);
@@ -279,7 +278,7 @@ int read_statues(const char* folder)
     }
     terrain_loading_done(text);
     vfs_close(stream);
-    statue_file_end = statue_list.count;
+    statue_marks.file_end = statue_list.count;
     return 1;
 }
 
@@ -310,14 +309,14 @@ void remove_statue(int32_t index)
     memmove(statue_art_at(index), statue_art_at(index + 1), (size_t)after * sizeof(statue_art));
     statue_list.count--;
     statue_art_list.count--;
-    if (index < statue_file_end) statue_file_end--;
+    if (index < statue_marks.file_end) statue_marks.file_end--;
     publish_statues();
     build_statue_grid();
 }
 
 void cut_back_statues_to_file()
 {
-    int32_t keep = statue_file_end < 0 ? 0 : statue_file_end;
+    int32_t keep = statue_marks.file_end < 0 ? 0 : statue_marks.file_end;
     for (int32_t i = keep; i < statue_list.count; i++) {
         free_statue_shape(statue_at(i));
         free_statue_pose(statue_art_at(i));
@@ -342,6 +341,6 @@ void free_statues()
     array_free(&statue_art_list);
     for (growable_array& cell : statue_grid) array_free(&cell);
     for (growable_array& scratch : merge_scratch) array_free(&scratch);
-    statue_script_base = statue_file_end = 0;
+    statue_marks = {};
     publish_statues();
 }

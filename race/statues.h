@@ -2,7 +2,7 @@
 // trees, spectators). Each is two records at one index: what riders collide
 // with (`statue` of bike/race_shared.h, which the bike code reads through
 // race.statues) and what is drawn (`statue_art`). The list holds the gate
-// statues, then the "statues" file's from `statue_script_base` on, then the
+// statues, then the "statues" file's from `statue_marks.script_base` on, then the
 // script's and the editor's. An 8 x 8 grid over the middle three quarters of
 // the terrain limits each rider's collision tests to nearby statues.
 #pragma once
@@ -40,10 +40,16 @@ struct statue_art {
 // distance) and `statue_art` records, index for index.
 extern growable_array statue_list;
 extern growable_array statue_art_list;
-// The first statue of the "statues" file (the track load sets it), and the
-// end of that file's statues (the reader sets it).
-extern int32_t statue_script_base;
-extern int32_t statue_file_end;
+// Where the "statues" file's statues are in the lists.
+struct statue_marks_record {
+    // The first: the statue script base, which script indexes count from
+    // (the track load sets it to the count of gate statues).
+    int32_t script_base;
+    // One past the last (the reader sets it): a reset that keeps the track
+    // cuts the lists back to it.
+    int32_t file_end;
+};
+extern statue_marks_record statue_marks;
 // The "Model Geometric Detail" setting (the front end copies it here); at 10
 // or less, statues beyond 20 x detail^2 ft are not drawn.
 extern int32_t statue_model_detail;

@@ -20,6 +20,15 @@ void (*free_camera_placer)(const float position[3]);
 
 namespace {
 
+void clear_gate_camera_map()
+{
+    for (int32_t& camera : gate_camera_map) camera = -1;
+}
+
+// No gate has a camera before the first track is read: a 0 would name a
+// camera that is not there.
+[[maybe_unused]] const bool map_starts_clear = (clear_gate_camera_map(), true);
+
 track_camera fresh_camera()
 {
     track_camera camera = {};
@@ -53,7 +62,7 @@ void read_track_cameras(const char* folder, const terrain* ground)
 {
     if (!track_cameras.items) array_init(&track_cameras, (int32_t)sizeof(track_camera), 16);
     track_cameras.count = 0;
-    for (int32_t& camera : gate_camera_map) camera = -1;
+    clear_gate_camera_map();
     vfs_file* stream = open_in_track_folder(folder, "cameras", "rb");
     if (!stream) return;
 
@@ -92,4 +101,5 @@ void read_track_cameras(const char* folder, const terrain* ground)
 void free_track_cameras()
 {
     array_free(&track_cameras);
+    clear_gate_camera_map();
 }

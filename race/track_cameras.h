@@ -37,5 +37,5 @@ void read_track_cameras(const char* folder, const terrain* ground);
 // at a position; NULL leaves it alone.
 extern void (*free_camera_placer)(const float position[3]);
 
-// Frees the list's storage (shutdown).
+// Frees the list's storage and maps every gate to no camera (shutdown).
 void free_track_cameras();

@@ -54,12 +54,8 @@
 #include "terrain/terrain_record.h"
 #include "terrain/track_files.h"
 
-const char* track_title = nullptr;
-int32_t track_reload_pending = 0;
-texture_id map_texture = 0;
-int32_t lines_skill = -1;
+track_load_state_record track_load_state = {nullptr, 0, 0, -1, 0};
 int32_t offline_erosion = 0;
-int32_t script_is_nofrills = 0;
 time_t (*reset_seed_clock)(time_t*) = time;
 
 namespace {
@@ -75,7 +71,7 @@ int track_loaded()
 void forget_track()
 {
     track_folder[0] = 0;
-    track_title = nullptr;
+    track_load_state.track_title = nullptr;
 }
 
 void free_riders()
@@ -117,8 +113,8 @@ int load_track(const char* folder, int online)
     load_generation++;
     model_generation++;
     texture_memory_bytes = 0;
-    track_title = track_list_title(track_folder);
-    if (!track_title) track_title = track_folder;
+    track_load_state.track_title = track_list_title(track_folder);
+    if (!track_load_state.track_title) track_load_state.track_title = track_folder;
 
     ripemd160_init(&load_digest);
     create_track_object_lists();
@@ -178,8 +174,8 @@ int load_track(const char* folder, int online)
     if (render_options.verbose)
         log_printf("%lu bytes texture memory used after flagger creation\n", (unsigned long)texture_memory_bytes);
 
-    statue_script_base = track_statue_count();
-    billboard_script_base = billboard_list.count;
+    statue_marks.script_base = track_statue_count();
+    billboard_marks.script_base = billboard_list.count;
 
     load_track_billboards(track_folder);
     if (render_options.verbose)
@@ -194,11 +190,11 @@ int load_track(const char* folder, int online)
     // Most tracks have no map picture: look before asking the texture loader,
     // which would warn about it.
     vfs_file* map = open_in_track_folder(track_folder, "map.png", "rb");
-    map_texture = 0;
+    track_load_state.map_texture = 0;
     if (map) {
         vfs_close(map);
         char* map_name = track_file_at_name(track_folder, "map.png");
-        map_texture = load_texture(map_name);
+        track_load_state.map_texture = load_texture(map_name);
         checked_free(map_name);
     }
     loading_done("Loading map");
@@ -219,8 +215,8 @@ void load_track_script()
     loading_begin_step("Loading track script");
     char nofrills[track_folder_bytes + 16];
     snprintf(nofrills, sizeof nofrills, "%s/nofrills.js", track_folder);
-    script_is_nofrills = vfs_exists_in_index(nofrills);
-    char* name = track_file_at_name(track_folder, script_is_nofrills ? "nofrills.js" : "frills.js");
+    track_load_state.script_is_nofrills = vfs_exists_in_index(nofrills);
+    char* name = track_file_at_name(track_folder, track_load_state.script_is_nofrills ? "nofrills.js" : "frills.js");
     script_load(name);
     checked_free(name);
     loading_done("Loading track script");
@@ -257,7 +253,7 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
 
     loading_begin_step("Remembering lines");
     if (track_loaded()) {
-        if (lines_skill != -1) write_robot_lines(lines_skill);
+        if (track_load_state.lines_skill != -1) write_robot_lines(track_load_state.lines_skill);
         empty_line_library();
         close_demo_playback();
     }
@@ -304,15 +300,15 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
             log_printf("No track to load\n");
         }
         if (track_loaded()) free_track();
-        track_reload_pending = 0;
+        track_load_state.track_reload_pending = 0;
         return;
     }
 
     int load = 1;
     if (!track_loaded()) {
-        track_reload_pending = 0;
-    } else if (online || strcmp(folder, track_folder) != 0 || track_reload_pending) {
-        track_reload_pending = 0;
+        track_load_state.track_reload_pending = 0;
+    } else if (online || strcmp(folder, track_folder) != 0 || track_load_state.track_reload_pending) {
+        track_load_state.track_reload_pending = 0;
         free_track();
     } else {
         load = 0;
@@ -330,7 +326,7 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
     }
 
     set_up_race_grid(grid, skill, online);
-    lines_skill = skill;
+    track_load_state.lines_skill = skill;
     clear_state_histories();
     if (record) start_demo_recording();
     reset_particle_pool();
@@ -380,9 +376,15 @@ void free_track()
     free_line_library();
     free_track_objects();
     free_terrain(&track_terrain);
-    map_texture = 0;
+    track_load_state.map_texture = 0;
     forget_track();
     log_printf("Finished deallocating track\n");
+}
+
+void reset_track_load_state()
+{
+    track_folder[0] = 0;
+    track_load_state = track_load_state_record{nullptr, 0, 0, -1, 0};
 }
 
 int reset_replaces_track(int32_t index)
@@ -391,5 +393,5 @@ int reset_replaces_track(int32_t index)
         return 0;
     if (index < 0 || index >= track_list.count)
         return 1;
-    return track_reload_pending || strcmp(track_list.folders[index], track_folder) != 0;
+    return track_load_state.track_reload_pending || strcmp(track_list.folders[index], track_folder) != 0;
 }

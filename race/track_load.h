@@ -10,25 +10,35 @@
 
 #include "render/gl_init.h"
 
-// The loaded track's folder is `track_folder` (terrain/terrain_inputs.h), a
-// copy, empty when no track is loaded. Its title: the track list's, or the
-// folder name itself for a folder the list does not hold.
-extern const char* track_title;
-// Set by the server's erode command and the forcereload command: the next
-// reset reads the track again even when it is the same one.
-extern int32_t track_reload_pending;
-extern texture_id map_texture;
+// The loaded track's state besides its folder, which is `track_folder`
+// (terrain/terrain_inputs.h), a copy, empty when no track is loaded.
+struct track_load_state_record {
+    // The track list's title, or the folder name itself for a folder the
+    // list does not hold; NULL when no track is loaded.
+    const char* track_title;
+    // Set by the server's erode command and the forcereload command: the
+    // next reset reads the track again even when it is the same one.
+    int32_t track_reload_pending;
+    texture_id map_texture; // "map.png", 0 when the track has none
+    // The skill whose robot line file the last reset asked for, -1 before
+    // any: the learned lines go back to that file at the next reset and at
+    // shutdown.
+    int32_t lines_skill;
+    int32_t script_is_nofrills;
+};
+extern track_load_state_record track_load_state;
+// No track loaded (the folder emptied too), nothing pending, no line file
+// asked for: how a program run starts, so that a run after another in one
+// process writes no line file the first one read.
+void reset_track_load_state();
+
 // 1 when a reset onto the listed track `index` would read the track again,
 // dropping the loaded terrain with whatever was done to it.
 int reset_replaces_track(int32_t index);
-// The skill whose robot line file the last reset asked for, -1 before any.
-extern int32_t lines_skill;
 // The erosion amount the command line gives offline races (0 when none).
 extern int32_t offline_erosion;
-extern int32_t script_is_nofrills;
 // Where the objects of the track's own files begin and end in the billboard
-// and statue lists: `billboard_script_base` and `billboard_file_end`
-// (race/billboards.h), `statue_script_base` and `statue_file_end`
+// and statue lists: `billboard_marks` (race/billboards.h) and `statue_marks`
 // (race/statues.h). A reset that keeps the track cuts both lists back to the
 // files' end before the script runs again, so its additions do not pile up
 // race after race.

@@ -106,7 +106,7 @@ void pose_frame_blend(double f, int32_t frames, int32_t* first, int32_t* second,
 // The statue's art record for a script index, or NULL.
 static statue_art* statue_for_script(int32_t index)
 {
-    const int64_t at = (int64_t)statue_script_base + index;
+    const int64_t at = (int64_t)statue_marks.script_base + index;
     if (at < 0 || at >= statue_count()) return nullptr;
     return statue_art_at((int32_t)at);
 }

@@ -103,7 +103,7 @@ const standings_entry* row_arg(duk_context* ctx, duk_idx_t i)
 // own statues), or -1.
 int32_t statue_entry(int32_t index)
 {
-    const int64_t at = (int64_t)statue_script_base + index;
+    const int64_t at = (int64_t)statue_marks.script_base + index;
     return at >= 0 && at < statue_count() ? (int32_t)at : -1;
 }
 
@@ -111,7 +111,7 @@ int32_t statue_entry(int32_t index)
 int32_t billboard_entry(int32_t index)
 {
     if (index < 0) return -1;
-    const int64_t at = (int64_t)billboard_script_base + index;
+    const int64_t at = (int64_t)billboard_marks.script_base + index;
     return at < billboard_list.count ? (int32_t)at : -1;
 }
 
@@ -136,7 +136,7 @@ duk_ret_t n_message(duk_context* ctx)
 
 duk_ret_t n_broadcast_script_message(duk_context* ctx)
 {
-    if (script_is_nofrills) script_broadcast_to_server(text_arg(ctx, 0));
+    if (track_load_state.script_is_nofrills) script_broadcast_to_server(text_arg(ctx, 0));
     return 0;
 }
 
@@ -524,13 +524,13 @@ duk_ret_t n_find_statue(duk_context* ctx)
         if (!wanted_texture) return answer(ctx, -1);
     }
     if (start == INT32_MIN) return answer(ctx, -1);
-    int64_t from = (int64_t)statue_script_base + start;
+    int64_t from = (int64_t)statue_marks.script_base + start;
     if (from < 0) from = 0;
     for (int64_t k = from; k < statue_count(); k++) {
         const statue_art* art = statue_art_at((int32_t)k);
         if (wanted_model && art->shown != wanted_model) continue;
         if (texture_name[0] && art->diffuse != wanted_texture) continue;
-        return answer(ctx, (double)(k - statue_script_base));
+        return answer(ctx, (double)(k - statue_marks.script_base));
     }
     return answer(ctx, -1);
 }
@@ -544,7 +544,7 @@ duk_ret_t n_add_statue(duk_context* ctx)
     (void)text_arg(ctx, 6); // a shape: scripts' statues have none
     int32_t at = create_statue(x, offset, z, heading, model_name, texture_name, nullptr);
     if (at >= 0) statue_art_at(at)->scripted = 1; // the script makes it again on every load: never saved
-    return answer(ctx, at < 0 ? -1 : at - statue_script_base);
+    return answer(ctx, at < 0 ? -1 : at - statue_marks.script_base);
 }
 
 // ---- Billboards ----
@@ -559,9 +559,9 @@ duk_ret_t n_find_billboard(duk_context* ctx)
         if (!wanted) return answer(ctx, -1);
     }
     if (start == INT32_MIN) return answer(ctx, -1);
-    int64_t from = (int64_t)billboard_script_base + (start < 0 ? 0 : start);
+    int64_t from = (int64_t)billboard_marks.script_base + (start < 0 ? 0 : start);
     for (int64_t k = from; k < billboard_list.count; k++)
-        if (billboard_at((int32_t)k)->texture == wanted) return answer(ctx, (double)(k - billboard_script_base));
+        if (billboard_at((int32_t)k)->texture == wanted) return answer(ctx, (double)(k - billboard_marks.script_base));
     return answer(ctx, -1);
 }
 
@@ -572,7 +572,7 @@ duk_ret_t n_add_billboard(duk_context* ctx)
     const float size = float_arg(ctx, 3), aspect = float_arg(ctx, 4);
     const char* texture_name = script_file_name(text_arg(ctx, 5));
     int32_t at = create_billboard(x, height, z, size, aspect, texture_name);
-    return answer(ctx, at < 0 ? -1 : at - billboard_script_base);
+    return answer(ctx, at < 0 ? -1 : at - billboard_marks.script_base);
 }
 
 duk_ret_t n_move_billboard(duk_context* ctx)

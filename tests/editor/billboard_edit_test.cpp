@@ -22,12 +22,12 @@ protected:
         // Two of the race's own under the pointer, then the track's.
         add(px, pz, 1, 1);
         add(px, pz, 1, 1);
-        billboard_script_base = billboard_list.count;
+        billboard_marks.script_base = billboard_list.count;
     }
     void TearDown() override
     {
         clear_billboards();
-        billboard_script_base = billboard_file_end = 0;
+        billboard_marks.script_base = billboard_marks.file_end = 0;
         EditorTest::TearDown();
     }
     int32_t add(float x, float z, float size, float aspect)
@@ -85,11 +85,11 @@ TEST_F(BillboardEditTest, HoldingPaintsATrailOfCopiesAtLeastTheirWidthApart)
 TEST_F(BillboardEditTest, DeletingTakesTrackBillboardsOnly)
 {
     add(px, pz, 1, 1);
-    billboard_file_end = billboard_list.count;
+    billboard_marks.file_end = billboard_list.count;
     const int32_t sort_entries = depth_sort_scratch.count;
     ASSERT_EQ(editor_key('x', 1), 1);
     EXPECT_EQ(billboard_list.count, 2);
-    EXPECT_EQ(billboard_file_end, 2);
+    EXPECT_EQ(billboard_marks.file_end, 2);
     EXPECT_EQ(depth_sort_scratch.count, sort_entries - 2);
     ASSERT_EQ(editor_key(127, 1), 1); // only the race's are left under the pointer
     EXPECT_EQ(billboard_list.count, 2);

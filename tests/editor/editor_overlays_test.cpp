@@ -128,13 +128,13 @@ TEST_F(OverlayTest, TrackBillboardsAreCirclesOfHalfTheirWidthTheSelectedAgainInW
         return append_billboard(b);
     };
     add(px - 50, pz, 9, 9); // a dirt particle: the race's own
-    billboard_script_base = billboard_list.count;
+    billboard_marks.script_base = billboard_list.count;
     add(px, pz, 4, 2);
     editor.selected_billboard = add(px + 40, pz, 6, 0.5f);
     draw_billboard_markers();
     const std::vector<recorded_draw> d = played();
     clear_billboards();
-    billboard_script_base = billboard_file_end = 0;
+    billboard_marks.script_base = billboard_marks.file_end = 0;
 
     ASSERT_EQ(d.size(), 9u); // two billboards, then the selected one again
     struct mark {

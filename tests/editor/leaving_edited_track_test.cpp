@@ -28,14 +28,14 @@ protected:
         track_list.folders = folders;
         track_list.count = 2;
         snprintf(track_folder, sizeof track_folder, "%s", folder_a);
-        track_reload_pending = 0;
+        track_load_state.track_reload_pending = 0;
     }
     void TearDown() override
     {
         may_leave_edited_track(0); // forgets any question asked
         track_list = saved_list;
         track_folder[0] = 0;
-        track_reload_pending = 0;
+        track_load_state.track_reload_pending = 0;
         loop.editor_enabled = 0;
         editor_hooks = {};
         EditorTest::TearDown();
@@ -58,7 +58,7 @@ TEST_F(LeavingEditedTrack, TheSameTrackKeepsItsChangesUnlessItIsReadAgain)
 {
     t->unsaved_changes = 2;
     EXPECT_EQ(may_leave_edited_track(0), 1);
-    track_reload_pending = 1;
+    track_load_state.track_reload_pending = 1;
     EXPECT_EQ(may_leave_edited_track(0), 0);
     t->unsaved_changes = 0; // saved
     EXPECT_EQ(may_leave_edited_track(0), 1);

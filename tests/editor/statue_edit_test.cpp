@@ -33,22 +33,22 @@ protected:
 TEST_F(StatueEditTest, DeletingSkipsTheGateStatuesAndKeepsTheFileEnd)
 {
     statue(px, pz, 0); // a start-gate statue under the pointer
-    statue_script_base = statue_count();
+    statue_marks.script_base = statue_count();
     statue(px + 1000, pz, 0);
     statue(px, pz, 0); // the first file statue under the pointer
     statue(px + 2000, pz, 0);
-    statue_file_end = statue_count();
+    statue_marks.file_end = statue_count();
     statue(px, pz, 0); // added in the editor
     t->unsaved_changes = 0;
     ASSERT_EQ(editor_key('x', 1), 1);
     ASSERT_EQ(statue_count(), 4);
     EXPECT_FLOAT_EQ(statue_at(0)->position[0], px); // the gate's stays
     EXPECT_FLOAT_EQ(statue_at(2)->position[0], px + 2000); // later ones moved down
-    EXPECT_EQ(statue_file_end, 3);
+    EXPECT_EQ(statue_marks.file_end, 3);
     EXPECT_EQ(t->unsaved_changes, 7);
     ASSERT_EQ(editor_key(127, 1), 1); // Delete takes the editor's one
     EXPECT_EQ(statue_count(), 3);
-    EXPECT_EQ(statue_file_end, 3);
+    EXPECT_EQ(statue_marks.file_end, 3);
     ASSERT_EQ(editor_key('x', 1), 1); // only the gate's is left under the pointer
     EXPECT_EQ(statue_count(), 3);
 }
@@ -103,7 +103,7 @@ TEST_F(StatueEditTest, DragMovesTheHandleTurnsAndUprightStatuesStay)
     EXPECT_FLOAT_EQ(statue_art_at(1)->heading, 1);
     EXPECT_EQ(editor.selected_statue, turned);
     // A start gate's statue keeps its place.
-    statue_script_base = 1;
+    statue_marks.script_base = 1;
     editor.selected_statue = 0;
     move_mouse(500, 350);
     statues_held();

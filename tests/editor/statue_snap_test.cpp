@@ -23,7 +23,7 @@ protected:
     {
         EditorTest::SetUp();
         free_statues();
-        statue_script_base = 0;
+        statue_marks.script_base = 0;
         saved_ground = race.ground;
         race.ground = t; // statues stand on the test field
     }
@@ -125,7 +125,7 @@ TEST_F(StatueSnapTest, RefusedWhenLockedUnselectedOrAGateStatue)
 {
     gradient_of(10, 10, 40, 10, {0, 20, 30});
     const int32_t gate = selected_statue(25, 13, 0.25f);
-    statue_script_base = 1; // the first statue is a start gate's
+    statue_marks.script_base = 1; // the first statue is a start gate's
     t->unsaved_changes = 0;
     snap_statue_to_gradient();
     EXPECT_FLOAT_EQ(statue_at(gate)->position[2], 13);

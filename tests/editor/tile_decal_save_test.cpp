@@ -58,7 +58,7 @@ void write_small_track(const track_home& home)
 bool load_track(track_home& home)
 {
     editor_free();
-    track_reload_pending = 1;
+    track_load_state.track_reload_pending = 1;
     if (home.scan() < 1 || !home.choose(folder)) return false;
     home.reset();
     editor_init(nullptr, &track_terrain);

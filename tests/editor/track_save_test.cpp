@@ -119,10 +119,10 @@ TEST(StatuesFile, WritesTheFilesAndTheAddedStatuesNotTheGatesNorTheScripts)
 {
     course_home h;
     create_statue(0, 0, 0, 0, "@startgate.wq", "@startgate.ppm", "@startgate.shp"); // a gate statue
-    statue_script_base = statue_count();
+    statue_marks.script_base = statue_count();
     // A model that is not there keeps its names as read.
     create_statue(10, 1.5f, 20, 0.25f, "@missing/tree.wq", "@missing/tree.png", nullptr);
-    statue_file_end = statue_count();
+    statue_marks.file_end = statue_count();
     create_statue(-5, 0, 6, 4, nullptr, nullptr, "@rock.shp"); // placed in the editor
     const int32_t scripted = create_statue(1, 1, 1, 1, "@a.wq", "@a.png", "@a.shp");
     statue_art_at(scripted)->scripted = 1;
@@ -159,7 +159,7 @@ struct loaded_track {
     bool load()
     {
         editor_free();
-        track_reload_pending = 1;
+        track_load_state.track_reload_pending = 1;
         if (home.scan() < 1 || !home.choose(folder)) return false;
         home.reset();
         if (folder != track_folder) return false;

@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         saved = {draw_fps, spam_hidden, message_lines, demo_backups, billboard_optimize_lookahead, map_scale,
-                 position_log, track_reload_pending, running_time, race.viewed_slot};
+                 position_log, track_load_state.track_reload_pending, running_time, race.viewed_slot};
         draw_fps = 0;
         spam_hidden = 1;
         message_lines = 5;
@@ -58,7 +58,7 @@ protected:
         billboard_optimize_lookahead = 8;
         map_scale = 1.0f;
         position_log = {0, 10.0f};
-        track_reload_pending = 0;
+        track_load_state.track_reload_pending = 0;
         race.viewed_slot = 0; // holds no rider in a test
         last_chat_time = 0.0;
         running_time = 100.0;
@@ -72,7 +72,7 @@ protected:
         billboard_optimize_lookahead = saved.bbopt;
         map_scale = saved.map_scale;
         position_log = saved.log;
-        track_reload_pending = saved.reload;
+        track_load_state.track_reload_pending = saved.reload;
         running_time = saved.running_time;
         race.viewed_slot = saved.viewed;
         last_chat_time = 0.0;
@@ -147,7 +147,7 @@ TEST_F(ConsoleCommands, TableMatchesClampsAndAnswers)
     track_folder[0] = 0;
     for (const console_case& c : cases)
         expect(c);
-    EXPECT_EQ(track_reload_pending, 1);
+    EXPECT_EQ(track_load_state.track_reload_pending, 1);
     EXPECT_EQ(message_lines, 0);
     EXPECT_EQ(position_log.flags, 1);
     EXPECT_FLOAT_EQ(position_log.spacing, 0.1f);

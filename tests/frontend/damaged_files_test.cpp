@@ -91,11 +91,10 @@ int text_in_top_band(const std::string& pixels)
     return text;
 }
 
-// The frame, beside the build folders, for a person to look at.
+// The frame, in the build's test output folder, for a person to look at.
 void keep_frame(const std::string& name, const std::string& pixels)
 {
-    std::ofstream(std::string(VELMOOR_TEST_DATA) + "/../../build/" + name + ".ppm", std::ios::binary)
-        << frame_header << pixels;
+    std::ofstream(test_output_path(name + ".ppm"), std::ios::binary) << frame_header << pixels;
 }
 
 TEST(DamagedFiles, ATrackThatDoesNotLoadIsSaidAndTheTitleScreenShowsWhy)

@@ -5,25 +5,26 @@
 // changed and Start begins the race they set up; Esc freezes the race under
 // the main menu and closes it again; Quit and a key end the program cleanly.
 //
-// The program runs inside a forked child of this test so that a thread
-// there can type on its window through SDL's event queue and read the menu
-// and race state between keys. Screenshots of the menus land in the home
-// folder and are copied into the build's test output folder for a person to
-// look at.
+// The program runs inside a forked child of this test, and the player is a
+// state machine on the program's tic hook: each step types one key into the
+// window's event queue, stamped with the tic's moment, and waits for the
+// menu to answer it, so that keys never arrive while a screen or a track
+// loads and the machine's load changes nothing. Screenshots of the menus
+// land in the home folder and are copied into the build's test output folder
+// for a person to look at.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <chrono>
-#include <csignal>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +35,9 @@
 #include "frontend/menus.h"
 #include "frontend/program.h"
 #include "frontend/screenshot.h"
+#include "platform/control_names.h"
+#include "platform/input_events.h"
+#include "platform/main_handles.h"
 #include "race/race_state.h"
 #include "render/image_readers.h"
 #include "terrain/terrain_inputs.h"
@@ -43,162 +47,223 @@
 namespace {
 
 const int width = 320, height = 240;
+// Tics the player waits at most for one answer: a minute of the program's
+// clock, three for the race's track to load and its riders to start.
+const int64_t step_tics = 128 * 60, race_tics = 128 * 180;
 
-void type_key(SDL_Scancode key)
+// A key by the name the menus know it by.
+void queue_key(const char* key, int pressed, double moment)
 {
-    SDL_Window* window = nullptr;
-    for (Uint32 id = 1; id < 16 && !window; id++) window = SDL_GetWindowFromID(id);
-    if (!window)
+    uint32_t code;
+    if (!key_code_from_name(main_display, &code, key))
         return;
-    for (int pressed = 1; pressed >= 0; pressed--) {
-        SDL_Event event = {};
-        event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.timestamp = SDL_GetTicks();
-        event.key.windowID = SDL_GetWindowID(window);
-        event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = key;
-        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-        SDL_PushEvent(&event);
-    }
+    const double whole = std::floor(moment);
+    queue_input_event(main_display, code, pressed, (int32_t)whole, (int32_t)((moment - whole) * 1e6));
 }
 
-template <class Ready>
-bool wait_until(Ready ready, double seconds = 120.0)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
+// A step returns true once done; the player moves to the next one on the
+// following tic. It fails after `limit` tics without being done.
+struct menu_step {
+    std::function<bool(double moment)> run;
+    int64_t limit = step_tics;
+};
 
-// The watcher in the child: each step types one key and waits for the menu
-// to answer it, so that keys never arrive while a screen or a track loads.
 struct menu_player {
-    FILE* out;
+    FILE* out = nullptr;
     bool ok = true;
+    std::vector<menu_step> steps;
+    size_t at = 0;
+    int64_t tics_in_step = 0;
+    const char* what = "";
+    int seen_screen = -2;
+    double typed_frame = -1.0; // the frame of the last key typed
+    bool done = false;
 
     void note(const char* key, long long value)
     {
         fprintf(out, "%s %lld\n", key, value);
         fflush(out);
     }
-    void fail(const char* what)
+    void fail()
     {
         fprintf(out, "failed %s (screen %d item %d)\n", what, menu_screen, menu_item);
-        fflush(out);
         ok = false;
     }
-    // Types `key` and waits until the menu shows `screen` and `item`. The
-    // key goes in a frame after the one that answered the last key, since
-    // the menus take no more keys in a frame in which their screen changed.
-    void press(SDL_Scancode key, int screen, int item, const char* what)
+    // Types `key` in a frame after the one of the previous key and after the
+    // one that opened the screen: the menus take no more keys in the frame in
+    // which their screen changed. False while it must wait.
+    bool type(const char* key, double moment)
     {
-        if (!ok)
-            return;
-        const double frame = running_time;
-        wait_until([&] { return running_time != frame; }, 30.0);
-        type_key(key);
-        if (!wait_until([&] { return menu_screen == screen && menu_item == item; }, 60.0))
-            fail(what);
+        if (menu_screen != seen_screen) {
+            seen_screen = menu_screen;
+            typed_frame = running_time;
+        }
+        if (running_time == typed_frame)
+            return false;
+        queue_key(key, 1, moment);
+        queue_key(key, 0, moment);
+        typed_frame = running_time;
+        return true;
     }
-    void press_times(int n, SDL_Scancode key, int screen, int first_item, int step, const char* what)
+    // Types `key` once, then waits until the menu shows `screen` and `item`.
+    void press(const char* key, int screen, int item, const char* name)
     {
-        for (int i = 1; i <= n; i++) press(key, screen, first_item + i * step, what);
+        auto typed = std::make_shared<bool>(false);
+        steps.push_back({[=, this](double moment) {
+            what = name;
+            if (!*typed)
+                *typed = type(key, moment);
+            return *typed && menu_screen == screen && menu_item == item;
+        }});
+    }
+    void press_times(int n, const char* key, int screen, int first_item, int step, const char* name)
+    {
+        for (int i = 1; i <= n; i++) press(key, screen, first_item + i * step, name);
     }
     // A screenshot of the next frame; the rectangle of the selected item.
     void screenshot(const char* name)
     {
-        if (!ok)
+        auto asked = std::make_shared<bool>(false);
+        steps.push_back({[=, this](double) {
+            what = "screenshot";
+            if (!*asked) {
+                hit_rect* const* table = open_screen_item_table();
+                if (table) {
+                    const hit_rect* r = table[menu_item];
+                    fprintf(out, "%s_rect %d %d %d %d\n", name, r->x0, r->y0, r->x1, r->y1);
+                }
+                request_screenshot();
+                *asked = true;
+                return false;
+            }
+            if (screenshot_requested())
+                return false;
+            fprintf(out, "shot %s\n", name);
+            fflush(out);
+            return true;
+        }});
+    }
+    // Types `key` once without waiting for an answer.
+    void type_only(const char* key, const char* name)
+    {
+        steps.push_back({[=, this](double moment) {
+            what = name;
+            return type(key, moment);
+        }});
+    }
+    // Waits until `ready` holds.
+    void wait(const char* name, std::function<bool()> ready, int64_t limit = step_tics)
+    {
+        steps.push_back({[=, this](double) {
+            what = name;
+            return ready();
+        }, limit});
+    }
+    // Runs `action` once.
+    void then(std::function<void()> action)
+    {
+        steps.push_back({[=](double) {
+            action();
+            return true;
+        }});
+    }
+
+    void on_tic(double moment)
+    {
+        if (done)
             return;
-        hit_rect* const* table = open_screen_item_table();
-        if (table) {
-            const hit_rect* r = table[menu_item];
-            fprintf(out, "%s_rect %d %d %d %d\n", name, r->x0, r->y0, r->x1, r->y1);
+        if (at < steps.size() && ++tics_in_step > steps[at].limit)
+            fail();
+        if (ok && at < steps.size()) {
+            if (steps[at].run(moment)) {
+                at++;
+                tics_in_step = 0;
+            }
+            if (at < steps.size())
+                return;
         }
-        request_screenshot();
-        if (!wait_until([] { return !screenshot_requested(); }, 30.0))
-            fail("screenshot");
-        fprintf(out, "shot %s\n", name);
-        fflush(out);
+        // The end of the steps, or a failure: the report is written and the
+        // program asked to end.
+        note("ok", ok);
+        fclose(out);
+        done = true;
+        if (!ok)
+            quit_requested = 1;
     }
 };
 
-void play_through_menus(std::string report, int track_row)
+menu_player player;
+
+void on_tic(double moment)
 {
-    menu_player p{fopen(report.c_str(), "w")};
+    player.on_tic(moment);
+}
+
+bool racing()
+{
+    const int32_t s = race.viewed_slot;
+    return menu_screen == screen_none && track_folder[0] && s >= 0 && s < RIDER_SLOTS && race.riders[s] &&
+           race.slot_kinds[s] == SLOT_SIMULATED && race.current_tic > 64;
+}
+
+void plan_the_menus(menu_player& p, int track_row)
+{
     // The title screen with the main menu, once a few frames are drawn.
-    if (!wait_until([] { return SDL_WasInit(SDL_INIT_VIDEO) && menu_screen == screen_main && running_time > 0.5; }))
-        p.fail("main menu");
-    p.note("title_screen_track_loaded", track_folder[0] != 0);
+    p.wait("main menu", [] { return menu_screen == screen_main && running_time > 0.5; });
+    p.then([&p] { p.note("title_screen_track_loaded", track_folder[0] != 0); });
     p.screenshot("main_menu");
-    p.press(SDL_SCANCODE_DOWN, screen_main, 1, "down");
+    p.press("down", screen_main, 1, "down");
     p.screenshot("main_menu_down");
-    p.press(SDL_SCANCODE_UP, screen_main, 0, "up");
-    p.press(SDL_SCANCODE_RETURN, screen_new_race, 0, "new race");
+    p.press("up", screen_main, 0, "up");
+    p.press("enter", screen_new_race, 0, "new race");
 
     // The track from the list chooser: its rows start at item 2.
-    p.press_times(2, SDL_SCANCODE_DOWN, screen_new_race, 0, 1, "to track");
-    p.press(SDL_SCANCODE_RETURN, screen_list_chooser, 0, "chooser");
+    p.press_times(2, "down", screen_new_race, 0, 1, "to track");
+    p.press("enter", screen_list_chooser, 0, "chooser");
     p.screenshot("track_chooser");
-    p.press_times(2 + track_row, SDL_SCANCODE_DOWN, screen_list_chooser, 0, 1, "to track row");
-    p.press(SDL_SCANCODE_RETURN, screen_new_race, 0, "pick track");
-    p.note("track_index", track_choice.index);
+    p.press_times(2 + track_row, "down", screen_list_chooser, 0, 1, "to track row");
+    p.press("enter", screen_new_race, 0, "pick track");
+    p.then([&p] { p.note("track_index", track_choice.index); });
 
     // Six laps, and the player at gate 1 as well as at gate 20: the first
     // Human gate on the line is the one the player gets.
-    p.press_times(6, SDL_SCANCODE_DOWN, screen_new_race, 0, 1, "to laps");
-    p.press(SDL_SCANCODE_RIGHT, screen_new_race, 6, "laps");
-    p.press(SDL_SCANCODE_DOWN, screen_new_race, 7, "to gate 1");
-    p.press(SDL_SCANCODE_RIGHT, screen_new_race, 7, "gate 1");
+    p.press_times(6, "down", screen_new_race, 0, 1, "to laps");
+    p.press("right", screen_new_race, 6, "laps");
+    p.press("down", screen_new_race, 7, "to gate 1");
+    p.press("right", screen_new_race, 7, "gate 1");
     p.screenshot("new_race");
-    p.press_times(6, SDL_SCANCODE_UP, screen_new_race, 7, -1, "to start");
+    p.press_times(6, "up", screen_new_race, 7, -1, "to start");
 
-    if (p.ok) {
-        const double frame = running_time;
-        wait_until([&] { return running_time != frame; }, 30.0);
-        type_key(SDL_SCANCODE_RETURN);
-        const bool racing = wait_until(
-            [] {
-                const int32_t s = race.viewed_slot;
-                return menu_screen == screen_none && track_folder[0] && s >= 0 && s < RIDER_SLOTS &&
-                       race.riders[s] && race.slot_kinds[s] == SLOT_SIMULATED && race.current_tic > 64;
-            },
-            180.0);
-        if (!racing)
-            p.fail("race");
+    // Start: the track loads inside the tic that takes the key.
+    p.type_only("enter", "start");
+    p.wait("race", racing, race_tics);
+    p.then([&p] {
         p.note("laps", race_status.laps);
         p.note("race_length", race_status.race_length);
         p.note("viewed_slot", race.viewed_slot);
         fprintf(p.out, "track %s\n", track_folder);
-    }
+    });
 
-    // Esc over the race: the menu stops it; Esc again lets it run on.
-    p.press(SDL_SCANCODE_ESCAPE, screen_main, 0, "esc opens");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const int32_t frozen = race.current_tic;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    p.note("tics_under_menu", race.current_tic - frozen);
-    p.press(SDL_SCANCODE_ESCAPE, screen_none, 0, "esc closes");
-    const int32_t resumed = race.current_tic;
-    wait_until([&] { return race.current_tic > resumed + 32; }, 30.0);
-    p.note("tics_after_menu", race.current_tic - resumed);
+    // Esc over the race: the menu stops it for a second of the program's
+    // tics; Esc again lets it run on.
+    p.press("esc", screen_main, 0, "esc opens");
+    auto frozen = std::make_shared<int32_t>(0);
+    auto count = std::make_shared<int>(0);
+    p.then([=] { *frozen = race.current_tic; });
+    p.wait("under the menu", [=] { return ++*count >= 128; });
+    p.then([=, &p] { p.note("tics_under_menu", race.current_tic - *frozen); });
+    p.press("esc", screen_none, 0, "esc closes");
+    auto resumed = std::make_shared<int32_t>(0);
+    p.then([=] { *resumed = race.current_tic; });
+    p.wait("after the menu", [=] { return race.current_tic > *resumed + 32; });
+    p.then([=, &p] { p.note("tics_after_menu", race.current_tic - *resumed); });
 
-    // Quit, then any key.
-    p.press(SDL_SCANCODE_ESCAPE, screen_main, 0, "esc for quit");
-    p.press_times(8, SDL_SCANCODE_DOWN, screen_main, 0, 1, "to quit");
-    p.press(SDL_SCANCODE_RETURN, screen_quit, 0, "quit screen");
+    // Quit, then any key ends the program.
+    p.press("esc", screen_main, 0, "esc for quit");
+    p.press_times(8, "down", screen_main, 0, 1, "to quit");
+    p.press("enter", screen_quit, 0, "quit screen");
     p.screenshot("quit_screen");
-    p.note("ok", p.ok);
-    fclose(p.out);
-    if (p.ok) {
-        const double frame = running_time;
-        wait_until([&] { return running_time != frame; }, 30.0);
-        type_key(SDL_SCANCODE_RETURN);
-    } else
-        kill(getpid(), SIGTERM);
+    p.type_only("enter", "any key");
 }
 
 std::map<std::string, std::string> read_report(const std::string& path)
@@ -257,30 +322,24 @@ TEST(MenuRun, APlayerReachesARaceOnEitherStockTrackThroughTheMenusAlone)
     const track_case cases[] = {{0, "tracks/stock"}, {1, "tracks/field"}};
     for (const track_case& c : cases) {
         program_run run;
-        const std::string build = std::filesystem::path(program_path()).parent_path().string();
         const std::string report = run.home + "/menus.txt";
-        std::filesystem::create_directories(run.home + "/Velmoor");
-        std::ofstream(run.home + "/Velmoor/config") << "video_mode=Windowed\n";
-        fflush(nullptr);
-        run.pid = fork();
-        if (run.pid == 0) {
-            setenv("XDG_DATA_HOME", run.home.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("QZ_HOME", build.c_str(), 1);
-            const int out = open(run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(err, 2);
-            start_as_new_process();
-            std::thread(play_through_menus, report, c.row).detach();
+        run.start_here([&] {
+            player = menu_player{};
+            player.out = fopen(report.c_str(), "w");
+            plan_the_menus(player, c.row);
+            loop_tic_hook = on_tic;
             std::vector<std::string> storage = {"velmoor", "--nosound", "--width", std::to_string(width),
                                                 "--height", std::to_string(height)};
             std::vector<char*> argv;
             for (std::string& s : storage) argv.push_back(s.data());
             argv.push_back(nullptr);
-            _exit(program_main((int)storage.size(), argv.data()));
-        }
+            const int code = program_main((int)storage.size(), argv.data());
+            if (!player.done) {
+                player.note("ok", 0);
+                fclose(player.out);
+            }
+            return code;
+        });
         ASSERT_TRUE(run.wait_for([&] { return run.exited(false); }, 400.0)) << read_whole_file(report) << run.log();
         EXPECT_EQ(run.exit_code, 0) << run.err();
         std::map<std::string, std::string> r = read_report(report);

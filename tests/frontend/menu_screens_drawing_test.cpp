@@ -22,6 +22,7 @@
 #include "render/image_readers.h"
 #include "render/matrix_stack.h"
 #include "tests/render/real_context.h"
+#include "tests/support/subprocess.h"
 
 namespace {
 
@@ -133,8 +134,7 @@ TEST(MenuScreens, EveryItemShownHasItsOwnRectangleAndHoverFindsIt)
         if (screen == screen_series_standings || screen == screen_new_race) {
             std::vector<uint8_t> pixels(w * h * 3);
             qzglReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-            const std::string path = std::string(VELMOOR_TEST_DATA) + "/../../build/menu_screen_" +
-                                     std::to_string(screen) + ".png";
+            const std::string path = test_output_path("menu_screen_" + std::to_string(screen) + ".png");
             write_png_rgb(path.c_str(), pixels.data(), w, h);
         }
     }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -62,6 +63,33 @@ struct program_run {
             argv.push_back(nullptr);
             execv(argv[0], argv.data());
             _exit(127);
+        }
+    }
+
+    // Runs `body` (which calls program_main) in a forked child that starts
+    // like a new process, on the game data of this build, with the home
+    // folder and the output files of a started program; its result is the
+    // exit code. The child can set the program's hooks first.
+    void start_here(const std::function<int()>& body)
+    {
+        const std::string build = std::filesystem::path(program_path()).parent_path().string();
+        std::filesystem::create_directories(home + "/Velmoor");
+        std::ofstream(home + "/Velmoor/config", std::ios::binary) << "video_mode=Windowed\n";
+        fflush(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            setenv("XDG_DATA_HOME", home.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("QZ_HOME", build.c_str(), 1);
+            const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(err, 2);
+            start_as_new_process();
+            const int code = body();
+            fflush(nullptr);
+            _exit(code);
         }
     }
 

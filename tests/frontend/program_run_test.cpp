@@ -3,12 +3,19 @@
 // frames of --record-video.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "frontend/main_loop.h"
+#include "frontend/cameras.h"
+#include "frontend/menus.h"
+#include "frontend/program.h"
+#include "frontend/screenshot.h"
+#include "race/track_load.h"
 #include "tests/frontend/program_run.h"
 #include "tests/support/subprocess.h"
 
@@ -123,6 +130,95 @@ TEST(ProgramRun, TrackOptionLoadsTheChosenTrackWithItsSteps)
         const std::string config = read_whole_file(run.home + "/Velmoor/config");
         EXPECT_NE(config.find(std::string("track=") + c.title + "\n"), std::string::npos) << config;
     }
+}
+
+// Two program runs one after the other in one process: the second starts as
+// the first did, though the first was quit while paused, a quarter second
+// into its clock, with a reload asked for, a trackside camera chosen and a
+// notice on the main menu; and its screenshot is numbered after those in its
+// home, not after the first run's. At 64 frames a second every frame is two
+// tics of 1/128 s, so the clock at a tic is the same in any run on any
+// machine.
+struct run_start {
+    int32_t tics = 0;
+    double clock_at_first_tic = -1.0;
+    int32_t paused_at_first_tic = -1, view_at_first_tic = -1, menu_at_first_tic = -2;
+    int32_t reload_at_first_tic = -1, camera_at_first_tic = -2, tracking_at_first_tic = -1;
+    int32_t notice_at_first_tic = -1;
+};
+run_start run_starts[2];
+int32_t this_run = 0;
+
+void watch_the_run_start(double)
+{
+    run_start& r = run_starts[this_run];
+    if (r.tics++ == 0) {
+        r.clock_at_first_tic = running_time;
+        r.paused_at_first_tic = paused;
+        r.view_at_first_tic = view_state;
+        r.menu_at_first_tic = menu_screen;
+        r.reload_at_first_tic = track_load_state.track_reload_pending;
+        r.camera_at_first_tic = camera_number;
+        r.tracking_at_first_tic = camera_tracking;
+        r.notice_at_first_tic = menu_notice_text() != nullptr;
+        request_screenshot();
+    }
+    // Paused, and a reload asked for as the forcereload command does.
+    if (r.tics == 32) {
+        paused = 1;
+        track_load_state.track_reload_pending = 1;
+        camera_number = 0;
+        camera_tracking = 1;
+        show_menu_notice("Left over");
+    }
+    if (r.tics == 34)
+        quit_requested = 1;
+}
+
+TEST(ProgramRun, ASecondRunInOneProcessStartsAsTheFirstDid)
+{
+    program_run run;
+    const std::string report = run.home + "/starts.txt";
+    run.start_here([&] {
+        loop_tic_hook = watch_the_run_start;
+        int code = 0;
+        for (this_run = 0; this_run < 2 && code == 0; this_run++) {
+            std::vector<std::string> storage = {"velmoor", "--nosound", "--lock-fps", "64", "--width", "160",
+                                                "--height", "120"};
+            std::vector<char*> argv;
+            for (std::string& s : storage) argv.push_back(s.data());
+            argv.push_back(nullptr);
+            code = program_main((int)storage.size(), argv.data());
+            // The second run's home holds no screenshot again.
+            if (this_run == 0)
+                std::filesystem::remove(run.home + "/Velmoor/screenshot001.png");
+        }
+        FILE* out = fopen(report.c_str(), "w");
+        for (const run_start& r : run_starts)
+            fprintf(out, "%d %.9f %d %d %d %d %d %d %d\n", r.tics > 0, r.clock_at_first_tic,
+                    r.paused_at_first_tic, r.view_at_first_tic, r.menu_at_first_tic, r.reload_at_first_tic,
+                    r.camera_at_first_tic, r.tracking_at_first_tic, r.notice_at_first_tic);
+        fclose(out);
+        return code;
+    });
+    ASSERT_TRUE(run.wait_for([&] { return run.exited(false); }, 300.0)) << run.log() << run.err();
+    EXPECT_EQ(run.exit_code, 0) << run.err();
+    std::ifstream in(report);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    // Ticked, at 1/64 s, not paused, on the title view under the main menu,
+    // no reload pending, the free camera shown and aimed by hand, no notice.
+    EXPECT_EQ(first, "1 0.015625000 0 5 0 0 -1 0 0") << run.log();
+    EXPECT_EQ(second, first) << run.log();
+    // The second run wrote a log of its own, and saved screenshot001 (the
+    // first one's was removed in between).
+    const std::string log = run.log();
+    EXPECT_NE(log.find("Velmoor version"), std::string::npos) << log;
+    EXPECT_NE(log.find("Saved \"screenshot001.png\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("screenshot002"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(run.home + "/Velmoor/screenshot001.png"));
+    EXPECT_FALSE(std::filesystem::exists(run.home + "/Velmoor/screenshot002.png"));
 }
 
 TEST(ProgramRun, CommandLineErrorsEndWithTheirMessage)

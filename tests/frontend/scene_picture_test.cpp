@@ -52,7 +52,7 @@ TEST(ScenePicture, TheStockStartDrawsSkyGroundRidersStatuesAndBoards)
     ASSERT_TRUE(scene.open(width, height));
     ASSERT_TRUE(scene.load(4));
     ASSERT_EQ(scene.riders, 4);
-    ASSERT_GT(billboard_list.count, billboard_script_base);
+    ASSERT_GT(billboard_list.count, billboard_marks.script_base);
     ASSERT_GT(statue_count(), 0);
 
     float position[3], orientation[9];

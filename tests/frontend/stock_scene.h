@@ -113,7 +113,7 @@ struct stock_scene {
         make_particle_billboards();
         reset_particle_pool();
         load_track_flaggers(folder);
-        billboard_script_base = billboard_list.count;
+        billboard_marks.script_base = billboard_list.count;
         load_track_billboards(folder);
         load_track_statues(folder);
         build_statue_grid();

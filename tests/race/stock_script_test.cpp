@@ -49,17 +49,17 @@ TEST(StockScript, LightsTheStartTurnsItsGateAndMarksTheLeader)
 
     // The script added one statue and one billboard after the files' own.
     const int32_t spinner = statue_count() - 1, marker = billboard_list.count - 1;
-    ASSERT_GE(spinner, statue_script_base);
-    ASSERT_GE(marker, billboard_script_base + 4);
+    ASSERT_GE(spinner, statue_marks.script_base);
+    ASSERT_GE(marker, billboard_marks.script_base + 4);
     EXPECT_EQ(statue_at(spinner)->shape, nullptr);
 
     // Bring the drop close, so the test rides a few tics rather than 13 s.
     race.gate_drop_tic = race.current_tic + 20;
     simulate_tic();
     const float heading_before = statue_art_at(spinner)->heading;
-    for (int k = 0; k < 4; k++) expect_colour(billboard_at(billboard_script_base + k), 242, 26, 26, "before the drop");
+    for (int k = 0; k < 4; k++) expect_colour(billboard_at(billboard_marks.script_base + k), 242, 26, 26, "before the drop");
     while (race.current_tic <= race.gate_drop_tic + 64) simulate_tic();
-    for (int k = 0; k < 4; k++) expect_colour(billboard_at(billboard_script_base + k), 26, 230, 51, "after the drop");
+    for (int k = 0; k < 4; k++) expect_colour(billboard_at(billboard_marks.script_base + k), 26, 230, 51, "after the drop");
     // Half a radian a second: 84 tics later the gate has turned by 84 / 256.
     const float turned = std::remainder(statue_art_at(spinner)->heading - heading_before, 2 * (float)M_PI);
     EXPECT_NEAR(turned, 84 * 0.5 / 128, 1e-4);

@@ -45,13 +45,13 @@ struct track_home {
         free_search_roots();
         reset_race_shared();
         reset_race_status();
-        track_folder[0] = 0;
-        track_reload_pending = 0;
+        reset_track_load_state();
         chosen_track = 0;
     }
     ~track_home()
     {
         if (track_folder[0]) free_track();
+        reset_track_load_state();
         reset_race_shared();
         reset_race_status();
         clear_timing_gates();

@@ -42,7 +42,7 @@ TEST(TrackLoad, LoadsTheChosenTrackAndAKeptTrackOpensNoFile)
         opened = watch.opened();
     }
     ASSERT_STREQ(track_folder, "tracks/one");
-    EXPECT_STREQ(track_title, "First");
+    EXPECT_STREQ(track_load_state.track_title, "First");
     EXPECT_NE(track_terrain.heights, nullptr);
     EXPECT_EQ(track_cameras.count, 1);
     EXPECT_TRUE(track_has_timing());
@@ -68,7 +68,7 @@ TEST(TrackLoad, LoadsTheChosenTrackAndAKeptTrackOpensNoFile)
     EXPECT_FLOAT_EQ(track_terrain.heights[3], track_terrain.loaded_heights[3] + 1.5f);
 
     // Marked for reloading: every file is read again and the wear is gone.
-    track_reload_pending = 1;
+    track_load_state.track_reload_pending = 1;
     {
         open_watch watch(h.root + "tracks/one");
         h.reset();
@@ -76,7 +76,7 @@ TEST(TrackLoad, LoadsTheChosenTrackAndAKeptTrackOpensNoFile)
         EXPECT_GE(again.count("terrain.hf"), 1u);
         EXPECT_GE(again.count("cameras"), 1u);
     }
-    EXPECT_EQ(track_reload_pending, 0);
+    EXPECT_EQ(track_load_state.track_reload_pending, 0);
     EXPECT_EQ(track_cameras.count, 2);
     EXPECT_FLOAT_EQ(track_terrain.heights[3], track_terrain.loaded_heights[3]);
 }
@@ -90,7 +90,7 @@ TEST(TrackLoad, AKeptTrackDropsWhatTheLastScriptAdded)
     const int32_t from_files = billboard_list.count;
     const int32_t scratch = depth_sort_scratch.count;
     const int32_t statues = statue_list.count;
-    EXPECT_EQ(from_files, billboard_file_end);
+    EXPECT_EQ(from_files, billboard_marks.file_end);
     EXPECT_GE(from_files, 2000); // the dirt particles' billboards
     for (int race_number = 2; race_number <= 10; race_number++) {
         billboard added = {};
@@ -118,12 +118,12 @@ TEST(TrackLoad, AnotherFolderIsLoadedAndATerrainThatFailsLeavesNoTrack)
     ASSERT_TRUE(h.choose("tracks/two"));
     h.reset();
     EXPECT_STREQ(track_folder, "tracks/two");
-    EXPECT_STREQ(track_title, "Two");
+    EXPECT_STREQ(track_load_state.track_title, "Two");
 
     ASSERT_TRUE(h.choose("tracks/bad"));
     h.reset();
     EXPECT_STREQ(track_folder, "");
-    EXPECT_EQ(track_title, nullptr);
+    EXPECT_EQ(track_load_state.track_title, nullptr);
     EXPECT_EQ(track_terrain.heights, nullptr);
 
     // The next reset loads again.
@@ -150,14 +150,14 @@ TEST(TrackLoad, RaceClockAndLapsAfterAReset)
         EXPECT_EQ(race_status.half_way_lap, r.half_way);
         EXPECT_EQ(race_status.finishing_lap, r.finishing);
         EXPECT_EQ(race_status.time_trial, 0);
-        EXPECT_EQ(lines_skill, 1);
+        EXPECT_EQ(track_load_state.lines_skill, 1);
     }
     // No grid: a time trial.
     reset_and_load_track(nullptr, 0, 0, 0, 1000, 2);
     EXPECT_EQ(race_status.time_trial, 1);
-    EXPECT_EQ(lines_skill, 2);
+    EXPECT_EQ(track_load_state.lines_skill, 2);
     // The track's untitled folder is its own title.
-    EXPECT_STREQ(track_title, "tracks/one");
+    EXPECT_STREQ(track_load_state.track_title, "tracks/one");
 }
 
 TEST(GateDrop, UniformTimeFromThirteenToFifteenSeconds)
@@ -245,6 +245,22 @@ TEST(TrackCameras, LineForms)
     free_track_cameras();
 }
 
+// Shutdown frees the cameras: no gate may still name one of them for the
+// camera code of a later run.
+TEST(TrackCameras, FreeingLeavesEveryGateWithoutACamera)
+{
+    track_home h;
+    h.write("tracks/c/cameras", "gate 0 1 2\naddcamera 1 2 3\ngate 3\naddcamera 4 5 6\n");
+    read_track_cameras("tracks/c", nullptr);
+    ASSERT_EQ(track_cameras.count, 2);
+    ASSERT_EQ(gate_camera_map[0], 0);
+    ASSERT_EQ(gate_camera_map[3], 1);
+    free_track_cameras();
+    EXPECT_EQ(track_cameras.count, 0);
+    for (int32_t gate = 0; gate < GATE_CAMERA_MAP_SIZE; gate++)
+        ASSERT_EQ(gate_camera_map[gate], -1) << gate;
+}
+
 TEST(TrackDigest, RipemdOverTheGameplayFilesInOrder)
 {
     track_home h;
@@ -259,19 +275,19 @@ TEST(TrackDigest, RipemdOverTheGameplayFilesInOrder)
                                        h.read(f + "nofrills.js") + h.read(f + "timing_gates") + h.read(f + "statues"));
     const std::string first((const char*)track_digest, 20);
     EXPECT_EQ(first, expected);
-    EXPECT_EQ(script_is_nofrills, 1);
+    EXPECT_EQ(track_load_state.script_is_nofrills, 1);
 
     // Files outside the digest change nothing.
     h.write(f + "lighting", "sun 1 0 0\n");
     h.write(f + "frills.js", "changed();\n");
     h.write(f + "cameras", "addcamera 1 1 1\n");
     h.write(f + "desc", "A new title\n");
-    track_reload_pending = 1;
+    track_load_state.track_reload_pending = 1;
     h.reset();
     EXPECT_EQ(std::string((const char*)track_digest, 20), first);
 
     h.write(f + "nofrills.js", "qz.something();\n");
-    track_reload_pending = 1;
+    track_load_state.track_reload_pending = 1;
     h.reset();
     EXPECT_NE(std::string((const char*)track_digest, 20), first);
 }

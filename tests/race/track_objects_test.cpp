@@ -134,7 +134,7 @@ TEST(Statues, CutBackKeepsTheFileStatues)
     create_statue(50, 0, 50, 0, nullptr, nullptr, nullptr);
     fixture.track_file("statues", "[ 10 0 10 ] 0 null null null\n[20 0 20] 4\n null x.png\tnull\n");
     ASSERT_EQ(read_statues("t"), 1);
-    EXPECT_EQ(statue_file_end, 3);
+    EXPECT_EQ(statue_marks.file_end, 3);
     EXPECT_FLOAT_EQ(statue_art_at(2)->heading, 4);
     create_statue(30, 0, 30, 0, nullptr, nullptr, nullptr);
     create_statue(40, 0, 40, 0, nullptr, nullptr, nullptr);
@@ -227,7 +227,7 @@ TEST(Billboards, WriteAndReadBack)
     clear_billboards();
     register_texture("@t/sign.png", 9001, 0, nullptr);
     append_billboard({}); // before the script base: not written
-    billboard_script_base = 1;
+    billboard_marks.script_base = 1;
     billboard white = {10, 0, 20, 4, 2, 1.5f, 0, 9001, {255, 255, 255, 255}};
     billboard red = {30, 0, 40, 5, 0.5f, 2, 0, 9001, {255, 0, 0, 128}};
     billboard unnamed = {1, 0, 1, 1, 0, 1, 0, 0, {255, 255, 255, 255}};

@@ -34,7 +34,7 @@ struct poses : ::testing::Test {
     void SetUp() override
     {
         reset_race_shared();
-        statue_script_base = 0;
+        statue_marks.script_base = 0;
         create_statue(0, 0, 0, 4, nullptr, nullptr, nullptr);
         create_statue(5, 0, 0, 4, nullptr, nullptr, nullptr);
     }

@@ -37,7 +37,7 @@ struct natives : script_test {
         reset_race_shared();
         reset_race_status();
         for (int k = 0; k < 4; k++) create_statue(10.0f * k, 0, 0, 4, nullptr, nullptr, nullptr);
-        statue_script_base = 2;
+        statue_marks.script_base = 2;
         statue_at(3)->shape = (shape_set*)&rider; // only tested for being set
         clear_billboards();
         for (int k = 0; k < 4; k++) {
@@ -45,7 +45,7 @@ struct natives : script_test {
             b.x = (float)k;
             append_billboard(b);
         }
-        billboard_script_base = 2;
+        billboard_marks.script_base = 2;
         rider.slot = 3;
         strcpy(rider.number, "17");
         array_init(&rider.gate_tics, sizeof(int32_t), 16);

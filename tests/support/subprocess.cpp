@@ -29,6 +29,10 @@ void on_child_start(void (*reset)())
         child_resets.resets[child_resets.count++] = reset;
 }
 
+namespace {
+void remove_temp_root();
+}
+
 void start_as_new_process()
 {
     log_restart();
@@ -54,6 +58,9 @@ subprocess_result run_in_subprocess(const std::function<int()>& body)
         int code = body();
         fflush(stdout);
         fflush(stderr);
+        // _exit runs no exit handlers: a temporary root this child made
+        // (its parent had none yet) goes here.
+        remove_temp_root();
         _exit(code);
     }
     close(pipe_fds[1]);
