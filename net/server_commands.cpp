@@ -117,7 +117,7 @@ void erode(const char* rest)
         write_demo_record(DEMO_BLOCK_ERODE, text, n);
     }
     if (race_erosion > 0)
-        track_reload_pending = 1;
+        track_load_state.track_reload_pending = 1;
 }
 
 void send_denied()

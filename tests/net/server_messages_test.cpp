@@ -59,7 +59,7 @@ protected:
         finish_demo_recording();
         track_folder[0] = 0;
         race_erosion = 0;
-        track_reload_pending = 0;
+        track_load_state.track_reload_pending = 0;
         for (int32_t& k : knockout_table)
             k = 0;
         erosion_queue_reset();
@@ -171,10 +171,10 @@ TEST_F(server_messages, erode_commands_store_record_and_reload)
     };
     for (const erode_case& c : cases) {
         race_erosion = c.previous;
-        track_reload_pending = 0;
+        track_load_state.track_reload_pending = 0;
         const std::string blocks = recorded_blocks([&] { run_server_command(c.command); });
         EXPECT_EQ(race_erosion, c.erosion) << c.command;
-        EXPECT_EQ(track_reload_pending, c.reload) << c.command;
+        EXPECT_EQ(track_load_state.track_reload_pending, c.reload) << c.command;
         EXPECT_EQ(blocks, c.demo ? demo_bytes("").block(0, 3, c.demo).bytes : "") << c.command;
     }
     for (const char* malformed : {"erode 4", "erode", "erode x 3", "erode 4 99999999999"}) {
