@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Velmoor. Usage: scripts/build.sh [release|asan] [target...]
 #   release  optimised with debug info, into build/release (the default)
-#   asan     address and undefined-behaviour sanitizers, into build/asan
+#   asan     address and undefined-behaviour sanitizers, with clang, into
+#            build/asan; it carries the libFuzzer targets too
 # Without targets everything is built (the tests and benchmarks too); the
 # target "velmoor" is the program with its stock data.
 set -euo pipefail
@@ -10,7 +11,11 @@ kind=${1:-release}
 shift || true
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DVELMOOR_SANITIZE=ON -DVELMOOR_BENCH=OFF) ;;
+  # Light optimisation keeps the sanitized tests quick without hiding what
+  # the sanitizers see; line tables are enough for their reports.
+  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                  "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only"
+                  -DVELMOOR_SANITIZE=ON -DVELMOOR_FUZZ=ON -DVELMOOR_BENCH=OFF) ;;
   *) echo "unknown build kind '$kind' (release or asan)" >&2; exit 2 ;;
 esac
 # The sanitizer build takes the stock lines the optimised build rode, when it
@@ -19,6 +24,11 @@ if [ "$kind" = asan ] && [ -f build/release/tracks/stock/lines_expert ]; then
   flags+=(-DVELMOOR_STOCK_LINES_FROM="$PWD/build/release")
 else
   flags+=(-DVELMOOR_STOCK_LINES_FROM=)
+fi
+# A sanitizer tree configured with another compiler is made afresh.
+if [ "$kind" = asan ] && [ -f build/asan/CMakeCache.txt ] &&
+   ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build/asan/CMakeCache.txt; then
+  rm -rf build/asan
 fi
 cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
 if [ "$#" -gt 0 ]; then

@@ -1,20 +1,15 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build/fuzz and runs each one
-# for a fixed number of runs from a seed corpus made here. Fails
-# when a target finds a crash, a hang or a leak.
+# Runs each libFuzzer target of the sanitizer build (scripts/build.sh asan,
+# which builds them when they are missing) for a fixed number of runs from a
+# seed corpus made here, in build/fuzz. Fails when a target finds a crash, a
+# hang or a leak.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cap_seconds=${FUZZ_CAP_SECONDS:-120}
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVELMOOR_FUZZ=ON -DVELMOOR_BENCH=OFF \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 targets="gzip_header vfs_scanf saf_header image_readers wq_model scrambled font_cells terrain_files shape_file
   engine_sound settings_files track_objects textures net_intake lines_file edinfo script_text demo_file
   console_line net_connection net_messages series_files"
-cmake --build build/fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
+scripts/build.sh asan $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
 corpus=build/fuzz/corpus
 rm -rf "$corpus"
@@ -216,34 +211,49 @@ seed series_files '\x03 0 -7 99999 2147483647 -2147483648 1 2 3 x 1' wild_places
 
 # A fixed seed and a fixed number of runs make each step repeat exactly, so
 # what passes here passes on every machine; the time cap only guards against
-# a very slow one.
+# a very slow one. Each target is one process on one core, so they run side
+# by side, the longest first; each one's summary is printed whole when it ends.
 run_target() {
-  local target=$1 runs=$2
-  echo "== fuzz_$target for $runs runs"
-  build/fuzz/fuzz/fuzz_$target -runs="$runs" -max_total_time="$cap_seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 \
+  local target=$1 runs=$2 status=0
+  build/asan/fuzz/fuzz_$target -runs="$runs" -max_total_time="$cap_seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 \
     -detect_leaks=1 -malloc_limit_mb=1024 \
-    -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "$corpus/$target" 2>&1 | tail -n 12
-  test "${PIPESTATUS[0]}" -eq 0
+    -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "$corpus/$target" > "$logs/$target.log" 2>&1 || status=$?
+  printf '== fuzz_%s for %s runs%s\n%s\n' "$target" "$runs" "$([ $status = 0 ] || echo ": FAILED ($status)")" \
+    "$(tail -n 12 "$logs/$target.log")"
+  return $status
 }
-run_target gzip_header 400000
-run_target vfs_scanf 150000
-run_target saf_header 300000
-run_target image_readers 30000
-run_target wq_model 400000
-run_target scrambled 5000
-run_target font_cells 5000
-run_target terrain_files 3000
-run_target shape_file 60000
-run_target engine_sound 2000
-run_target settings_files 10000
-run_target track_objects 15000
-run_target textures 5000
-run_target net_intake 100000
-run_target lines_file 3000
-run_target edinfo 300000
-run_target script_text 3000
-run_target demo_file 6000
-run_target console_line 30000
-run_target net_connection 80000
-run_target net_messages 100000
-run_target series_files 100000
+# Targets are queued in the order they start, the longest first, and run
+# together by run_queued_targets.
+queued=()
+queue_target() { queued+=("$1 $2"); }
+run_queued_targets() {
+  printf '%s\n' "${queued[@]}" | xargs -P "${FUZZ_JOBS:-$(nproc)}" -L 1 bash -c 'run_target "$@"' _
+}
+logs=build/fuzz/logs
+rm -rf "$logs"
+mkdir -p "$logs"
+export -f run_target
+export cap_seconds corpus logs
+queue_target gzip_header 400000
+queue_target edinfo 300000
+queue_target wq_model 400000
+queue_target lines_file 3000
+queue_target script_text 3000
+queue_target net_connection 80000
+queue_target net_messages 100000
+queue_target series_files 100000
+queue_target vfs_scanf 150000
+queue_target saf_header 300000
+queue_target image_readers 30000
+queue_target scrambled 5000
+queue_target font_cells 5000
+queue_target terrain_files 3000
+queue_target shape_file 60000
+queue_target engine_sound 2000
+queue_target settings_files 10000
+queue_target track_objects 15000
+queue_target textures 5000
+queue_target net_intake 100000
+queue_target demo_file 6000
+queue_target console_line 30000
+run_queued_targets

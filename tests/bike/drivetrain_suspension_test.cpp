@@ -11,7 +11,6 @@
 
 namespace {
 
-const float pi = 3.14159265358979f;
 const float rpm_per_rad_s = 9.549296585513721f;
 
 class BikeParts : public ::testing::Test {

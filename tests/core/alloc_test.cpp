@@ -94,9 +94,15 @@ TEST(CheckedAllocation, DoubleFreeIsReportedAndFreesOnce)
               std::string::npos);
 }
 
+// gcc says so with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
 #define VELMOOR_UNDER_ASAN 1
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMOOR_UNDER_ASAN 1
+#endif
+#endif
+#ifndef VELMOOR_UNDER_ASAN
 #define VELMOOR_UNDER_ASAN 0
 #endif
 
