@@ -395,7 +395,6 @@ void reset_main_loop()
     previous_frame_time = 0.0;
     schedule = tic_schedule{0.0, 0.0};
     previous_mouse_x = previous_mouse_y = 0;
-    next_setup_report = 5.0;
 }
 
 void run_frame_loop()
