@@ -12,7 +12,6 @@
 #include "core/vfs.h"
 #include "frontend/cameras.h"
 #include "frontend/frame_timing.h"
-#include "frontend/later_steps.h"
 #include "frontend/scene_render.h"
 #include "frontend/menu_items.h"
 #include "frontend/widgets.h"

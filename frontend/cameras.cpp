@@ -7,7 +7,6 @@
 #include "bike/sound_listener.h"
 #include "frontend/camera_keyframes.h"
 #include "frontend/frame_timing.h"
-#include "frontend/later_steps.h"
 #include "frontend/running_order.h"
 #include "frontend/scene_render.h"
 #include "frontend/menu_items.h"

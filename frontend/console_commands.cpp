@@ -17,7 +17,6 @@
 #include "core/vfs.h"
 #include "core/vfs_save.h"
 #include "frontend/camera_keyframes.h"
-#include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
 #include "frontend/net_hooks.h"
 #include "frontend/position_log.h"

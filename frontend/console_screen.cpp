@@ -6,7 +6,6 @@
 
 #include "core/console.h"
 #include "frontend/console_commands.h"
-#include "frontend/later_steps.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
 #include "render/command_queue.h"

@@ -8,7 +8,6 @@
 #include "bike/sound_listener.h"
 #include "frontend/cameras.h"
 #include "frontend/frame_timing.h"
-#include "frontend/later_steps.h"
 #include "frontend/scene_render.h"
 #include "frontend/menu_items.h"
 #include "frontend/program.h"

@@ -11,7 +11,6 @@
 #include "frontend/frame_timing.h"
 #include "frontend/editor_hooks.h"
 #include "frontend/binding_capture.h"
-#include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
 #include "frontend/menus.h"
 #include "frontend/net_hooks.h"

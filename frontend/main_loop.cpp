@@ -17,7 +17,6 @@
 #include "frontend/hud_rules.h"
 #include "frontend/input_dispatch.h"
 #include "frontend/editor_hooks.h"
-#include "frontend/later_steps.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
 #include "frontend/net_hooks.h"
@@ -302,7 +301,7 @@ int first_local_bike_position(float out[3])
 void after_tics()
 {
     if (loop.warp && view_state != view_title &&
-        warp_restart_due(running_standings_leader_gates(), race_laps, race_is_finished(), race.first_lap_length,
+        warp_restart_due(running_standings_leader_gates(), race_status.laps, race_is_finished(), race.first_lap_length,
                          race.normal_lap_length)) {
         rotate_start_grid(1);
         hand_settings_to_track_loader();

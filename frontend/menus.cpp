@@ -10,7 +10,6 @@
 #include "frontend/console_screen.h"
 #include "frontend/controls_screen.h"
 #include "frontend/graphics_screens.h"
-#include "frontend/later_steps.h"
 #include "frontend/list_chooser.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"

@@ -7,7 +7,6 @@
 
 #include "bike/race_shared.h"
 #include "core/console.h"
-#include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"

@@ -18,7 +18,6 @@
 #include "frontend/bindings.h"
 #include "frontend/command_line.h"
 #include "frontend/frame_timing.h"
-#include "frontend/later_steps.h"
 #include "frontend/net_hooks.h"
 #include "frontend/position_log.h"
 #include "frontend/race_hud.h"
@@ -57,7 +56,6 @@
 #include "platform/message_box.h"
 #include "platform/options.h"
 #include "platform/sound.h"
-#include "race/later_steps.h"
 #include "race/line_library.h"
 #include "race/lines_file.h"
 #include "race/race_state.h"
@@ -461,7 +459,6 @@ void stop_race_world()
     dCloseODE();
 
     show_loading_message("Freeing memory (1)");
-    free_object_arrays();
     free_position_log();
     free_track_cameras();
 
@@ -611,7 +608,6 @@ int program_main(int argc, char** argv)
         return 1;
     }
     resolve_controls();
-    create_object_arrays();
     create_position_log();
     start_race_world();
 

@@ -10,7 +10,6 @@
 #include "core/console.h"
 #include "frontend/billboard_sort.h"
 #include "frontend/hud_rules.h"
-#include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
 #include "frontend/net_hooks.h"

@@ -7,7 +7,6 @@
 #include "core/console.h"
 #include "frontend/editor_hooks.h"
 #include "frontend/frame_timing.h"
-#include "frontend/later_steps.h"
 #include "frontend/list_chooser.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"

@@ -8,7 +8,6 @@
 #include "bike/drivetrain.h"
 #include "bike/rider_accessors.h"
 #include "frontend/hud_rules.h"
-#include "frontend/later_steps.h"
 #include "race/points_series.h"
 #include "frontend/menu_items.h"
 #include "frontend/running_order.h"

@@ -8,7 +8,7 @@
 #include "bike/rider_draw.h"
 #include "bike/rider_slot.h"
 #include "frontend/billboard_sort.h"
-#include "frontend/later_steps.h"
+#include "frontend/track_script_calls.h"
 #include "frontend/position_log.h"
 #include "frontend/robot_lines_draw.h"
 #include "frontend/lens_flares.h"

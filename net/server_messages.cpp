@@ -14,7 +14,7 @@
 #include "net/reliable_channel.h"
 #include "race/demo_file.h"
 #include "race/demo_record.h"
-#include "race/later_steps.h"
+#include "race/track_script_calls.h"
 #include "race/race_state.h"
 #include "race/rider_timing.h"
 #include "race/standings.h"

@@ -13,7 +13,7 @@
 #include "platform/log.h"
 #include "race/demo_file.h"
 #include "race/demo_record.h"
-#include "race/later_steps.h"
+#include "race/track_script_calls.h"
 #include "race/race_grid.h"
 #include "race/race_state.h"
 #include "race/race_tic.h"

@@ -14,7 +14,7 @@
 #include "race/demo_playback.h"
 #include "race/demo_record.h"
 #include "race/gate_test.h"
-#include "race/later_steps.h"
+#include "race/track_script_calls.h"
 #include "race/race_state.h"
 #include "race/rider_timing.h"
 #include "race/rider_history.h"

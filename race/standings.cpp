@@ -1,6 +1,5 @@
 #include "race/standings.h"
 
-#include "race/later_steps.h"
 #include "race/points_series.h"
 #include "race/rider_history.h"
 #include "race/race_state.h"

@@ -8,7 +8,6 @@
 #include "core/vfs.h"
 #include "core/vfs_scanf.h"
 #include "platform/log.h"
-#include "race/later_steps.h"
 #include "race/line_library.h"
 #include "race/race_state.h"
 #include "race/statues.h"

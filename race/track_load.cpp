@@ -24,7 +24,6 @@
 #include "race/demo_record.h"
 #include "race/rider_history.h"
 #include "bike/state_history.h"
-#include "race/later_steps.h"
 #include "race/points_series.h"
 #include "race/line_library.h"
 #include "race/lines_file.h"

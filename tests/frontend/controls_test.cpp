@@ -11,7 +11,6 @@
 #include "frontend/control_table.h"
 #include "frontend/frame_timing.h"
 #include "frontend/input_dispatch.h"
-#include "frontend/later_steps.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"

@@ -1,11 +1,10 @@
-// Steps of the race tic, the standings and the track's course whose work
-// belongs to parts of the game built after the race core: each is a named
-// call in its place in the order, doing nothing (or answering "none") until
-// the part that owns it fills it in.
+// What the race calls of the track script. The script host sits above the
+// race (script/script_host.cpp) and defines both: the race tic runs the
+// script's tic handler in its place in the tic's order, and the demo
+// playback and the network client hand it the messages meant for it.
 #pragma once
 #include <cstdint>
 
-struct rider_slot;
 
 // The track script's tic handler (script/script_host.cpp, which sits above
 // the race and fills this step in).
