@@ -156,7 +156,9 @@ TEST(ProgramJoin, RacesOnTheTestServerAmongTwoRemoteRidersAndLeavesCleanly)
             server.send_reliable(0, 19, "Welcome to the test server");
             chatted = true;
         }
-        if (!asked_to_end && states_from_client >= 30 && !acks.empty()) {
+        // The client's states come on its own clock and may arrive in a burst
+        // after a slow load, so the end also waits for the remote riders' frames.
+        if (!asked_to_end && states_from_client >= 30 && states_sent > 10 && !acks.empty()) {
             kill(run.pid, SIGTERM);
             asked_to_end = true;
         }
