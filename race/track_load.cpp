@@ -99,7 +99,7 @@ const char* choose_folder(int online, int play_demo)
         if (demo_folder) return demo_folder;
     }
     if (online) return server_track_folder();
-    if (chosen_track >= 0 && chosen_track < track_list.count) return track_list.folders[chosen_track];
+    if (track_list.chosen_track >= 0 && track_list.chosen_track < track_list.count) return track_list.folders[track_list.chosen_track];
     return nullptr;
 }
 

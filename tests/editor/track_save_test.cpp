@@ -68,13 +68,13 @@ TEST(TimingGatesFile, WritesStartGatesGatesAndBothLaps)
     add_start_gate(1, 2, 3, 0.5f, create_statue(0, 0, 0, 0, "@startgate.wq", "@startgate.ppm", "@startgate.shp"));
     add_start_gate(4, 5, 6, -1, create_statue(0, 0, 0, 0, "@gate2.wq", nullptr, "@gate2.shp"));
     add_start_gate(7, 8, 9, 0, -1);
-    timing_gates[0] = {{10, 1, 20}, {1, 0, 0}, 12};
-    timing_gates[1] = {{30, 2, 40}, {0, 0, -1}, 8.5f};
-    laps.gate_count = 2;
+    track_course.timing_gates[0] = {{10, 1, 20}, {1, 0, 0}, 12};
+    track_course.timing_gates[1] = {{30, 2, 40}, {0, 0, -1}, 8.5f};
+    track_course.laps.gate_count = 2;
     const int32_t entries[] = {0, 1 + UNTIMED_GATE_MARK, 0, 1, 0, 0, 1, 0, 1};
-    memcpy(laps.entries, entries, sizeof entries);
-    laps.first_length = 5;
-    laps.normal_length = 4;
+    memcpy(track_course.laps.entries, entries, sizeof entries);
+    track_course.laps.first_length = 5;
+    track_course.laps.normal_length = 4;
     ASSERT_EQ(write_timing_gates(), 1);
     EXPECT_EQ(h.file("timing_gates"), "startinggate:\n"
                                       "[1.000000 2.000000 3.000000] 0.500000\n"
@@ -89,9 +89,9 @@ TEST(TimingGatesFile, WritesStartGatesGatesAndBothLaps)
     // What was written reads back as the same course.
     ASSERT_EQ(read_timing_gates("@t/timing_gates"), 1);
     EXPECT_EQ(race_status.start_gate_count, 3);
-    EXPECT_EQ(laps.gate_count, 2);
-    EXPECT_EQ(laps.entries[1], 1 + UNTIMED_GATE_MARK);
-    EXPECT_FLOAT_EQ(timing_gates[1].radius, 8.5f);
+    EXPECT_EQ(track_course.laps.gate_count, 2);
+    EXPECT_EQ(track_course.laps.entries[1], 1 + UNTIMED_GATE_MARK);
+    EXPECT_FLOAT_EQ(track_course.timing_gates[1].radius, 8.5f);
 }
 
 TEST(TimingGatesFile, TheLongFormIsMarkedPastTwoHundredFiftyFour)
@@ -104,11 +104,11 @@ TEST(TimingGatesFile, TheLongFormIsMarkedPastTwoHundredFiftyFour)
     };
     course_home h;
     for (const auto& c : cases) {
-        for (int32_t i = 0; i < c.gates; i++) timing_gates[i] = {{(float)i, 0, 0}, {1, 0, 0}, 5};
-        for (int32_t i = 0; i < c.first + c.normal; i++) laps.entries[i] = i % c.gates;
-        laps.gate_count = c.gates;
-        laps.first_length = c.first;
-        laps.normal_length = c.normal;
+        for (int32_t i = 0; i < c.gates; i++) track_course.timing_gates[i] = {{(float)i, 0, 0}, {1, 0, 0}, 5};
+        for (int32_t i = 0; i < c.first + c.normal; i++) track_course.laps.entries[i] = i % c.gates;
+        track_course.laps.gate_count = c.gates;
+        track_course.laps.first_length = c.first;
+        track_course.laps.normal_length = c.normal;
         ASSERT_EQ(write_timing_gates(), 1);
         const std::string text = h.file("timing_gates");
         EXPECT_EQ(text.rfind("version2\n", 0) == 0, c.marked) << c.gates << " " << c.first + c.normal;
@@ -196,11 +196,11 @@ TEST_P(StockTrackSave, SavedReloadedAndSavedAgainByteForByte)
         EXPECT_FALSE(std::filesystem::exists(track.home.root + track.folder + "/" + name + ".tmp")) << name;
     }
     EXPECT_FALSE(first[1].empty());
-    const int32_t statues = statue_count(), gates = laps.gate_count, starts = race_status.start_gate_count;
+    const int32_t statues = statue_count(), gates = track_course.laps.gate_count, starts = race_status.start_gate_count;
 
     ASSERT_TRUE(track.load()) << capture.text();
     EXPECT_EQ(statue_count(), statues);
-    EXPECT_EQ(laps.gate_count, gates);
+    EXPECT_EQ(track_course.laps.gate_count, gates);
     EXPECT_EQ(race_status.start_gate_count, starts);
     ASSERT_EQ(save_track(), 1) << capture.text();
     for (size_t k = 0; k < std::size(saved_files); k++) {
@@ -222,7 +222,7 @@ TEST(TrackSave, AFileThatCannotBeWrittenKeepsItsOldBytesAndTheRestAreWritten)
     // Where the temporary would go, something that is not a file.
     std::filesystem::create_directories(track.home.root + track.folder + "/statues.tmp");
     create_statue(100, 0, 100, 0, nullptr, nullptr, "@rock.shp");
-    timing_gates[0].radius = 3;
+    track_course.timing_gates[0].radius = 3;
     track_terrain.unsaved_changes = 7;
     console_capture capture;
     EXPECT_EQ(save_track(), 0);
@@ -240,7 +240,7 @@ TEST(TrackSave, ALockedTrackIsNotSaved)
     loaded_track track("tracks/one");
     ASSERT_TRUE(track.load());
     const std::string gates = track.file("timing_gates");
-    timing_gates[0].radius = 3;
+    track_course.timing_gates[0].radius = 3;
     track_terrain.edit_lock = 1;
     EXPECT_EQ(save_track(), 0);
     track_terrain.edit_lock = 0;

@@ -78,8 +78,8 @@ TEST(ScenePicture, TheStockStartDrawsSkyGroundRidersStatuesAndBoards)
     EXPECT_EQ(changed_from_clear, width * height);
 
     // Facing the sun: its flare shows, and the frame is saved too.
-    ASSERT_GT(flare_list.count, 0);
-    const lens_flare* sun = (const lens_flare*)flare_list.items;
+    ASSERT_GT(track_sky.flare_list.count, 0);
+    const lens_flare* sun = (const lens_flare*)track_sky.flare_list.items;
     ASSERT_EQ(sun->direction, 1);
     float toward[9];
     look_along(sun->position, toward);
