@@ -61,7 +61,8 @@ void draw_gate(const timing_gate& g, int selected)
 void draw_gate_markers()
 {
     begin_marks();
-    for (int32_t i = 0; i < track_course.laps.gate_count; i++) draw_gate(track_course.timing_gates[i], i == editor.selected_gate);
+    for (int32_t i = 0; i < track_course.laps.gate_count; i++)
+        draw_gate(track_course.timing_gates[i], i == editor.selected_gate);
     // The numbers lie on the ground, reading upward on the screen.
     for (int32_t i = 0; i < track_course.laps.gate_count; i++) {
         const timing_gate& g = track_course.timing_gates[i];

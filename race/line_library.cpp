@@ -114,8 +114,9 @@ int32_t count_timed_segments(int32_t n)
     if (n <= 0 || first <= 0) return 0;
     if (n <= first || normal <= 0) return timed_entries(track_course.laps.entries, n < first ? n : first);
     const int32_t rest = n - first;
-    return timed_entries(track_course.laps.entries, first) + timed_entries(track_course.laps.entries + first, normal) * (rest / normal) +
-           timed_entries(track_course.laps.entries + first, rest % normal);
+    const int32_t* entries = track_course.laps.entries;
+    return timed_entries(entries, first) + timed_entries(entries + first, normal) * (rest / normal) +
+           timed_entries(entries + first, rest % normal);
 }
 
 int32_t library_segment(int32_t running)

@@ -286,7 +286,8 @@ void free_points_series(points_series* series)
 
 void free_series_list()
 {
-    for (int32_t i = 0; i < series_book.series_count && series_book.series_list; i++) free_points_series(&series_book.series_list[i]);
+    for (int32_t i = 0; i < series_book.series_count && series_book.series_list; i++)
+        free_points_series(&series_book.series_list[i]);
     checked_free(series_book.series_list);
     series_book.series_list = nullptr;
     series_book.series_count = 0;

@@ -47,7 +47,8 @@ void write_results(vfs_file* file, const standings_entry* rows, int32_t count, c
         if (!slot || !slot->finished) continue;
         vfs_printf(file, "\r\n%d\r\n", slot->gates_passed);
         for (int32_t c = 0; c < slot->gates_passed; c++) {
-            int line_start = c == 0 || (c >= track_course.laps.first_length && (c - track_course.laps.first_length) % track_course.laps.normal_length == 0);
+            const lap_table& laps = track_course.laps;
+            int line_start = c == 0 || (c >= laps.first_length && (c - laps.first_length) % laps.normal_length == 0);
             if (!line_start) vfs_putc(file, ' ');
             int32_t tic = rider_gate_time(slot, c);
             if (tic < 0)

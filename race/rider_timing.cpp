@@ -178,8 +178,9 @@ static int32_t expected_stretch_tics(int32_t from, int32_t to)
         }
         int64_t lap_sum = 0;
         int32_t counted = 0;
-        for (int32_t start = track_course.laps.first_length + (from - track_course.laps.first_length) % track_course.laps.normal_length;
-             start + length < standings[r].gates_passed; start += track_course.laps.normal_length) {
+        const lap_table& laps = track_course.laps;
+        for (int32_t start = laps.first_length + (from - laps.first_length) % laps.normal_length;
+             start + length < standings[r].gates_passed; start += laps.normal_length) {
             int32_t tics = stretch_tics(other, start, start + length);
             if (tics >= 0) {
                 lap_sum += tics;

@@ -111,7 +111,8 @@ void build_ghosts()
 int32_t time_trial_lap_tics(const rider_slot* slot)
 {
     if (!slot || !track_has_timing()) return 0;
-    const int32_t first = track_course.laps.first_length - 1, last = track_course.laps.first_length + track_course.laps.normal_length - 1;
+    const int32_t first = track_course.laps.first_length - 1;
+    const int32_t last = track_course.laps.first_length + track_course.laps.normal_length - 1;
     for (int32_t c = first; c <= last; c++)
         if (rider_gate_time(slot, c) < 0) return 0;
     return rider_gate_time(slot, last) - rider_gate_time(slot, first);

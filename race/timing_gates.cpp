@@ -58,7 +58,8 @@ int track_has_timing()
 int32_t crossing_entry(int32_t c)
 {
     if (c < track_course.laps.first_length) return track_course.laps.entries[c];
-    return track_course.laps.entries[track_course.laps.first_length + (c - track_course.laps.first_length) % track_course.laps.normal_length];
+    const lap_table& laps = track_course.laps;
+    return laps.entries[laps.first_length + (c - laps.first_length) % laps.normal_length];
 }
 
 const timing_gate* crossing_gate(int32_t c)
