@@ -37,7 +37,6 @@ struct clocked_output {
     std::recursive_mutex lock;
     SDL_AudioSpec spec = {};
     bool open = false;
-    int opens = 0;
     int64_t now_ms = 0;
     int64_t frames_played = 0;
     std::string played;
@@ -75,7 +74,6 @@ uint32_t clocked_open(const SDL_AudioSpec* want, SDL_AudioSpec* have, int)
     output->spec.silence = want->format == AUDIO_U8 ? 0x80 : 0;
     *have = output->spec;
     output->open = true;
-    output->opens++;
     output->frames_played = output->now_ms * want->freq / 1000;
     return 1;
 }
