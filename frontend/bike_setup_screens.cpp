@@ -17,15 +17,11 @@
 #include "render/font_text.h"
 #include "render/gl_direct.h"
 
-int32_t identity_changed;
-
 namespace {
 
 const float row_step = 1.0f + 3.0f * item_border;
 const float wide_width = 41.997f;
 const float column_width = 20.333f;
-// The reliable sub-message that carries the rider identity.
-const int32_t rider_identity_message = 3;
 
 int is_key(uint32_t key, uint32_t code)
 {
@@ -39,11 +35,18 @@ int opens_list(const menu_choice* choice, uint32_t key)
            (is_key(key, menu_keys.cursor_left) && mouse_in_rect(&choice->rect));
 }
 
+// The network client sends the identity text again once the player has
+// left this screen and its list chooser.
+void identity_changed()
+{
+    net_hooks.mark_setup_changed();
+}
+
 void bike_changed()
 {
     rebuild_bike_graphics_list();
     bike_texture_choice.index = 0;
-    identity_changed = 1;
+    identity_changed();
 }
 
 // ---- Bike Setup ----
@@ -156,16 +159,6 @@ void apply_setup_to_local_rider()
     apply_setup_if_stopped(race.riders[slot]);
 }
 
-void report_identity_change()
-{
-    if (!identity_changed || menu_screen == screen_bike_setup || menu_screen == screen_list_chooser)
-        return;
-    char text[1024];
-    rider_identity_text(text, sizeof text);
-    net_hooks.queue_reliable(rider_identity_message, text, (int32_t)strlen(text));
-    identity_changed = 0;
-}
-
 void draw_bike_setup()
 {
     menu_pen pen;
@@ -235,7 +228,7 @@ void bike_setup_key(uint32_t key)
     }
     if (item == 4 || item == 5) {
         handle_text_field_key(item == 4 ? &name_field : &number_field, key);
-        identity_changed = 1;
+        identity_changed();
         return;
     }
     if (item <= 9) {
@@ -244,7 +237,7 @@ void bike_setup_key(uint32_t key)
             open_list_chooser(appearance_titles[item - 6], choice, pick_option);
         else
             handle_choice_key(choice, key);
-        identity_changed = 1;
+        identity_changed();
         return;
     }
     if (item == 10) {
