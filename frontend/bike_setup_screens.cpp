@@ -6,6 +6,7 @@
 
 #include "bike/bike_info.h"
 #include "bike/race_shared.h"
+#include "core/console.h"
 #include "frontend/list_chooser.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
@@ -16,6 +17,8 @@
 #include "render/command_queue.h"
 #include "render/font_text.h"
 #include "render/gl_direct.h"
+
+int32_t identity_changed;
 
 namespace {
 
@@ -35,18 +38,11 @@ int opens_list(const menu_choice* choice, uint32_t key)
            (is_key(key, menu_keys.cursor_left) && mouse_in_rect(&choice->rect));
 }
 
-// The network client sends the identity text again once the player has
-// left this screen and its list chooser.
-void identity_changed()
-{
-    net_hooks.mark_setup_changed();
-}
-
 void bike_changed()
 {
     rebuild_bike_graphics_list();
     bike_texture_choice.index = 0;
-    identity_changed();
+    identity_changed = 1;
 }
 
 // ---- Bike Setup ----
@@ -159,6 +155,19 @@ void apply_setup_to_local_rider()
     apply_setup_if_stopped(race.riders[slot]);
 }
 
+// Online, the network client's own step sends the identity text (it waits
+// for the same screens to close); offline the player is told it went nowhere.
+void report_identity_change()
+{
+    if (!identity_changed || menu_screen == screen_bike_setup || menu_screen == screen_list_chooser)
+        return;
+    identity_changed = 0;
+    if (net_hooks.connected())
+        net_hooks.mark_setup_changed();
+    else
+        console_print("Not connected to server");
+}
+
 void draw_bike_setup()
 {
     menu_pen pen;
@@ -228,7 +237,7 @@ void bike_setup_key(uint32_t key)
     }
     if (item == 4 || item == 5) {
         handle_text_field_key(item == 4 ? &name_field : &number_field, key);
-        identity_changed();
+        identity_changed = 1;
         return;
     }
     if (item <= 9) {
@@ -237,7 +246,7 @@ void bike_setup_key(uint32_t key)
             open_list_chooser(appearance_titles[item - 6], choice, pick_option);
         else
             handle_choice_key(choice, key);
-        identity_changed();
+        identity_changed = 1;
         return;
     }
     if (item == 10) {

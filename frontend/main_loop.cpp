@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/sleep.h"
+#include "frontend/bike_setup_screens.h"
 #include "frontend/cameras.h"
 #include "frontend/control_table.h"
 #include "frontend/first_person_view.h"
@@ -327,6 +328,7 @@ void after_tics()
         console_hud_expire_step();
         report_stutter("update");
     }
+    report_identity_change();
     net_hooks.report_setup_changes();
 }
 

@@ -34,11 +34,15 @@ namespace {
 const uint32_t up = 0x1052, down = 0x1051, left = 0x1050, right = 0x104f, enter = 0x1028, page_up = 0x104b,
                page_down = 0x104e;
 
-// How often the screens told the network client that the identity changed.
+// How often the identity change reached the network client.
 int identity_marks;
 void count_identity_mark()
 {
     identity_marks++;
+}
+int connected_for_test()
+{
+    return 1;
 }
 
 // Copies of the records a test may change, put back in TearDown.
@@ -94,6 +98,7 @@ struct screens_fixture : ::testing::Test {
         menu_keys.cursor_left = 0x2000;
         mouse_x = mouse_y = -100;
         identity_marks = 0;
+        identity_changed = 0;
         net_hooks.mark_setup_changed = count_identity_mark;
         race.viewed_slot = -1;
         attach_bike_names();
@@ -179,8 +184,7 @@ TEST(BikeSetupScreen, ANewBikeGetsItsOwnGraphicsListAndMarksTheIdentity)
         menu_keys = menu_key_codes{};
         menu_keys.enter = enter;
         menu_keys.right = right;
-        identity_marks = 0;
-        net_hooks.mark_setup_changed = count_identity_mark;
+        identity_changed = 0;
         open_menu_screen(screen_bike_setup);
         menu_item = 3;
         set_choice_by_text(&bike_choice, "crf250(2018)");
@@ -190,17 +194,18 @@ TEST(BikeSetupScreen, ANewBikeGetsItsOwnGraphicsListAndMarksTheIdentity)
         bike_texture_choice.index = 1;
         // Picking the same bike again keeps its graphics.
         pick_bike(bike_choice.index);
-        if (bike_texture_choice.index != 1 || identity_marks)
+        if (bike_texture_choice.index != 1 || identity_changed)
             return 2;
         pick_bike(bike_index("yz250f(2018)"));
-        if (bike_texture_choice.count != 3 || bike_texture_choice.index != 0 || identity_marks != 1)
+        if (bike_texture_choice.count != 3 || bike_texture_choice.index != 0 || !identity_changed)
             return 3;
+        identity_changed = 0;
         if (strcmp(bike_texture_choice.options[1], "blue") != 0)
             return 4;
         // Stepping the choice in place does the same.
         bike_texture_choice.index = 2;
         menu_key(right);
-        if (bike_texture_choice.index != 0 || identity_marks != 2)
+        if (bike_texture_choice.index != 0 || !identity_changed)
             return 5;
         menu_key(enter);
         if (menu_screen != screen_list_chooser || strcmp(list_chooser.title, "Choose Bike") != 0 ||
@@ -220,7 +225,35 @@ TEST_F(screens_fixture, number_typing_overwrites_and_marks_the_identity)
     number_field.cursor = 0;
     for (uint32_t c : {'4', '1', '2', '7'}) menu_key(c);
     EXPECT_STREQ(number_field.text, "412");
-    EXPECT_EQ(identity_marks, 4);
+    EXPECT_EQ(identity_changed, 1);
+}
+
+// The change is reported once, and only after the screen and its chooser
+// are closed: online to the network client, offline as a console line.
+TEST_F(screens_fixture, an_identity_change_is_reported_once_the_screens_close)
+{
+    for (int online : {1, 0}) {
+        SCOPED_TRACE(online);
+        net_hooks.connected = online ? connected_for_test : hooks_before.connected;
+        const int32_t lines_before = console.write_index;
+        identity_marks = 0;
+        identity_changed = 1;
+        for (int32_t screen : {screen_bike_setup, screen_list_chooser}) {
+            menu_screen = screen;
+            report_identity_change();
+            EXPECT_EQ(identity_marks, 0);
+            EXPECT_EQ(identity_changed, 1);
+        }
+        menu_screen = screen_none;
+        report_identity_change();
+        report_identity_change();
+        EXPECT_EQ(identity_changed, 0);
+        EXPECT_EQ(identity_marks, online);
+        EXPECT_EQ(console.write_index - lines_before, online ? 0 : 1);
+        if (!online) {
+            EXPECT_STREQ(console_line_back(1), "Not connected to server");
+        }
+    }
 }
 
 TEST_F(screens_fixture, setup_keys_go_onto_a_standing_local_rider_only)

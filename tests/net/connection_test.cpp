@@ -417,10 +417,13 @@ TEST_F(state_datagrams, warm_up_says_it_is_still_here_and_a_setup_change_sends_t
     name_field.cursor = (int32_t)strlen(name_field.text);
     bike_setup_key('Z');
     const std::string name_sent = name_field.text;
+    report_identity_change();
     step();
-    EXPECT_EQ(net_client.setup_changed, 1);
+    EXPECT_EQ(identity_changed, 1);
     close_menus();
     menu_screen = screen_none;
+    report_identity_change();
+    EXPECT_EQ(net_client.setup_changed, 1);
     step();
     EXPECT_EQ(net_client.setup_changed, 0);
     step(0.6);
