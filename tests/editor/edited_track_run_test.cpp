@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <ode/ode.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +23,6 @@
 #include <vector>
 
 #include "bike/race_shared.h"
-#include <ode/ode.h>
-
 #include "bike/rider_accessors.h"
 #include "editor/editor_hooks.h"
 #include "editor/editor_panel.h"
@@ -143,17 +142,17 @@ void edit_on_this_tic(double moment)
         }
         const hit_rect r = mode_buttons[mode_statues].rect;
         move_mouse_to((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
-        player.stage = 10;
+        player.stage = 2;
         return;
     }
-    case 10:
+    case 2:
         if (!new_frame())
             return;
         queue_code(input_code_mouse_left, 1, moment);
         queue_code(input_code_mouse_left, 0, moment);
-        player.stage = 2;
+        player.stage = 3;
         return;
-    case 2: {
+    case 3: {
         if (editor.mode != mode_statues || !new_frame())
             return;
         // The target: 30 ft on from the middle of the starting gates, where
@@ -175,26 +174,26 @@ void edit_on_this_tic(double moment)
         int px, py;
         ground_to_pixel(s->position[0], s->position[2], &px, &py);
         move_mouse_to(px, py);
-        player.stage = 3;
+        player.stage = 4;
         return;
     }
-    case 3:
+    case 4:
         if (!new_frame())
             return;
         queue_code(input_code_mouse_left, 1, moment);
-        player.stage = 4;
+        player.stage = 5;
         return;
-    case 4: {
+    case 5: {
         if (!new_frame())
             return;
         note("picked", editor.selected_statue == player.statue && editor.drag_target == 1);
         int px, py;
         ground_to_pixel(player.target[0], player.target[1], &px, &py);
         move_mouse_to(px, py);
-        player.stage = 5;
+        player.stage = 6;
         return;
     }
-    case 5: {
+    case 6: {
         // Held: the statue follows the pointer every tic.
         float x, z;
         cursor_point(&x, &z);
@@ -208,16 +207,16 @@ void edit_on_this_tic(double moment)
         request_screenshot();
         note("moved_x", s->position[0]);
         note("moved_z", s->position[2]);
-        player.stage = 6;
+        player.stage = 7;
         return;
     }
-    case 6:
+    case 7:
         if (!editor.status || strcmp(editor.status, "Saved!") != 0 || screenshot_requested())
             return;
         note("saved", 1);
         note("ok", 1);
         quit_requested = 1;
-        player.stage = 7;
+        player.stage = 8;
         return;
     }
 }
