@@ -47,7 +47,7 @@
 
 namespace {
 
-const int width = 400, height = 300;
+const int width = 320, height = 240;
 
 // What the player does and sees, written to the report as "key value" lines.
 struct run_player {
