@@ -616,15 +616,15 @@ void create_pyramid_framebuffer(terrain* t)
 // Mip levels of this side or less are cleared by uploading zeros: through
 // the framebuffer every cleared level is a pass of its own for the driver
 // (on a software driver its threads are woken and waited for each time),
-// which costs far more than the few texels themselves.
-const int32_t zero_upload_side = 128;
+// which costs more than copying the zeros of every level below the top.
+const int32_t zero_upload_side = 512;
 
 // Clears the texture to (0, 0, 0, 0); with mipmaps on, every mip level is
 // cleared too, which leaves the same texels as filtering the cleared level
 // down without reading it back.
 static void clear_level_texture(terrain* t, texture_id texture)
 {
-    static const uint8_t zero_texels[zero_upload_side * zero_upload_side * 4] = {};
+    static uint8_t zero_texels[zero_upload_side * zero_upload_side * 4]; // never written: zero pages
     if (!texture) return;
     if (!bind_level_framebuffer(t, texture)) {
         generate_mipmaps(texture);

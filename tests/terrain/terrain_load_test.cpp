@@ -128,11 +128,11 @@ TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
     EXPECT_EQ(rows[1].args[1], 0);
     // Only the shadows' mipmaps are filtered: every mip level of every
     // pyramid texture is cleared on its own (mipmaps are on), the top level
-    // and those wider than 128 texels through the framebuffer, the rest by
+    // and those wider than 512 texels through the framebuffer, the rest by
     // uploading zeros, each level once.
     EXPECT_EQ(recorder().count("GenerateMipmap"), 1u);
     size_t drawn_levels = 1;
-    for (int32_t side = resolution / 2; side > 128; side /= 2) drawn_levels++;
+    for (int32_t side = resolution / 2; side > 512; side /= 2) drawn_levels++;
     EXPECT_EQ(recorder().count("Clear"), pyramid_textures * drawn_levels);
     std::vector<gl_call> zeros = recorder().named("TexSubImage2D");
     ASSERT_EQ(zeros.size(), pyramid_textures * (mip_levels - drawn_levels));
