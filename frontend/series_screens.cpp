@@ -370,7 +370,7 @@ void series_standings_key(uint32_t key)
         break;
     default:
         if (menu_key_activates(&reset_points_button, key) && shown_series())
-            shown_series()->events_run = 0;
+            reset_series_points(shown_series());
         break;
     }
 }

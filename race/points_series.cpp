@@ -363,6 +363,8 @@ void series_places_from_order(const points_series* series, const int32_t* order_
 
 int save_series_standings(const points_series* series)
 {
+    if (!series->standings_file)
+        return 0;
     const size_t size = format_series_standings(series, nullptr, 0);
     std::vector<char> text(size + 1);
     format_series_standings(series, text.data(), text.size());
@@ -406,6 +408,12 @@ void store_series_race()
     series->events_run++;
     rank_series(series);
     save_series_standings(series);
+}
+
+int reset_series_points(points_series* series)
+{
+    series->events_run = 0;
+    return save_series_standings(series);
 }
 
 // ---- The next event ----

@@ -104,8 +104,13 @@ void series_places_from_order(const points_series* series, const int32_t* order_
 // entered values become -1 either way.
 void store_series_race();
 // Writes the series' standings file through a temporary file; 1 when the
-// file now holds them.
+// file now holds them (0, logged, when it cannot be written; 0 for a record
+// without a file name).
 int save_series_standings(const points_series* series);
+// "Reset Points": no event of the series has been run any more, in the
+// record and in its standings file (then empty), so the points stay gone
+// in the next run of the program too. 1 when the file was rewritten.
+int reset_series_points(points_series* series);
 
 // ---- The next event ----
 

@@ -572,6 +572,7 @@ duk_ret_t n_add_billboard(duk_context* ctx)
     const float size = float_arg(ctx, 3), aspect = float_arg(ctx, 4);
     const char* texture_name = script_file_name(text_arg(ctx, 5));
     int32_t at = create_billboard(x, height, z, size, aspect, texture_name);
+    if (at >= 0) billboard_origin_at(at)->scripted = 1; // the script makes it again on every load: never saved
     return answer(ctx, at < 0 ? -1 : at - billboard_marks.script_base);
 }
 

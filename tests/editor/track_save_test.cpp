@@ -11,6 +11,7 @@
 
 #include "core/console.h"
 #include "core/vfs_save.h"
+#include "editor/billboard_edit.h"
 #include "editor/edinfo.h"
 #include "editor/editor_input.h"
 #include "editor/editor_state.h"
@@ -129,6 +130,52 @@ TEST(StatuesFile, WritesTheFilesAndTheAddedStatuesNotTheGatesNorTheScripts)
     ASSERT_EQ(write_statues(), 1);
     EXPECT_EQ(h.file("statues"), "[10.000000 1.500000 20.000000] 0.250000 @missing/tree.wq @missing/tree.png null\n"
                                  "[-5.000000 0.000000 6.000000] 4.000000 null null @rock.shp\n");
+}
+
+std::string grey_ppm(int side)
+{
+    return "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n" + std::string(3 * side * side, '\x80');
+}
+
+// The script's billboards are left out (the script makes them again at every
+// load), while one painted after them is written; a picture that is not there
+// keeps its name as read, also in a painted copy and across removals.
+TEST(BillboardsFile, LeavesOutTheScriptsAndKeepsTheNamesOfPicturesThatDidNotLoad)
+{
+    course_home h;
+    h.home.write("t/box.ppm", grey_ppm(4));
+    h.home.write("t/billboards", "[1 2 3] 4 0.5 @t/box.ppm\n[5 0 6] 2 1 #ff0000#@t/gone.png\n");
+    clear_billboards();
+    append_billboard({}); // a particle's
+    billboard_marks.script_base = billboard_list.count;
+    ASSERT_EQ(read_billboards("t"), 1);
+    ASSERT_EQ(billboard_list.count, 3);
+    ASSERT_NE(billboard_at(1)->texture, 0u);
+    ASSERT_EQ(billboard_at(2)->texture, 0u);
+    const int32_t scripted = create_billboard(7, 8, 9, 1.5f, 1, "@t/box.ppm");
+    billboard_origin_at(scripted)->scripted = 1;
+    editor.ground = nullptr;
+    editor.selected_billboard = 2;
+    paint_billboard_copy(20, 30);
+    ASSERT_EQ(editor.painted_billboard, scripted + 1);
+    ASSERT_EQ(write_billboards(), 1);
+    const std::string missing = " 2.000000 1.000000 #ff0000#@t/gone.png\n";
+    EXPECT_EQ(h.file("billboards"), "[1.000000 2.000000 3.000000] 4.000000 0.500000 @t/box.ppm\n"
+                                    "[5.000000 0.000000 6.000000]" + missing +
+                                    "[20.000000 0.000000 30.000000]" + missing);
+    // Removing the first moves the others' origins down with them.
+    remove_billboard(1);
+    ASSERT_EQ(write_billboards(), 1);
+    EXPECT_EQ(h.file("billboards"), "[5.000000 0.000000 6.000000]" + missing + "[20.000000 0.000000 30.000000]" + missing);
+    // A reset that keeps the track drops the script's and the painted one;
+    // what is made next has an origin of its own.
+    cut_back_billboards_to_file();
+    const int32_t again = create_billboard(1, 1, 1, 1, 1, nullptr);
+    EXPECT_EQ(again, 2);
+    EXPECT_EQ(billboard_texture_name(again), nullptr);
+    EXPECT_EQ(billboard_origin_at(again)->scripted, 0);
+    free_billboards();
+    editor.selected_billboard = editor.painted_billboard = -1;
 }
 
 // One stock track in a fresh home, loaded as a race loads it, with the
@@ -273,11 +320,6 @@ size_t count_of(const std::string& text, const std::string& part)
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
     return n;
-}
-
-std::string grey_ppm(int side)
-{
-    return "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n" + std::string(3 * side * side, '\x80');
 }
 
 TEST(PovExport, EachModelIsDeclaredOnceAndEveryStatueAndBillboardPlaced)

@@ -390,3 +390,26 @@ TEST(PointsSeries, AStoredRaceRewritesTheStandingsAndTheFileReadsBack)
     free_points_series(&list[0]);
     std::filesystem::remove(file + "_standings");
 }
+
+TEST(PointsSeries, ResetPointsEmptiesTheStandingsFileSoTheNextRunStartsAfresh)
+{
+    race_fixture fixture;
+    installed_tracks tracks;
+    const std::string file = fixture.write("cup.series", series_text(2));
+    fixture.write("cup.series_standings", "3 4 1 2 \n2 4 1 3 \n");
+    points_series series;
+    ASSERT_TRUE(read_points_series(&series, file.c_str()));
+    ASSERT_EQ(series.events_run, 2);
+
+    EXPECT_TRUE(reset_series_points(&series));
+    EXPECT_EQ(series.events_run, 0);
+    EXPECT_EQ(read_text(file + "_standings"), "");
+    EXPECT_FALSE(std::filesystem::exists(file + "_standings.tmp"));
+    // What the next run of the program reads.
+    points_series again;
+    ASSERT_TRUE(read_points_series(&again, file.c_str()));
+    EXPECT_EQ(again.events_run, 0);
+    free_points_series(&again);
+    free_points_series(&series);
+    std::filesystem::remove(file + "_standings");
+}

@@ -8,6 +8,7 @@
 
 #include "bike/race_shared.h"
 #include "core/console.h"
+#include "race/billboards.h"
 #include "race/race_state.h"
 #include "race/statues.h"
 #include "race/timing_gates.h"
@@ -180,6 +181,17 @@ TEST_F(host, statues_are_added_only_while_loading)
     script_tic();
     EXPECT_EQ(thousandths("late_index"), -1);
     EXPECT_EQ(statue_count(), 1);
+}
+
+TEST_F(host, billboards_the_script_adds_are_marked_as_its_own)
+{
+    clear_billboards();
+    append_billboard({}); // the track file's
+    ASSERT_EQ(load("qz.add_billboard(1, 0, 2, 3, 1, '');"), 1);
+    ASSERT_EQ(billboard_list.count, 2);
+    EXPECT_EQ(billboard_origin_at(0)->scripted, 0);
+    EXPECT_EQ(billboard_origin_at(1)->scripted, 1);
+    free_billboards();
 }
 
 TEST_F(host, an_endless_handler_is_stopped_once_and_not_run_again)
