@@ -212,9 +212,12 @@ TEST(SeriesRun, TheSecondRoundStartsFromTheMenusOnTheGridOfTheFirstAndIsStored)
     // One load only, and the race left unfinished is stored in slot order
     // (nobody had passed a gate), the player not placed.
     const std::string log = run.log();
+    // The step's own line only: the load's closing line may name the same
+    // step as its slowest.
+    const std::string step_line = "] Loading bikes\n";
     size_t loads = 0;
-    for (size_t at = log.find("Loading bikes"); at != std::string::npos; at = log.find("Loading bikes", at + 1)) loads++;
-    EXPECT_EQ(loads, 1u);
+    for (size_t at = log.find(step_line); at != std::string::npos; at = log.find(step_line, at + 1)) loads++;
+    EXPECT_EQ(loads, 1u) << log;
     EXPECT_EQ(read_whole_file(run.home + "/Velmoor/" + standings_name), "1 2 3 4 5 6 \n5 4 3 2 1 6 \n");
     std::error_code e;
     std::filesystem::copy_file(run.home + "/Velmoor/screenshot001.png", test_output_path("series_run_standings.png"),
