@@ -52,7 +52,7 @@ struct home_folder {
         file_index_build();
         scan_tracks();
         for (int32_t k = 0; k < track_list.count; k++)
-            if (strcmp(track_list.folders[k], "tracks/stock") == 0) chosen_track = k;
+            if (strcmp(track_list.folders[k], "tracks/stock") == 0) track_list.chosen_track = k;
     }
     ~home_folder() { std::filesystem::remove_all(home); }
 };

@@ -2,11 +2,12 @@
 // map, tile kinds, tile map and decals, each file gzip-compressed as in the
 // game data) against the floor: opening, reading and inflating the same
 // files without building anything. The counter ratio_to_floor is the load
-// time over the floor.
+// time over the floor. The error pass of the load is also timed alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include "bench/small_gl_window.h"
 #include "core/vfs.h"
+#include "terrain/lod_nodes.h"
 #include "terrain/terrain_load.h"
 #include "terrain/terrain_record.h"
 #include "tools/stock_track.h"
@@ -101,6 +103,31 @@ void BM_LoadStockTrack(benchmark::State& state)
     state.counters["ratio_to_floor"] = load / floor;
 }
 BENCHMARK(BM_LoadStockTrack)->Unit(benchmark::kMillisecond);
+
+// The loader's error pass over the stock heights alone (every level's
+// deviations and radii, the same pass the load runs), wall time; the
+// process's CPU time with its helper threads is the counter cpu_ms.
+void BM_StockErrorPass(benchmark::State& state)
+{
+    static bool gl_ready = open_small_gl_window("Velmoor terrain benchmark");
+    if (!gl_ready) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    folder();
+    load_terrain(&bench_terrain, folder().path.c_str());
+    timespec start, end;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    for (auto _ : state) {
+        bench_terrain.lod_work.completed = 0;
+        compute_lod_errors(&bench_terrain, lod_unlimited_budget);
+    }
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    state.counters["cpu_ms"] = ((double)(end.tv_sec - start.tv_sec) * 1e3 + (double)(end.tv_nsec - start.tv_nsec) * 1e-6) /
+                               (double)state.iterations();
+    free_terrain(&bench_terrain);
+}
+BENCHMARK(BM_StockErrorPass)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

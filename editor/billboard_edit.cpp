@@ -8,7 +8,6 @@
 #include "editor/editor_view.h"
 #include "frontend/widgets.h"
 #include "race/billboards.h"
-#include "render/texture_registry.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -56,7 +55,9 @@ void paint_billboard_copy(float x, float z)
     if (!valid(editor.selected_billboard)) return;
     mark_changed();
     const billboard from = *billboard_at(editor.selected_billboard);
-    const char* name = from.texture ? get_texture_name(from.texture) : nullptr;
+    // The name as the selected one was made: a copy of a billboard whose
+    // picture did not load keeps it too.
+    const char* name = billboard_texture_name(editor.selected_billboard);
     const int32_t made = create_billboard(x, from.height_above_terrain, z, from.size, from.aspect, name);
     if (made < 0) return;
     editor.painted_billboard = made;

@@ -61,10 +61,11 @@ void draw_gate(const timing_gate& g, int selected)
 void draw_gate_markers()
 {
     begin_marks();
-    for (int32_t i = 0; i < laps.gate_count; i++) draw_gate(timing_gates[i], i == editor.selected_gate);
+    for (int32_t i = 0; i < track_course.laps.gate_count; i++)
+        draw_gate(track_course.timing_gates[i], i == editor.selected_gate);
     // The numbers lie on the ground, reading upward on the screen.
-    for (int32_t i = 0; i < laps.gate_count; i++) {
-        const timing_gate& g = timing_gates[i];
+    for (int32_t i = 0; i < track_course.laps.gate_count; i++) {
+        const timing_gate& g = track_course.timing_gates[i];
         char text[16];
         snprintf(text, sizeof text, "%d", (int)i);
         qzglPushMatrix();

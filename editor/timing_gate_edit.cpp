@@ -13,12 +13,12 @@ namespace {
 
 int32_t lap_entry_count()
 {
-    return laps.first_length + laps.normal_length;
+    return track_course.laps.first_length + track_course.laps.normal_length;
 }
 
 int selected_gate_valid()
 {
-    return editor.selected_gate >= 0 && editor.selected_gate < laps.gate_count;
+    return editor.selected_gate >= 0 && editor.selected_gate < track_course.laps.gate_count;
 }
 
 void handle_of(const timing_gate& g, float* hx, float* hz)
@@ -44,8 +44,8 @@ void timing_gate_press()
     float px, pz;
     cursor_point(&px, &pz);
     const float r = pick_radius();
-    for (int32_t i = 0; i < laps.gate_count; i++) {
-        const timing_gate& g = timing_gates[i];
+    for (int32_t i = 0; i < track_course.laps.gate_count; i++) {
+        const timing_gate& g = track_course.timing_gates[i];
         float hx, hz;
         handle_of(g, &hx, &hz);
         if (std::hypot(px - g.position[0], pz - g.position[2]) <= r) {
@@ -59,8 +59,8 @@ void timing_gate_press()
             return;
         }
     }
-    for (int32_t i = 0; i < laps.gate_count; i++) {
-        const timing_gate& g = timing_gates[i];
+    for (int32_t i = 0; i < track_course.laps.gate_count; i++) {
+        const timing_gate& g = track_course.timing_gates[i];
         const float dx = px - g.position[0], dz = pz - g.position[2];
         if (std::hypot(dx, dz) <= g.radius && dx * g.direction[0] + dz * g.direction[2] > 0) {
             editor.selected_gate = i;
@@ -77,7 +77,7 @@ void timing_gate_held()
     if (!editor.ground || editor.ground->edit_lock || !selected_gate_valid()) return;
     float px, pz;
     cursor_point(&px, &pz);
-    timing_gate& g = timing_gates[editor.selected_gate];
+    timing_gate& g = track_course.timing_gates[editor.selected_gate];
     if (editor.drag_target == 1) {
         g.position[0] = px;
         g.position[1] = 0;
@@ -104,8 +104,8 @@ void set_switch_point(int32_t set)
     mark_changed();
     const int32_t plain = editor.selected_gate, marked = plain + UNTIMED_GATE_MARK;
     for (int32_t i = 0; i < n; i++) {
-        if (set && laps.entries[i] == marked) laps.entries[i] = plain;
-        if (!set && laps.entries[i] == plain) laps.entries[i] = marked;
+        if (set && track_course.laps.entries[i] == marked) track_course.laps.entries[i] = plain;
+        if (!set && track_course.laps.entries[i] == plain) track_course.laps.entries[i] = marked;
     }
 }
 
@@ -115,8 +115,8 @@ const char* switch_point_label()
     if (n <= 0) return "Gate not referenced";
     int32_t plain = 0, marked = 0;
     for (int32_t i = 0; i < n; i++) {
-        if (laps.entries[i] == editor.selected_gate) plain++;
-        if (laps.entries[i] == editor.selected_gate + UNTIMED_GATE_MARK) marked++;
+        if (track_course.laps.entries[i] == editor.selected_gate) plain++;
+        if (track_course.laps.entries[i] == editor.selected_gate + UNTIMED_GATE_MARK) marked++;
     }
     if (plain >= 1 && marked >= 1) return "Switch Point: Mixed";
     if (marked >= 1) return "Switch Point: No";

@@ -67,8 +67,8 @@ void write_lap_list(vfs_file* stream, const int32_t* entries, int32_t count)
 
 void write_timing_gates_stream(vfs_file* stream)
 {
-    const int32_t gates = laps.gate_count;
-    const int32_t entries = laps.first_length + laps.normal_length;
+    const int32_t gates = track_course.laps.gate_count;
+    const int32_t entries = track_course.laps.first_length + track_course.laps.normal_length;
     if (gates > 254 || entries > 254) vfs_printf(stream, "version2\n");
     if (race_status.start_gate_count > 0) {
         vfs_printf(stream, "startinggate:\n");
@@ -92,18 +92,18 @@ void write_timing_gates_stream(vfs_file* stream)
     if (gates > 0) {
         vfs_printf(stream, "checkpoints:\n");
         for (int32_t i = 0; i < gates; i++) {
-            const timing_gate& g = timing_gates[i];
+            const timing_gate& g = track_course.timing_gates[i];
             vfs_printf(stream, "%f [%f %f %f] [%f %f %f]\n", g.radius, g.position[0], g.position[1], g.position[2],
                        g.direction[0], g.direction[1], g.direction[2]);
         }
     }
-    if (laps.first_length > 0) {
+    if (track_course.laps.first_length > 0) {
         vfs_printf(stream, "firstlap:\n");
-        write_lap_list(stream, laps.entries, laps.first_length);
+        write_lap_list(stream, track_course.laps.entries, track_course.laps.first_length);
     }
-    if (laps.normal_length > 0) {
+    if (track_course.laps.normal_length > 0) {
         vfs_printf(stream, "normallap:\n");
-        write_lap_list(stream, laps.entries + laps.first_length, laps.normal_length);
+        write_lap_list(stream, track_course.laps.entries + track_course.laps.first_length, track_course.laps.normal_length);
     }
 }
 

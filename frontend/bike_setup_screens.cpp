@@ -6,6 +6,7 @@
 
 #include "bike/bike_info.h"
 #include "bike/race_shared.h"
+#include "core/console.h"
 #include "frontend/list_chooser.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
@@ -24,8 +25,6 @@ namespace {
 const float row_step = 1.0f + 3.0f * item_border;
 const float wide_width = 41.997f;
 const float column_width = 20.333f;
-// The reliable sub-message that carries the rider identity.
-const int32_t rider_identity_message = 3;
 
 int is_key(uint32_t key, uint32_t code)
 {
@@ -156,14 +155,17 @@ void apply_setup_to_local_rider()
     apply_setup_if_stopped(race.riders[slot]);
 }
 
+// Online, the network client's own step sends the identity text (it waits
+// for the same screens to close); offline the player is told it went nowhere.
 void report_identity_change()
 {
     if (!identity_changed || menu_screen == screen_bike_setup || menu_screen == screen_list_chooser)
         return;
-    char text[1024];
-    rider_identity_text(text, sizeof text);
-    net_hooks.queue_reliable(rider_identity_message, text, (int32_t)strlen(text));
     identity_changed = 0;
+    if (net_hooks.connected())
+        net_hooks.mark_setup_changed();
+    else
+        console_print("Not connected to server");
 }
 
 void draw_bike_setup()

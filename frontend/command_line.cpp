@@ -244,9 +244,11 @@ const option_entry options[] = {
          u.out->erode_amount = (int32_t)std::floor(clampf(f, 0.0f, 100.0f) * 1024.0f);
          return 0;
      }},
-    {"--detail", "X", "terrain detail", [](option_use& u) {
+    {"--detail", "X", "terrain detail tolerance, above 0", [](option_use& u) {
          float f;
-         if (!read_float(u.value, &f)) return bad_arg(u);
+         // The ground's error radii are divided by it: 0 or less would make
+         // them infinite, not a number or negative.
+         if (!read_float(u.value, &f) || !std::isfinite(f) || f <= 0.0f) return bad_arg(u);
          u.o->terrain_detail = f;
          return 0;
      }},

@@ -83,8 +83,8 @@ void save_track_info(const char*)
     const char* title = track_list_has_folder(track_folder) ? track_list_title(track_folder) : nullptr;
     vfs_printf(save.stream, "dir=%s\n", track_folder);
     vfs_printf(save.stream, "longname=%s\n", title ? title : track_folder);
-    vfs_printf(save.stream, "firstlap=%d\n", laps.first_length);
-    vfs_printf(save.stream, "normallap=%d\n", laps.normal_length);
+    vfs_printf(save.stream, "firstlap=%d\n", track_course.laps.first_length);
+    vfs_printf(save.stream, "normallap=%d\n", track_course.laps.normal_length);
     vfs_printf(save.stream, "gatecount=%d\n", race_status.start_gate_count);
     vfs_printf(save.stream, "hash=");
     for (int i = 0; i < 20; i++)

@@ -14,7 +14,7 @@ namespace {
 
 lens_flare* flare_at(int32_t index)
 {
-    return (lens_flare*)flare_list.items + index;
+    return (lens_flare*)track_sky.flare_list.items + index;
 }
 
 // Whether the frame shows the flare's source at its screen point: a bright,
@@ -107,7 +107,7 @@ float flare_edge_fade(float sx, float sy, float hx, float hy)
 void draw_lens_flares(const float position[3], const float orientation[9], int32_t width, int32_t height)
 {
     const float hx = overlay_half_width, hy = overlay_half_height;
-    for (int32_t i = 0; i < flare_list.count; i++) {
+    for (int32_t i = 0; i < track_sky.flare_list.count; i++) {
         lens_flare* flare = flare_at(i);
         flare->visibility = 0;
         float eye_z;
@@ -119,7 +119,7 @@ void draw_lens_flares(const float position[3], const float orientation[9], int32
     }
     qzglEnable(GL_BLEND);
     qzglBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    for (int32_t i = 0; i < flare_list.count; i++)
+    for (int32_t i = 0; i < track_sky.flare_list.count; i++)
         if (flare_at(i)->visibility != 0)
             draw_elements(flare_at(i));
 }

@@ -6,7 +6,8 @@
 #include "frontend/main_loop.h"
 #include "frontend/menus.h"
 
-list_chooser_state list_chooser = {nullptr, screen_none, nullptr, 0, pick_option, {}};
+static const list_chooser_state never_opened = {nullptr, screen_none, nullptr, 0, pick_option, {}};
+list_chooser_state list_chooser = never_opened;
 menu_button chooser_cancel_button = {"Cancel", {-1, -1, -1, -1}};
 menu_button chooser_prev_page_button = {"Prev Page", {-1, -1, -1, -1}};
 menu_button chooser_next_page_button = {"Next Page", {-1, -1, -1, -1}};
@@ -22,6 +23,11 @@ int32_t list_count()
 }
 
 } // namespace
+
+void reset_list_chooser()
+{
+    list_chooser = never_opened;
+}
 
 void pick_option(int32_t index)
 {

@@ -21,6 +21,8 @@ extern menu_button chooser_cancel_button, chooser_prev_page_button, chooser_next
 // Opens screen 2 over the options of `choice`, from the screen open now, on
 // page 0 with Cancel selected.
 void open_list_chooser(const char* title, menu_choice* choice, void (*callback)(int32_t index));
+// Never opened: no list, no return screen (at program start).
+void reset_list_chooser();
 // The usual callback: the index becomes the list's selected option.
 void pick_option(int32_t index);
 // Puts the labels of page `page` (clamped to the list's pages) in the rows.

@@ -27,8 +27,12 @@ int32_t menu_item;
 
 namespace {
 
-const char* notice_text;
-int32_t notice_screen = screen_none;
+// The notice line and the screen it was shown on.
+struct menu_notice_record {
+    const char* text;
+    int32_t screen;
+};
+menu_notice_record menu_notice = {nullptr, screen_none};
 
 const float menu_height = 32.0f;
 const float row_step = 1.0f + 3.0f * item_border;
@@ -241,20 +245,20 @@ int32_t move_menu_item(uint32_t key, int32_t count)
 
 void show_menu_notice(const char* text)
 {
-    notice_text = text;
-    notice_screen = menu_screen;
+    menu_notice = {text, menu_screen};
 }
 
 const char* menu_notice_text()
 {
-    return notice_screen == menu_screen ? notice_text : nullptr;
+    return menu_notice.screen == menu_screen ? menu_notice.text : nullptr;
 }
 
 void reset_menus()
 {
     menu_item = 0;
-    notice_text = nullptr;
-    notice_screen = screen_none;
+    menu_notice = {nullptr, screen_none};
+    reset_list_chooser();
+    reset_console_screen();
 }
 
 void draw_menu_background()

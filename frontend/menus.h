@@ -75,7 +75,8 @@ void draw_start_button(menu_button* button, int selected, const menu_pen* pen, c
 // could not do (such as starting something the game cannot run yet).
 void show_menu_notice(const char* text);
 const char* menu_notice_text();
-// No notice and the first item selected, as a program run starts.
+// No notice, the first item selected, the list chooser never opened and the
+// console's history and scroll-back empty, as a program run starts.
 void reset_menus();
 
 // The rows of a page of a long list: 20 rows, row k showing entry

@@ -52,9 +52,10 @@ void offline_fake_link(double, int32_t)
 {
 }
 
-void offline_queue(int32_t, const void*, int32_t)
+int offline_queue(int32_t, const void*, int32_t)
 {
     console_print("Not connected to server");
+    return 0;
 }
 
 void offline_password(const char*)

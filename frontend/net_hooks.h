@@ -56,9 +56,9 @@ struct net_hook_table {
     void (*slot_description)(int32_t slot, const char** number, const char** bike, const char** name);
     // The simulated bad link: lag in seconds, loss in percent.
     void (*set_fake_link)(double lag_seconds, int32_t loss_percent);
-    // Queues one reliable message of the sub-kind; offline it prints "Not
-    // connected to server" and sends nothing.
-    void (*queue_reliable)(int32_t sub_kind, const void* data, int32_t length);
+    // Queues one reliable message of the sub-kind: 1 when queued; offline
+    // it prints "Not connected to server", sends nothing and gives 0.
+    int (*queue_reliable)(int32_t sub_kind, const void* data, int32_t length);
     // The password the proof is made from (NULL or "" for none); the text
     // must outlive the connection. It is never shown or logged.
     void (*set_password)(const char* password);

@@ -266,16 +266,16 @@ void build_menu_lists(const char* const* names)
     free_series_list();
     const int32_t series_files = count_names_ending(names, ".series");
     if (series_files > 0)
-        series_list = (points_series*)checked_malloc(sizeof(points_series) * (uint64_t)series_files);
+        series_book.series_list = (points_series*)checked_malloc(sizeof(points_series) * (uint64_t)series_files);
     for (int32_t i = 0; series_files > 0 && names && names[i]; i++)
-        if (string_ends_with(names[i], ".series") && series_count < series_files) {
+        if (string_ends_with(names[i], ".series") && series_book.series_count < series_files) {
             char name[1100];
             snprintf(name, sizeof name, "@%.1000s", names[i]);
-            series_count += read_points_series(&series_list[series_count], name);
+            series_book.series_count += read_points_series(&series_book.series_list[series_book.series_count], name);
         }
-    if (series_count == 0) {
-        checked_free(series_list);
-        series_list = nullptr;
+    if (series_book.series_count == 0) {
+        checked_free(series_book.series_list);
+        series_book.series_list = nullptr;
     }
     reset_series_choice();
 }

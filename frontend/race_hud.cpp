@@ -94,7 +94,9 @@ int draw_results_table(int32_t viewed)
         draw_text_right_shadowed(c, c, c, 1, 1.5f, text);
         snprintf(text, sizeof text, "%3s", rider ? rider_get_number(rider) : "");
         draw_text_right_shadowed(c, c, c, 1, 4.0f, text);
-        snprintf(text, sizeof text, "L%d", laps_of_position(table[r].gates_passed, laps.first_length, laps.normal_length));
+        snprintf(text, sizeof text, "L%d",
+                 laps_of_position(table[r].gates_passed, track_course.laps.first_length,
+                                  track_course.laps.normal_length));
         draw_text_right_shadowed(c, c, c, 1, 6.25f, text);
         snprintf(text, sizeof text, "%7.3f", results_gap_tics(table, count, r) * dt);
         draw_text_right_shadowed(c, c, c, 1, 11.0f, text);
@@ -121,7 +123,8 @@ int draw_results_table(int32_t viewed)
             const int32_t last = rider_gate_time(rider, rider_gates_passed(rider) - 1);
             if (last < 0 || table[r].tic <= last)
                 continue;
-            const int32_t row_laps = laps_of_position(table[r].gates_passed, laps.first_length, laps.normal_length);
+            const int32_t row_laps = laps_of_position(table[r].gates_passed, track_course.laps.first_length,
+                                                      track_course.laps.normal_length);
             if (format_penalty_line(text, sizeof text, rider_get_number(rider), rider_laps_completed(rider), row_laps,
                                     table[r].tic - last, dt)) {
                 draw_text_shadowed(1, 0, 0, 1, text);

@@ -65,7 +65,9 @@ void draw_lap_box(const standings_entry* leader, float width)
 {
     begin_text_layout(40.0f);
     qzglTranslatef(width - 5.0f, -1.25f, 0.0f);
-    const int32_t leader_laps = leader ? laps_of_position(leader->gates_passed, laps.first_length, laps.normal_length) : 0;
+    const int32_t leader_laps =
+        leader ? laps_of_position(leader->gates_passed, track_course.laps.first_length, track_course.laps.normal_length)
+               : 0;
     const lap_box_kind kind = lap_box_for(leader_laps, race_status.finishing_lap);
     if (kind == lap_box_chequered) {
         draw_filled_rect(1, 1, 1, 1, 0.0f, 1.0f, 5.0f, 0.0f);

@@ -88,7 +88,7 @@ void mark_downed_riders()
         const int32_t passed = std::max(slot->gates_passed, 0);
         // Past the first lap of a course without a normal lap there is no
         // next gate.
-        if (passed >= laps.first_length && laps.normal_length == 0)
+        if (passed >= track_course.laps.first_length && track_course.laps.normal_length == 0)
             continue;
         const int32_t gate = gate_of_position(passed);
         if (gate >= 0 && gate < MAX_TIMING_GATES)
@@ -136,7 +136,7 @@ double start_flagger_walk(double t, double s, double walk)
 
 int32_t finish_flagger_pose(int32_t passed)
 {
-    const int32_t first = laps.first_length, normal = laps.normal_length;
+    const int32_t first = track_course.laps.first_length, normal = track_course.laps.normal_length;
     const int32_t lap = normal == 0 || passed + 1 < first ? 0 : (passed + 1 - first) / normal + 1;
     const int32_t ends_lap = lap == 0 ? 0 : first + (lap - 1) * normal - 1;
     int32_t finishing = race_status.finishing_lap;
@@ -153,7 +153,7 @@ int32_t finish_flagger_pose(int32_t passed)
 
 void animate_flaggers()
 {
-    if (laps.first_length + laps.normal_length == 0)
+    if (track_course.laps.first_length + track_course.laps.normal_length == 0)
         return;
     walk_start_flagger();
     wave_finish_flagger();

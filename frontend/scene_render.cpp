@@ -51,11 +51,11 @@ struct sky_face {
 // Faces of a cube of half-size 1 around the eye (no floor: the ground
 // covers it), each wound to face inward.
 const sky_face sky_faces[5] = {
-    {&sky_n, {{-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}}},
-    {&sky_e, {{1, 1, -1}, {1, -1, -1}, {1, -1, 1}, {1, 1, 1}}},
-    {&sky_s, {{1, 1, 1}, {1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}}},
-    {&sky_w, {{-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}}},
-    {&sky_u, {{-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}}},
+    {&track_sky.sky_n, {{-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}}},
+    {&track_sky.sky_e, {{1, 1, -1}, {1, -1, -1}, {1, -1, 1}, {1, 1, 1}}},
+    {&track_sky.sky_s, {{1, 1, 1}, {1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}}},
+    {&track_sky.sky_w, {{-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}}},
+    {&track_sky.sky_u, {{-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}}},
 };
 // Just inside the texture edges, so a seam never picks up the far edge
 // of a repeating sky picture.
@@ -84,6 +84,31 @@ void draw_sky_box()
         qzglEnd();
     }
     qzglPopMatrix();
+}
+
+void load_view_rotation(const float* orientation);
+
+// The sky box where the opaque ground left the view empty: drawn at the far
+// depth with the depth test on, so ground pixels are not shaded twice. Until
+// then only the opaque ground has drawn (nothing blended), and the sky has
+// no fog, so the picture is the one of drawing the sky first. The view's
+// matrix is made again the same way afterwards.
+void draw_sky_behind(const float* position, const float* orientation)
+{
+    qzglUseProgram(slot_unlit);
+    if (fog_density > 0)
+        qzglSetFogDensity(0);
+    qzglDepthMask(GL_FALSE);
+    qzglDisable(GL_BLEND);
+    qzglDepthRange(1, 1);
+    load_view_rotation(orientation);
+    draw_sky_box();
+    qzglDepthRange(0, 1);
+    qzglDepthMask(GL_TRUE);
+    load_view_rotation(orientation);
+    qzglTranslatef(-position[0], -position[1], -position[2]);
+    if (fog_density > 0)
+        qzglSetFogDensity(fog_density);
 }
 
 // The orientation (row by row) as the column-major matrix of its transpose:
@@ -226,18 +251,14 @@ void render_scene(const float* position, const float* orientation, float fov, in
         // terrain's edge nothing else draws below the horizon, and an earlier
         // frame (the first-person view's handlebars) would show through. The
         // haze, or a plain grey without it, stands in for the far ground.
-        const float* far_ground = fog_density > 0 ? fog_colour : void_grey;
+        const float* far_ground = track_sky.fog_density > 0 ? track_sky.fog_colour : void_grey;
         qzglClearColor(far_ground[0], far_ground[1], far_ground[2], 0);
         qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        qzglDepthMask(GL_FALSE);
-        qzglDisable(GL_BLEND);
-        draw_sky_box();
-        qzglDepthMask(GL_TRUE);
     }
 
-    if (fog_density > 0) {
+    if (track_sky.fog_density > 0) {
         qzglUseProgram(slot_unlit);
-        qzglSetFogDensity(fog_density);
+        qzglSetFogDensity(track_sky.fog_density);
     }
 
     qzglTranslatef(-position[0], -position[1], -position[2]);
@@ -245,6 +266,8 @@ void render_scene(const float* position, const float* orientation, float fov, in
     qzglDepthFunc(GL_LEQUAL);
     if (has_ground)
         terrain_draw(ground);
+    if (!program_options.plain_look)
+        draw_sky_behind(position, orientation);
     report_stutter("drawterrain");
 
     float fade[RIDER_SLOTS];
@@ -269,7 +292,7 @@ void render_scene(const float* position, const float* orientation, float fov, in
     qzglUseProgram(slot_unlit);
     if (program_options.debug_level >= 2)
         draw_robot_lines(position);
-    if (fog_density > 0)
+    if (track_sky.fog_density > 0)
         qzglSetFogDensity(0);
 
     draw_position_log_labels(position, orientation);
@@ -277,7 +300,7 @@ void render_scene(const float* position, const float* orientation, float fov, in
     qzglMatrixMode(GL_MODELVIEW);
     qzglLoadIdentity();
     qzglDepthFunc(GL_ALWAYS);
-    if (flare_list.count > 0 && lens_flare_choice.index == option_yes) {
+    if (track_sky.flare_list.count > 0 && lens_flare_choice.index == option_yes) {
         qzglUseProgram(slot_unlit);
         draw_lens_flares(position, orientation, client_width, client_height);
         qzglBindTexture(GL_TEXTURE_2D, 0);

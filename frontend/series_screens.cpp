@@ -26,9 +26,9 @@ const int32_t columns_per_block = 8;
 
 points_series* shown_series()
 {
-    if (selected_series < 0 || selected_series >= series_count || !series_list)
+    if (series_book.selected_series < 0 || series_book.selected_series >= series_book.series_count || !series_book.series_list)
         return nullptr;
-    return &series_list[selected_series];
+    return &series_book.series_list[series_book.selected_series];
 }
 
 int32_t clamp_place(int32_t place)
@@ -49,7 +49,7 @@ int prev_shown()
 
 int next_shown()
 {
-    return (series_count - 1) / 20 != series_page;
+    return (series_book.series_count - 1) / 20 != series_page;
 }
 
 int series_item_shown(int32_t item)
@@ -60,7 +60,7 @@ int series_item_shown(int32_t item)
         return prev_shown();
     if (item == next_item)
         return next_shown();
-    return item - first_row_item < present_list_rows(series_count, series_page);
+    return item - first_row_item < present_list_rows(series_book.series_count, series_page);
 }
 
 // Hidden buttons and rows past the end are skipped; past the bottom the
@@ -85,14 +85,14 @@ int32_t move_over_series(int32_t item, int32_t step)
 void start_series_event(int enter)
 {
     points_series* s = shown_series();
-    if (!s || (enter && selected_series == entered_series) || s->events_run >= s->event_count)
+    if (!s || (enter && series_book.selected_series == series_book.entered_series) || s->events_run >= s->event_count)
         return;
     if (!may_leave_edited_track(s->events[s->events_run].track))
         return;
     close_menus();
     if (start_next_series_event() && enter) {
-        entered_series = selected_series;
-        entered_series_events_run = s->events_run;
+        series_book.entered_series = series_book.selected_series;
+        series_book.entered_series_events_run = s->events_run;
     }
 }
 
@@ -237,11 +237,11 @@ void series_block_order(const points_series* series, const int32_t* scoring, int
 
 void fill_series_page(int32_t page)
 {
-    series_page = std::clamp(page, 0, last_list_page(series_count));
+    series_page = std::clamp(page, 0, last_list_page(series_book.series_count));
     for (int32_t k = 0; k < 20; k++) {
         const int32_t i = series_page * 20 + k;
         menu_button& row = series_page_rows[k];
-        row.label = i < series_count && series_list ? series_list[i].name : nullptr;
+        row.label = i < series_book.series_count && series_book.series_list ? series_book.series_list[i].name : nullptr;
         if (!row.label)
             clear_hit_rect(&row.rect);
     }
@@ -249,9 +249,9 @@ void fill_series_page(int32_t page)
 
 void reset_series_choice()
 {
-    selected_series = 0;
-    entered_series = -1;
-    entered_series_events_run = -1;
+    series_book.selected_series = 0;
+    series_book.entered_series = -1;
+    series_book.entered_series_events_run = -1;
     fill_series_page(0);
 }
 
@@ -279,7 +279,7 @@ void draw_points_series_screen()
         draw_menu_item(&series_next_page_button, menu_item == next_item, &pen, &scale, wide_width, 0.5f);
     else
         clear_hit_rect(&series_next_page_button.rect);
-    if (!menu_notice_text() && series_count == 0)
+    if (!menu_notice_text() && series_book.series_count == 0)
         show_menu_notice("No points series are installed");
     end_standard_frame(&pen, &scale);
 }
@@ -304,8 +304,8 @@ void points_series_key(uint32_t key)
     } else {
         const int32_t row = menu_item - first_row_item;
         const int32_t i = series_page * 20 + row;
-        if (i < series_count && menu_key_activates(&series_page_rows[row], key)) {
-            selected_series = i;
+        if (i < series_book.series_count && menu_key_activates(&series_page_rows[row], key)) {
+            series_book.selected_series = i;
             open_menu_screen(screen_series_standings);
         }
     }
@@ -370,7 +370,7 @@ void series_standings_key(uint32_t key)
         break;
     default:
         if (menu_key_activates(&reset_points_button, key) && shown_series())
-            shown_series()->events_run = 0;
+            reset_series_points(shown_series());
         break;
     }
 }

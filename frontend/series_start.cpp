@@ -11,9 +11,9 @@
 
 int start_next_series_event()
 {
-    if (selected_series < 0 || selected_series >= series_count || !series_list)
+    if (series_book.selected_series < 0 || series_book.selected_series >= series_book.series_count || !series_book.series_list)
         return 0;
-    const points_series& series = series_list[selected_series];
+    const points_series& series = series_book.series_list[series_book.selected_series];
     int32_t grid[series_table_entries];
     if (!series_next_grid(&series, grid))
         return 0;
@@ -25,7 +25,7 @@ int start_next_series_event()
         net_hooks.send_disconnect();
     net_hooks.reset();
     hand_settings_to_track_loader();
-    chosen_track = event.track;
+    track_list.chosen_track = event.track;
     reset_and_load_track(grid, 0, record_demo_choice.index, series_event_race_tics(&event, tic_seconds), event.laps,
                          series.skill);
     return 1;

@@ -31,8 +31,8 @@ void lapping_bar(const rider_slot* rider, int32_t row)
     }
     char text[1024];
     format_lapping_riders(text, sizeof text, ahead, count, standings[row].gates_passed, standings[row].tic,
-                          (const int32_t*)rider->gate_tics.items, rider->gate_tics.count, laps.first_length,
-                          laps.normal_length, race.tic_length);
+                          (const int32_t*)rider->gate_tics.items, rider->gate_tics.count, track_course.laps.first_length,
+                          track_course.laps.normal_length, race.tic_length);
     if (!text[0])
         return;
     const float hx = overlay_half_width, hy = overlay_half_height, s = hy / 15.0f;

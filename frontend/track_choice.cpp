@@ -34,7 +34,7 @@ int select_start_track(const char* folder, const char* configured_title)
 
 void hand_settings_to_track_loader()
 {
-    chosen_track = track_choice.index;
+    track_list.chosen_track = track_choice.index;
     statue_model_detail = (int32_t)model_detail_slider.value;
     demo_backup_count = demo_backups;
     hand_player_to_race_grid();

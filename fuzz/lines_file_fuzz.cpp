@@ -16,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1u << 16)
         return 0;
-    laps = lap_table{};
-    laps.gate_count = 3;
+    track_course.laps = lap_table{};
+    track_course.laps.gate_count = 3;
     for (int i = 0; i < 6; i++)
-        laps.entries[i] = i % 3;
-    laps.first_length = laps.normal_length = 3;
-    laps.first_segments = laps.normal_segments = 3;
+        track_course.laps.entries[i] = i % 3;
+    track_course.laps.first_length = track_course.laps.normal_length = 3;
+    track_course.laps.first_segments = track_course.laps.normal_segments = 3;
     prepare_line_library(3, 3);
     FILE* file = size ? fmemopen((void*)data, size, "rb") : nullptr;
     vfs_file* stream = (vfs_file*)checked_malloc(sizeof(vfs_file));

@@ -18,6 +18,7 @@
 
 #include "frontend/main_loop.h"
 #include "frontend/stock_shape_check.h"
+#include "fuzz/net_peer.h"
 #include "net/connection.h"
 #include "net/datagram_intake.h"
 #include "net/net_client.h"
@@ -34,27 +35,12 @@ static char* fuzz_titles[1] = {fuzz_title};
 
 static void set_up()
 {
-    sink = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (sink < 0 || bind(sink, (sockaddr*)&a, sizeof a) < 0)
-        abort();
-    socklen_t length = sizeof a;
-    getsockname(sink, (sockaddr*)&a, &length);
-    snprintf(sink_text, sizeof sink_text, "127.0.0.1:%d", ntohs(a.sin_port));
+    sink = open_loopback_peer(sink_text, sizeof sink_text);
     net_install();
     stock_shapes_match = 1;
     track_list.folders = fuzz_folders;
     track_list.titles = fuzz_titles;
     track_list.count = 1;
-}
-
-static void drain()
-{
-    unsigned char buffer[2048];
-    while (recv(sink, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) {
-    }
 }
 
 static void check_record()
@@ -109,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         running_time += 1.0 / 128;
         net_tic();
         check_record();
-        drain();
+        drain_socket(sink);
     }
     net_reset();
-    drain();
+    drain_socket(sink);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "frontend/main_loop.h"
+#include "fuzz/net_peer.h"
 #include "net/datagram_intake.h"
 #include "net/net_client.h"
 #include "net/reliable_channel.h"
@@ -26,17 +27,6 @@ static int server_socket = -1, stranger_socket = -1;
 static sockaddr_in client_address;
 static uint32_t delivered_count;
 static int stranger_marker_seen;
-
-static int open_bound()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (s < 0 || bind(s, (sockaddr*)&a, sizeof a) < 0)
-        abort();
-    return s;
-}
 
 static void check_room(unsigned char* data, int32_t length)
 {
@@ -65,22 +55,14 @@ static void on_message(unsigned char* data, int32_t length)
 
 static void set_up()
 {
-    server_socket = open_bound();
-    stranger_socket = open_bound();
-    net_client.socket = net_open_udp_socket();
-    sockaddr_in a;
-    socklen_t length = sizeof a;
-    getsockname(server_socket, (sockaddr*)&a, &length);
     char text[64];
-    snprintf(text, sizeof text, "127.0.0.1:%d", ntohs(a.sin_port));
-    if (net_client.socket < 0 || !net_resolve_address(&net_client.server, text, net_default_port))
-        abort();
+    server_socket = open_loopback_peer(text, sizeof text);
+    stranger_socket = open_loopback_peer();
+    open_client_toward(text);
     net_send_to(net_client.socket, "", 1, &net_client.server);
-    length = sizeof client_address;
+    socklen_t length = sizeof client_address;
     getsockname(net_client.socket, (sockaddr*)&client_address, &length);
-    unsigned char drain[2048];
-    while (recv(server_socket, drain, sizeof drain, MSG_DONTWAIT) >= 0) {
-    }
+    drain_socket(server_socket);
     net_client.own_slot = 3;
     net_client.cookie = 77;
     for (int k = 0; k <= net_highest_kind; k++)
@@ -131,11 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
 
     // What a long datagram left unread, and the client's acknowledgements.
-    unsigned char drain[2048];
-    while (recv(net_client.socket, drain, sizeof drain, MSG_DONTWAIT) >= 0) {
-    }
-    while (recv(server_socket, drain, sizeof drain, MSG_DONTWAIT) >= 0) {
-    }
+    drain_socket(net_client.socket);
+    drain_socket(server_socket);
     net_link.pending = 0;
     net_reset_reliable();
     return 0;

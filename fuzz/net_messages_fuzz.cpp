@@ -27,6 +27,7 @@
 #include "bike/rider_slot.h"
 #include "core/array.h"
 #include "frontend/main_loop.h"
+#include "fuzz/net_peer.h"
 #include "net/net_client.h"
 #include "net/reliable_channel.h"
 #include "net/server_messages.h"
@@ -39,15 +40,7 @@ static char sink_text[64];
 
 static void set_up()
 {
-    sink = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (sink < 0 || bind(sink, (sockaddr*)&a, sizeof a) < 0)
-        abort();
-    socklen_t length = sizeof a;
-    getsockname(sink, (sockaddr*)&a, &length);
-    snprintf(sink_text, sizeof sink_text, "127.0.0.1:%d", ntohs(a.sin_port));
+    sink = open_loopback_peer(sink_text, sizeof sink_text);
     reset_race_shared();
     init_rider_slots();
     for (int s = 1; s <= 3; s++) {
@@ -80,11 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (sink < 0)
         set_up();
     running_time = 10.0;
-    if (data[0] & 1) {
-        net_client.socket = net_open_udp_socket();
-        if (net_client.socket < 0 || !net_resolve_address(&net_client.server, sink_text, net_default_port))
-            abort();
-    }
+    if (data[0] & 1)
+        open_client_toward(sink_text);
     net_client.own_slot = 2;
     net_client.race_id = (data[0] >> 1) & 7;
     for (int s = 1; s <= 3; s++) {
@@ -130,8 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     net_client.socket = -1;
     net_client.redirect_host[0] = 0;
     net_client.redirect_due = 0.0;
-    unsigned char buffer[2048];
-    while (recv(sink, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) {
-    }
+    drain_socket(sink);
     return 0;
 }

@@ -355,6 +355,15 @@ void net_tic()
     }
 }
 
+void net_forget_race_progress()
+{
+    net_client.grid_position = net_no_slot;
+    net_client.last_listed_slot = net_no_slot;
+    net_client.highest_server_tic = 0;
+    net_client.estimated_server_tic = 0;
+    net_client.last_gate_count = 0;
+}
+
 void net_reset()
 {
     if (net_client.socket != -1)
@@ -365,7 +374,6 @@ void net_reset()
     net_client.send_timer = 0.0;
     net_client.state_since = running_time;
     net_client.own_slot = net_no_slot;
-    net_client.grid_position = net_no_slot;
     net_client.cookie = 0;
     net_client.race_id = 0;
     net_client.race_length = 0;
@@ -374,10 +382,7 @@ void net_reset()
     memset(net_client.server_grid, 0, sizeof net_client.server_grid);
     clear_slot_descriptions();
     net_client.track_name = nullptr;
-    net_client.last_listed_slot = net_no_slot;
-    net_client.highest_server_tic = 0;
-    net_client.estimated_server_tic = 0;
-    net_client.last_gate_count = 0;
+    net_forget_race_progress();
     net_client.setup_changed = 0;
     net_reset_reliable();
     net_reset_server_messages();

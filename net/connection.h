@@ -94,6 +94,9 @@ uint32_t net_password_proof(const char* password, int32_t cookie);
 // Enters a state; the send timer goes to 0 so that the state's datagram
 // follows on the next step.
 void net_enter_state(int32_t state);
+// A new race, or none: the own grid position and the last listed slot go
+// back to 160, the server's clock as known and the gate count sent to 0.
+void net_forget_race_progress();
 // "%d laps", "%d minutes" or "%d minutes + %d laps" for a race of
 // `race_tics` tics (0 or less: over laps) and `laps` laps.
 void net_race_description(int32_t race_tics, int32_t laps, char* out, int32_t size);

@@ -7,6 +7,7 @@
 #include "core/vfs.h"
 #include "frontend/main_loop.h"
 #include "net/net_client.h"
+#include "net/reliable_channel.h"
 #include "net/server_messages.h"
 
 namespace {
@@ -61,7 +62,7 @@ void start_file_upload(const char* argument)
         return;
     }
     snprintf(net_client.upload_text, sizeof net_client.upload_text, "namefile %s", name);
-    if (net_queue_message(rmsg_command, "sendfile", 8)) {
+    if (net_queue_reliable(rmsg_command, "sendfile", 8)) {
         console_print("Sending file");
         return;
     }
@@ -86,9 +87,9 @@ void net_upload_step()
         return;
     }
     if (got > 0) {
-        net_queue_message(rmsg_command, part, (int32_t)(sizeof part_prefix - 1) + got);
+        net_queue_reliable(rmsg_command, part, (int32_t)(sizeof part_prefix - 1) + got);
         return;
     }
     forget_upload();
-    net_queue_message(rmsg_command, net_client.upload_text, (int32_t)strlen(net_client.upload_text));
+    net_queue_reliable(rmsg_command, net_client.upload_text, (int32_t)strlen(net_client.upload_text));
 }

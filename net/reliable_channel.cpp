@@ -9,25 +9,13 @@
 #include "frontend/main_loop.h"
 #include "net/net_client.h"
 #include "net/server_messages.h"
+#include "net/wire.h"
 #include "platform/log.h"
 
 net_reliable_state net_reliable = {};
 net_datagram_handler net_message_handler = handle_message_packet;
 
 const double resend_interval = 0.5;
-
-static void put_u32(unsigned char* at, uint32_t value)
-{
-    at[0] = (unsigned char)value;
-    at[1] = (unsigned char)(value >> 8);
-    at[2] = (unsigned char)(value >> 16);
-    at[3] = (unsigned char)(value >> 24);
-}
-
-static uint32_t get_u32(const unsigned char* at)
-{
-    return (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
-}
 
 static void print_send_error()
 {
@@ -49,9 +37,9 @@ reliable_message* net_new_reliable_message()
     m->next = nullptr;
     m->sequence = net_reliable.next_sequence++;
     m->data[0] = msg_reliable;
-    put_u32(m->data + 1, (uint32_t)net_client.own_slot);
-    put_u32(m->data + 5, (uint32_t)net_client.cookie);
-    put_u32(m->data + 9, m->sequence);
+    wire_put_u32(m->data + 1, (uint32_t)net_client.own_slot);
+    wire_put_u32(m->data + 5, (uint32_t)net_client.cookie);
+    wire_put_u32(m->data + 9, m->sequence);
     m->length = reliable_header_bytes;
 
     reliable_message** tail = &net_reliable.outgoing;
@@ -62,15 +50,15 @@ reliable_message* net_new_reliable_message()
     return m;
 }
 
-void net_queue_reliable(int32_t sub_kind, const void* data, int32_t length)
+int net_queue_reliable(int32_t sub_kind, const void* data, int32_t length)
 {
     if (!net_socket_open()) {
         console_print("Not connected to server");
-        return;
+        return 0;
     }
     reliable_message* m = net_new_reliable_message();
     if (!m)
-        return;
+        return 0;
     if (length < 0)
         length = 0;
     if (length > reliable_payload_limit)
@@ -79,6 +67,7 @@ void net_queue_reliable(int32_t sub_kind, const void* data, int32_t length)
     if (length > 0)
         memcpy(m->data + m->length, data, (size_t)length);
     m->length += length;
+    return 1;
 }
 
 void net_resend_reliable()
@@ -95,9 +84,9 @@ static void send_ack(uint32_t sequence)
 {
     unsigned char ack[13];
     ack[0] = msg_ack;
-    put_u32(ack + 1, (uint32_t)net_client.own_slot);
-    put_u32(ack + 5, (uint32_t)net_client.cookie);
-    put_u32(ack + 9, sequence);
+    wire_put_u32(ack + 1, (uint32_t)net_client.own_slot);
+    wire_put_u32(ack + 5, (uint32_t)net_client.cookie);
+    wire_put_u32(ack + 9, sequence);
     if (net_send_to(net_client.socket, ack, (int32_t)sizeof ack, &net_client.server) < 0)
         print_send_error();
 }
@@ -113,7 +102,7 @@ void net_take_reliable(unsigned char* data, int32_t length)
     // The sequence number and the sub-kind: anything shorter is no message.
     if (length < 6 || length > net_datagram_limit)
         return;
-    const uint32_t s = get_u32(data + 1);
+    const uint32_t s = wire_u32(data + 1);
     const uint32_t expected = net_reliable.expected;
 
     // Too far ahead to keep: no acknowledgement, so the server repeats it
@@ -160,7 +149,7 @@ void net_take_ack(const unsigned char* data, int32_t length)
     if (length < 5)
         return;
     reliable_message* head = net_reliable.outgoing;
-    if (!head || get_u32(data + 1) != head->sequence)
+    if (!head || wire_u32(data + 1) != head->sequence)
         return;
     net_reliable.outgoing = head->next;
     net_reliable.outgoing_count--;

@@ -64,9 +64,10 @@ extern net_datagram_handler net_message_handler;
 // wrote to the length. Null, with a log line, when the queue is full.
 reliable_message* net_new_reliable_message();
 
-// Queues sub-kind and payload (cut to reliable_payload_limit). Prints "Not connected to
-// server" when the socket is closed.
-void net_queue_reliable(int32_t sub_kind, const void* data, int32_t length);
+// Queues sub-kind and payload (cut to reliable_payload_limit); 1 when queued,
+// 0 when the socket is closed (printing "Not connected to server") or the
+// queue is full.
+int net_queue_reliable(int32_t sub_kind, const void* data, int32_t length);
 
 // The per-tic resend of the outgoing head.
 void net_resend_reliable();

@@ -123,11 +123,7 @@ void on_track_info(unsigned char* data, int32_t length)
             net_client.track_name = intern_string(name);
             net_enter_state(net_track_known);
             reset_slot_histories();
-            net_client.grid_position = net_no_slot;
-            net_client.last_listed_slot = net_no_slot;
-            net_client.highest_server_tic = 0;
-            net_client.estimated_server_tic = 0;
-            net_client.last_gate_count = 0;
+            net_forget_race_progress();
             return;
         }
     }

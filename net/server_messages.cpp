@@ -12,6 +12,7 @@
 #include "frontend/rider_setup.h"
 #include "net/net_client.h"
 #include "net/reliable_channel.h"
+#include "net/wire.h"
 #include "race/demo_file.h"
 #include "race/demo_record.h"
 #include "race/track_script_calls.h"
@@ -26,20 +27,6 @@ namespace {
 const int32_t gate_entry_bytes = 12;
 const int32_t script_text_limit = 128;
 
-int32_t get_i32(const unsigned char* at)
-{
-    return (int32_t)((uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24);
-}
-
-void put_i32(unsigned char* at, int32_t value)
-{
-    const uint32_t v = (uint32_t)value;
-    at[0] = (unsigned char)v;
-    at[1] = (unsigned char)(v >> 8);
-    at[2] = (unsigned char)(v >> 16);
-    at[3] = (unsigned char)(v >> 24);
-}
-
 void take_chat(const char* text)
 {
     console_print(text);
@@ -49,16 +36,16 @@ void take_chat(const char* text)
 // [race id][count n][n x (slot, crossing, tic)]: other riders' crossings.
 void take_gate_times(const unsigned char* payload, int32_t bytes)
 {
-    if (bytes < 8 || get_i32(payload) != net_client.race_id)
+    if (bytes < 8 || wire_i32(payload) != net_client.race_id)
         return;
-    const int32_t count = get_i32(payload + 4);
+    const int32_t count = wire_i32(payload + 4);
     const int32_t fits = (bytes - 8) / gate_entry_bytes;
     const int32_t entries = count < 0 ? 0 : count < fits ? count : fits;
     for (int32_t i = 0; i < entries; i++) {
         const unsigned char* e = payload + 8 + gate_entry_bytes * i;
-        const int32_t slot = get_i32(e);
-        const int32_t crossing = get_i32(e + 4);
-        const int32_t tic = get_i32(e + 8);
+        const int32_t slot = wire_i32(e);
+        const int32_t crossing = wire_i32(e + 4);
+        const int32_t tic = wire_i32(e + 8);
         if (slot < 0 || slot >= RIDER_SLOTS || slot == net_client.own_slot || !race.riders[slot])
             continue;
         // A crossing no race reaches would grow the rider's list without end.
@@ -78,7 +65,7 @@ void take_erosion(const unsigned char* payload, int32_t bytes)
         return;
     const uint8_t* record = payload + 4;
     const int32_t length = bytes - 4;
-    if (get_i32(payload) == net_client.race_id)
+    if (wire_i32(payload) == net_client.race_id)
         enqueue_erosion_message(record, length);
     write_demo_record(DEMO_BLOCK_EROSION, record, length);
 }
@@ -114,7 +101,7 @@ void handle_message_packet(unsigned char* data, int32_t length)
         take_chat((const char*)payload);
         break;
     case rmsg_alive:
-        net_queue_message(rmsg_alive_reply, "Roger that!  Still alive!", 25);
+        net_queue_reliable(rmsg_alive_reply, "Roger that!  Still alive!", 25);
         break;
     case rmsg_gate_times:
         take_gate_times(payload, bytes);
@@ -133,45 +120,25 @@ void handle_message_packet(unsigned char* data, int32_t length)
     }
 }
 
-int net_queue_message(int32_t sub_kind, const void* data, int32_t length)
-{
-    if (!net_socket_open()) {
-        console_print("Not connected to server");
-        return 0;
-    }
-    reliable_message* m = net_new_reliable_message();
-    if (!m)
-        return 0;
-    if (length < 0)
-        length = 0;
-    if (length > reliable_payload_limit)
-        length = reliable_payload_limit;
-    m->data[m->length++] = (unsigned char)sub_kind;
-    if (length > 0)
-        memcpy(m->data + m->length, data, (size_t)length);
-    m->length += length;
-    return 1;
-}
-
 void net_send_setup()
 {
     char text[1024];
     rider_identity_text(text, sizeof text);
-    net_queue_message(rmsg_setup, text, (int32_t)strlen(text));
+    net_queue_reliable(rmsg_setup, text, (int32_t)strlen(text));
 }
 
 void net_send_alive()
 {
-    net_queue_message(rmsg_alive, "Hello server, I'm still here!", 29);
+    net_queue_reliable(rmsg_alive, "Hello server, I'm still here!", 29);
 }
 
 void net_send_gate_time(int32_t crossing, int32_t tic)
 {
     unsigned char payload[12];
-    put_i32(payload, net_client.race_id);
-    put_i32(payload + 4, crossing);
-    put_i32(payload + 8, tic);
-    net_queue_message(rmsg_gate_times, payload, (int32_t)sizeof payload);
+    wire_put_u32(payload, (uint32_t)net_client.race_id);
+    wire_put_u32(payload + 4, (uint32_t)crossing);
+    wire_put_u32(payload + 8, (uint32_t)tic);
+    net_queue_reliable(rmsg_gate_times, payload, (int32_t)sizeof payload);
 }
 
 void net_send_erosion_record(const uint8_t* record, int32_t length)
@@ -183,9 +150,9 @@ void net_send_erosion_record(const uint8_t* record, int32_t length)
     if (length < 0 || length > erosion_record_longest)
         return;
     unsigned char payload[4 + erosion_record_longest];
-    put_i32(payload, net_client.race_id);
+    wire_put_u32(payload, (uint32_t)net_client.race_id);
     memcpy(payload + 4, record, (size_t)length);
-    net_queue_message(rmsg_erosion, payload, 4 + length);
+    net_queue_reliable(rmsg_erosion, payload, 4 + length);
 }
 
 void script_broadcast_to_server(const char* text)
@@ -194,7 +161,7 @@ void script_broadcast_to_server(const char* text)
         return;
     char line[32 + script_text_limit];
     const int n = snprintf(line, sizeof line, "%d %.128s", (int)net_client.race_id, text ? text : "");
-    net_queue_message(rmsg_script, line, n < 0 ? 0 : n < (int)sizeof line ? n : (int)sizeof line - 1);
+    net_queue_reliable(rmsg_script, line, n < 0 ? 0 : n < (int)sizeof line ? n : (int)sizeof line - 1);
 }
 
 void net_reset_server_messages()

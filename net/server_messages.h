@@ -65,9 +65,6 @@ void handle_message_packet(unsigned char* data, int32_t length);
 void run_server_command(const char* text);
 
 // ---- Client messages ----
-// Queues one sub-kind and its payload (cut to reliable_payload_limit); 1
-// when queued. Prints "Not connected to server" while the socket is closed.
-int net_queue_message(int32_t sub_kind, const void* data, int32_t length);
 // The rider identity text (rmsg_setup), cut to what fits in a message.
 void net_send_setup();
 // The still-here message of warm-up (rmsg_alive).

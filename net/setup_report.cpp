@@ -5,6 +5,7 @@
 #include "frontend/main_loop.h"
 #include "frontend/rider_setup.h"
 #include "net/net_client.h"
+#include "net/reliable_channel.h"
 #include "net/server_messages.h"
 
 void net_mark_setup_changed()
@@ -31,7 +32,7 @@ void report_setup_changes()
     if (!any)
         return;
     if (net_socket_open())
-        net_queue_message(rmsg_chat, text, (int32_t)(p - text));
+        net_queue_reliable(rmsg_chat, text, (int32_t)(p - text));
     else
         console_print(text);
     snapshot_setup_changes();

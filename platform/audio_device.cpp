@@ -1,18 +1,16 @@
 #include "platform/audio_device.h"
 
-#include <SDL2/SDL.h>
+#include "platform/audio_output.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
-// Fragments waiting to be played, oldest first. The SDL callback consumes them
-// on SDL's own audio thread; the queue is guarded by SDL's device lock.
+// Fragments waiting to be played, oldest first. The output's callback consumes
+// them on the output's own thread; the queue is guarded by the output's lock.
 namespace {
 constexpr int queue_capacity = 128;
-SDL_AudioDeviceID device = 0;
+uint32_t device = 0; // the open output, 0 none
 uint8_t silence = 128;
 wave_header* queue[queue_capacity];
 int queue_head = 0;
@@ -66,7 +64,7 @@ static int sdl_get_caps(char* product, int product_size, int* channels)
 
 static int sdl_open(int32_t rate, int channels)
 {
-    if (device || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (device)
         return 0;
     SDL_AudioSpec want;
     SDL_AudioSpec have;
@@ -81,13 +79,10 @@ static int sdl_open(int32_t rate, int channels)
     head_offset = 0;
     // No format changes allowed: SDL converts to what the hardware needs, so
     // the fragments keep the layout the driver mixed.
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!device) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device = audio_output()->open(&want, &have, 0);
+    if (!device)
         return 0;
-    }
     silence = have.silence;
-    SDL_PauseAudioDevice(device, 0);
     return 1;
 }
 
@@ -109,7 +104,7 @@ static int sdl_write(wave_header* header)
 {
     if (!device || !(header->flags & wave_header_prepared) || (header->flags & wave_header_queued))
         return 0;
-    SDL_LockAudioDevice(device);
+    audio_output()->lock(device);
     int written = 0;
     if (queue_count < queue_capacity) {
         header->flags = (header->flags & ~wave_header_done) | wave_header_queued;
@@ -117,7 +112,7 @@ static int sdl_write(wave_header* header)
         queue_count++;
         written = 1;
     }
-    SDL_UnlockAudioDevice(device);
+    audio_output()->unlock(device);
     return written;
 }
 
@@ -125,26 +120,25 @@ static void sdl_reset()
 {
     if (!device)
         return;
-    SDL_LockAudioDevice(device);
+    audio_output()->lock(device);
     while (queue_count > 0)
         finish_head();
-    SDL_UnlockAudioDevice(device);
+    audio_output()->unlock(device);
 }
 
 static void sdl_close()
 {
     if (!device)
         return;
-    SDL_CloseAudioDevice(device);
+    audio_output()->close(device);
     device = 0;
     while (queue_count > 0)
         finish_head();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 static void sdl_sleep_ms(int32_t milliseconds)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    audio_output()->sleep_ms(milliseconds);
 }
 
 const wave_device_ops* sdl_wave_device()

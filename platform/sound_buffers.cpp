@@ -1,6 +1,6 @@
 #include "platform/sound_buffers.h"
 
-#include <SDL2/SDL.h>
+#include "platform/audio_output.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,24 +37,24 @@ struct sound_buffer {
 };
 
 struct sound_buffer_device {
-    SDL_AudioDeviceID output; // 0 when offline
+    uint32_t output; // the audio output, 0 when offline
     int32_t rate;
     int released;
     std::vector<sound_buffer*> buffers;
 };
 
-// The SDL callback mixes on SDL's audio thread: every change to a buffer
+// The output's callback mixes on the output's thread: every change to a buffer
 // (and the span from lock to unlock) happens under the device's lock.
 static void lock_device(sound_buffer_device* device)
 {
     if (device->output)
-        SDL_LockAudioDevice(device->output);
+        audio_output()->lock(device->output);
 }
 
 static void unlock_device(sound_buffer_device* device)
 {
     if (device->output)
-        SDL_UnlockAudioDevice(device->output);
+        audio_output()->unlock(device->output);
 }
 
 static float gain_of(int32_t millibels)
@@ -118,13 +118,9 @@ static void SDLCALL fill_output(void* context, Uint8* stream, int length)
 
 sound_buffer_device* sound_buffer_device_open()
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return nullptr;
     auto* device = new (std::nothrow) sound_buffer_device{};
-    if (!device) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!device)
         return nullptr;
-    }
     SDL_AudioSpec want;
     SDL_AudioSpec have;
     SDL_zero(want);
@@ -134,14 +130,16 @@ sound_buffer_device* sound_buffer_device_open()
     want.samples = 512;
     want.callback = fill_output;
     want.userdata = device;
-    device->output = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device->rate = want.freq;
+    device->output = audio_output()->open(&want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (!device->output) {
         delete device;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
+    // The output already calls back, but there is no buffer to mix yet.
+    lock_device(device);
     device->rate = have.freq;
-    SDL_PauseAudioDevice(device->output, 0);
+    unlock_device(device);
     return device;
 }
 
@@ -160,9 +158,8 @@ void sound_buffer_device_release(sound_buffer_device* device)
     if (!device)
         return;
     if (device->output) {
-        SDL_CloseAudioDevice(device->output);
+        audio_output()->close(device->output);
         device->output = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     device->released = 1;
     if (device->buffers.empty())

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/alloc.h"
 #include "core/array.h"
 #include "core/console.h"
 #include "core/file_problems.h"
@@ -20,11 +21,53 @@
 growable_array billboard_list;
 growable_array depth_sort_scratch;
 billboard_marks_record billboard_marks;
+// billboard_origin records, index for index with billboard_list.
+static growable_array origin_list;
 
 static void ensure_lists()
 {
     if (billboard_list.element_size == 0) array_init(&billboard_list, sizeof(billboard), 16);
     if (depth_sort_scratch.element_size == 0) array_init(&depth_sort_scratch, sizeof(int32_t), 32);
+    if (origin_list.element_size == 0) array_init(&origin_list, sizeof(billboard_origin), 16);
+}
+
+static billboard_origin* origins()
+{
+    return array_items<billboard_origin>(&origin_list);
+}
+
+// Cuts the origins back to `count`, freeing the names cut off.
+static void cut_origins(int32_t count)
+{
+    for (int32_t i = count < 0 ? 0 : count; i < origin_list.count; i++) {
+        checked_free(origins()[i].texture_name);
+        origins()[i] = {};
+    }
+    if (origin_list.count > count) origin_list.count = count < 0 ? 0 : count;
+}
+
+static char* copy_name(const char* name)
+{
+    if (!name) return nullptr;
+    const size_t n = strlen(name) + 1;
+    char* copy = (char*)checked_malloc(n);
+    if (copy) memcpy(copy, name, n);
+    return copy;
+}
+
+billboard_origin* billboard_origin_at(int32_t index)
+{
+    if (index < 0 || index >= origin_list.count || index >= billboard_list.count) return nullptr;
+    return origins() + index;
+}
+
+const char* billboard_texture_name(int32_t index)
+{
+    if (index < 0 || index >= billboard_list.count) return nullptr;
+    const billboard_origin* origin = billboard_origin_at(index);
+    if (origin && origin->texture_name) return origin->texture_name;
+    const texture_id texture = billboard_at(index)->texture;
+    return texture ? get_texture_name(texture) : nullptr;
 }
 
 void clear_billboards()
@@ -32,6 +75,7 @@ void clear_billboards()
     ensure_lists();
     billboard_list.count = 0;
     depth_sort_scratch.count = 0;
+    cut_origins(0);
     billboard_marks = {};
 }
 
@@ -44,7 +88,19 @@ int32_t append_billboard(const billboard& b)
         depth_sort_scratch.count = scratch_count;
         return -1;
     }
-    return billboard_list.count - 1;
+    const int32_t index = billboard_list.count - 1;
+    // The origins line up with the list even after its count was set from
+    // outside (a reset that cut the list back).
+    cut_origins(index);
+    int grown = 1;
+    while (grown && origin_list.count < index) grown = array_append(&origin_list, nullptr);
+    if (!grown || !array_append(&origin_list, nullptr)) {
+        cut_origins(index);
+        billboard_list.count = index;
+        depth_sort_scratch.count = scratch_count;
+        return -1;
+    }
+    return index;
 }
 
 int parse_colour_prefix(const char* word, uint8_t rgb[3], const char** name)
@@ -85,7 +141,11 @@ int32_t create_billboard(float x, float height_above_terrain, float z, float siz
     b.y = height_above_terrain + (race.ground ? terrain_height(race.ground, x, z) : 0.0f);
     b.size = size;
     b.aspect = aspect;
-    return append_billboard(b);
+    const int32_t index = append_billboard(b);
+    // The name is kept as made, so that a texture that did not load is
+    // still saved under its name.
+    if (index >= 0) origins()[index].texture_name = copy_name(texture_name);
+    return index;
 }
 
 int read_billboards(const char* folder)
@@ -126,7 +186,9 @@ int write_billboards()
     vfs_file* stream = save.stream;
     for (int32_t i = billboard_marks.script_base < 0 ? 0 : billboard_marks.script_base; i < billboard_list.count; i++) {
         const billboard* b = billboard_at(i);
-        const char* name = b->texture ? get_texture_name(b->texture) : nullptr;
+        const billboard_origin* origin = billboard_origin_at(i);
+        if (origin && origin->scripted) continue;
+        const char* name = billboard_texture_name(i);
         if (!name) continue;
         vfs_printf(stream, "[%f %f %f] %f %f ", b->x, b->height_above_terrain, b->z, b->size, b->aspect);
         if (b->colour[0] == 255 && b->colour[1] == 255 && b->colour[2] == 255)
@@ -146,6 +208,11 @@ void remove_billboard(int32_t index)
     if (index < 0 || index >= billboard_list.count) return;
     memmove(billboard_at(index), billboard_at(index + 1), (size_t)(billboard_list.count - index - 1) * sizeof(billboard));
     billboard_list.count--;
+    if (index < origin_list.count) {
+        checked_free(origins()[index].texture_name);
+        memmove(origins() + index, origins() + index + 1, (size_t)(origin_list.count - index - 1) * sizeof(billboard_origin));
+        origin_list.count--;
+    }
     if (depth_sort_scratch.count >= 2) depth_sort_scratch.count -= 2;
     if (index < billboard_marks.file_end) billboard_marks.file_end--;
 }
@@ -157,11 +224,14 @@ void cut_back_billboards_to_file()
         billboard_list.count = keep;
         depth_sort_scratch.count = 2 * keep;
     }
+    cut_origins(keep);
 }
 
 void free_billboards()
 {
     array_free(&billboard_list);
     array_free(&depth_sort_scratch);
+    cut_origins(0);
+    array_free(&origin_list);
     billboard_marks = {};
 }

@@ -2,6 +2,9 @@
 // particles' billboards, the flaggers', the track's "billboards" file's
 // (from `billboard_marks.script_base` on), then those the track script and the
 // editor add. The scene drawing draws them and writes their depth keys.
+// Beside the list, index for index, each billboard's origin: the texture
+// name it was made with and whether the track script made it, which the
+// 36-byte record has no room for and which saving needs.
 #pragma once
 #include <cstdint>
 
@@ -38,11 +41,25 @@ inline billboard* billboard_at(int32_t index)
     return (billboard*)billboard_list.items + index;
 }
 
-// Empties the list and its sort buffers (their storage is set up on first
-// use) and puts both marks at 0.
+struct billboard_origin {
+    // The texture name as made (colour prefix split off), an owned copy kept
+    // also when the texture failed to load; NULL: made without a name.
+    char* texture_name;
+    // Set for a billboard the track script made: the script makes it again
+    // at every load, so it is never saved.
+    int32_t scripted;
+};
+// The origin of a billboard; NULL for an index outside the list.
+billboard_origin* billboard_origin_at(int32_t index);
+// The name saving writes for a billboard: the name it was made with, else
+// its texture's registered name; NULL for none.
+const char* billboard_texture_name(int32_t index);
+
+// Empties the list, its origins and its sort buffers (their storage is set
+// up on first use) and puts both marks at 0.
 void clear_billboards();
-// Appends a copy with its two sort entries; the index of the new billboard,
-// or -1 when the lists could not grow.
+// Appends a copy with its two sort entries and an origin without a name;
+// the index of the new billboard, or -1 when the lists could not grow.
 int32_t append_billboard(const billboard& b);
 
 // Splits a "#rrggbb#" colour prefix off a texture word: 1 with the colour
@@ -52,21 +69,22 @@ int parse_colour_prefix(const char* word, uint8_t rgb[3], const char** name);
 // game name that stays inside the game folders (file_name_is_contained).
 int billboard_word_is_contained(const char* word, const char* source);
 // A white (or prefix-coloured) billboard of the named texture (NULL: none)
-// standing on the terrain at (x, z) raised by height_above_terrain; its
-// index, or -1 when the list could not grow.
+// standing on the terrain at (x, z) raised by height_above_terrain, the name
+// kept in its origin; its index, or -1 when the list could not grow.
 int32_t create_billboard(float x, float height_above_terrain, float z, float size, float aspect,
                          const char* texture_name);
 
 // Reads "@" + folder + "/billboards"; 0 when it does not open.
 int read_billboards(const char* folder);
-// Writes "@" + track_folder + "/billboards" from billboard_marks.script_base on;
-// 0 when it cannot be created.
+// Writes "@" + track_folder + "/billboards" from billboard_marks.script_base on,
+// leaving out the script's billboards and those without a name; 0 when it
+// cannot be created.
 int write_billboards();
-// Removes one billboard (later ones move down, the file's end with them)
-// and its two sort entries.
+// Removes one billboard with its origin (later ones move down, the file's
+// end with them) and its two sort entries.
 void remove_billboard(int32_t index);
 // Drops the billboards after the file's (those a script or the editor
-// added) with their sort entries.
+// added) with their origins and sort entries.
 void cut_back_billboards_to_file();
-// Frees the list and the sort buffers; both marks back to 0.
+// Frees the list, the origins and the sort buffers; both marks back to 0.
 void free_billboards();

@@ -263,8 +263,9 @@ int parse_header(vfs_file* f)
     if (version < DEMO_OLDEST_VERSION || version > DEMO_VERSION) return 0;
     if (riders < 0 || riders > RIDER_SLOTS || length < 0 || laps < 0 || drop < 0) return 0;
     if (read_header_line(f, line, sizeof line, &bytes) < 0) return 0;
-    if (strlen(line) >= sizeof demo.track) return 0;
-    snprintf(demo.track, sizeof demo.track, "%s", line);
+    const size_t track_length = strlen(line);
+    if (track_length >= sizeof demo.track) return 0;
+    copy_text(demo.track, sizeof demo.track, line, track_length);
     for (int32_t i = 0; i < riders; i++) {
         demo_rider_description& d = demo.riders[i];
         if (read_header_line(f, line, sizeof line, &bytes) < 0) return 0;

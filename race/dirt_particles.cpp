@@ -7,9 +7,7 @@
 #include "terrain/height_queries.h"
 #include "terrain/terrain.h"
 
-dirt_particle dirt_particles[DIRT_PARTICLES];
-static dirt_particle* free_particles;
-static dirt_particle* active_particles;
+dirt_particle_pool dirt_pool;
 
 // The particle's billboard, NULL when the list does not hold it.
 static billboard* particle_billboard(const dirt_particle* p)
@@ -22,27 +20,27 @@ void make_particle_billboards()
     float ground = race.ground ? terrain_height(race.ground, 0, 0) : 0;
     for (int32_t i = 0; i < DIRT_PARTICLES; i++) {
         billboard b = {0, ground, 0, 1, 0, 1, 0, 0, {255, 255, 255, 255}};
-        dirt_particles[i].billboard = append_billboard(b);
+        dirt_pool.dirt_particles[i].billboard = append_billboard(b);
     }
 }
 
 void reset_particle_pool()
 {
     for (int32_t i = 0; i < DIRT_PARTICLES; i++) {
-        dirt_particle* p = &dirt_particles[i];
-        p->next = i + 1 < DIRT_PARTICLES ? &dirt_particles[i + 1] : nullptr;
+        dirt_particle* p = &dirt_pool.dirt_particles[i];
+        p->next = i + 1 < DIRT_PARTICLES ? &dirt_pool.dirt_particles[i + 1] : nullptr;
         p->roost = nullptr;
         if (billboard* b = particle_billboard(p)) b->texture = 0;
     }
-    free_particles = &dirt_particles[0];
-    active_particles = nullptr;
+    dirt_pool.free_particles = &dirt_pool.dirt_particles[0];
+    dirt_pool.active_particles = nullptr;
 }
 
 int spawn_roost_particle(const float position[3], const float velocity[3], const roost_type* roost)
 {
-    dirt_particle* p = free_particles;
+    dirt_particle* p = dirt_pool.free_particles;
     if (!p) return 0;
-    free_particles = p->next;
+    dirt_pool.free_particles = p->next;
     for (int k = 0; k < 3; k++) {
         p->position[k] = position[k];
         p->velocity[k] = velocity[k];
@@ -56,15 +54,15 @@ int spawn_roost_particle(const float position[3], const float velocity[3], const
         b->texture = roost->texture;
         for (int k = 0; k < 4; k++) b->colour[k] = roost->colour[k];
     }
-    p->next = active_particles;
-    active_particles = p;
+    p->next = dirt_pool.active_particles;
+    dirt_pool.active_particles = p;
     return 1;
 }
 
 void step_particles()
 {
     float dt = (float)race.tic_length;
-    dirt_particle** link = &active_particles;
+    dirt_particle** link = &dirt_pool.active_particles;
     while (dirt_particle* p = *link) {
         const roost_type* roost = p->roost;
         p->position[0] += dt * p->velocity[0];
@@ -84,8 +82,8 @@ void step_particles()
         }
         if (p->velocity[1] < 0 && terrain_height(race.ground, p->position[0], p->position[2]) > p->position[1]) {
             *link = p->next;
-            p->next = free_particles;
-            free_particles = p;
+            p->next = dirt_pool.free_particles;
+            dirt_pool.free_particles = p;
             if (b) b->texture = 0;
             continue;
         }
@@ -96,6 +94,6 @@ void step_particles()
 int32_t active_particle_count()
 {
     int32_t count = 0;
-    for (dirt_particle* p = active_particles; p; p = p->next) count++;
+    for (dirt_particle* p = dirt_pool.active_particles; p; p = p->next) count++;
     return count;
 }

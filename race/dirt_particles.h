@@ -16,7 +16,13 @@ struct dirt_particle {
     dirt_particle* next;
 };
 
-extern dirt_particle dirt_particles[DIRT_PARTICLES];
+// The pool: every particle is on one of the two singly linked lists.
+struct dirt_particle_pool {
+    dirt_particle dirt_particles[DIRT_PARTICLES];
+    dirt_particle* free_particles;
+    dirt_particle* active_particles;
+};
+extern dirt_particle_pool dirt_pool;
 
 // The track load's step: 2000 white billboards of size 1 at the origin on
 // the ground, particle i taking billboard i (the list must start empty).

@@ -83,7 +83,7 @@ static int read_headers(vfs_file* stream)
 
 static int32_t clamp_gate(int32_t gate)
 {
-    int32_t last = laps.gate_count - 1;
+    int32_t last = track_course.laps.gate_count - 1;
     if (gate > last) gate = last;
     return gate < -1 ? -1 : gate;
 }

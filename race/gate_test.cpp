@@ -29,7 +29,7 @@ static void make_crossing(rider_slot* slot, int32_t c, int32_t offset)
         int32_t end = finishing == 0 ? 0 : lap_end_crossing(finishing);
         const standings_entry* leader = standings_leader();
         int32_t leader_gates = leader ? leader->gates_passed : 0;
-        int32_t completed = 1 + (c + 1 - laps.first_length) / laps.normal_length;
+        int32_t completed = 1 + (c + 1 - track_course.laps.first_length) / track_course.laps.normal_length;
         if (leader_gates > end || completed >= finishing) {
             slot->finished = 1;
             slow_down_after_finish(slot);

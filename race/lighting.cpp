@@ -14,10 +14,7 @@
 #include "render/shader_programs.h"
 #include "render/texture_registry.h"
 
-texture_id sky_n, sky_e, sky_s, sky_w, sky_u, sky_env;
-float fog_density;
-float fog_colour[3] = {1, 1, 1};
-growable_array flare_list;
+track_sky_record track_sky = {0, 0, 0, 0, 0, 0, 0, {1, 1, 1}, {}};
 
 static const char loading_text[] = "Loading lighting";
 
@@ -58,8 +55,8 @@ static void clear_flare(lens_flare* f)
 
 static void new_flare_list()
 {
-    array_free(&flare_list);
-    array_init(&flare_list, sizeof(lens_flare), 16);
+    array_free(&track_sky.flare_list);
+    array_init(&track_sky.flare_list, sizeof(lens_flare), 16);
 }
 
 // The track's values as the models and the riders' reflections take them.
@@ -70,27 +67,28 @@ static void publish_lighting()
         model_lighting.ambient[k] = lighting.ambient[k];
         model_lighting.global_ambient[k] = lighting.global_ambient[k];
     }
-    rider_environment_texture = sky_env;
+    rider_environment_texture = track_sky.sky_env;
 }
 
 static void reset_read_state()
 {
     lighting = default_lighting;
-    sky_n = sky_e = sky_s = sky_w = sky_u = sky_env = 0;
-    fog_density = 0;
+    track_sky.sky_n = track_sky.sky_e = track_sky.sky_s = track_sky.sky_w = track_sky.sky_u = 0;
+    track_sky.sky_env = 0;
+    track_sky.fog_density = 0;
     new_flare_list();
 }
 
 void reset_lighting()
 {
     reset_read_state();
-    for (int k = 0; k < 3; k++) fog_colour[k] = 1;
+    for (int k = 0; k < 3; k++) track_sky.fog_colour[k] = 1;
     publish_lighting();
 }
 
 void free_lighting()
 {
-    array_free(&flare_list);
+    array_free(&track_sky.flare_list);
 }
 
 // " [ %f %f %f ] ": whatever numbers read are stored, the rest are kept.
@@ -128,7 +126,7 @@ static void close_flare(lens_flare* pending, const char* value, int direction)
     read_triple(value, pending->position);
     pending->direction = direction;
     if (finite3(pending->position))
-        array_append(&flare_list, pending);
+        array_append(&track_sky.flare_list, pending);
     else
         report_file_problem("%s: %s '%.200s' is no position; the flare is left out", shown_name,
                             direction ? "flare_vector" : "flare_point", value);
@@ -142,8 +140,9 @@ struct sky_setting {
 };
 
 static const sky_setting skies[6] = {
-    {"sky_n", &sky_n, "@sky-n.ppm"}, {"sky_e", &sky_e, "@sky-e.ppm"}, {"sky_s", &sky_s, "@sky-s.ppm"},
-    {"sky_w", &sky_w, "@sky-w.ppm"}, {"sky_u", &sky_u, "@sky-u.ppm"}, {"sky_env", &sky_env, "@sky-env.ppm"},
+    {"sky_n", &track_sky.sky_n, "@sky-n.ppm"},     {"sky_e", &track_sky.sky_e, "@sky-e.ppm"},
+    {"sky_s", &track_sky.sky_s, "@sky-s.ppm"},     {"sky_w", &track_sky.sky_w, "@sky-w.ppm"},
+    {"sky_u", &track_sky.sky_u, "@sky-u.ppm"},     {"sky_env", &track_sky.sky_env, "@sky-env.ppm"},
 };
 
 // One setting; 0 when the identifier is unknown.
@@ -172,10 +171,10 @@ static int apply_setting(const char* identifier, const char* value, lens_flare* 
     } else if (strcmp(identifier, "fog") == 0) {
         float r, g, b, density;
         if (sscanf(value, " [ %f %f %f ] %f ", &r, &g, &b, &density) == 4) {
-            fog_colour[0] = r;
-            fog_colour[1] = g;
-            fog_colour[2] = b;
-            fog_density = density;
+            track_sky.fog_colour[0] = r;
+            track_sky.fog_colour[1] = g;
+            track_sky.fog_colour[2] = b;
+            track_sky.fog_density = density;
         }
     } else if (strcmp(identifier, "dynamic_lighting") == 0) {
         lighting.dynamic_lighting = atoi(value) > 0 ? 1 : 0;
@@ -242,10 +241,10 @@ static void settle_values()
     check_colour("ambient", l.ambient, default_lighting.ambient);
     check_colour("global_ambient", l.global_ambient, default_lighting.global_ambient);
     const float white[3] = {1, 1, 1};
-    check_colour("fog", fog_colour, white);
-    if (!std::isfinite(fog_density) || fog_density < 0) {
-        report_file_problem("%s: fog density %g is not a number from 0 up; no fog", shown_name, fog_density);
-        fog_density = 0;
+    check_colour("fog", track_sky.fog_colour, white);
+    if (!std::isfinite(track_sky.fog_density) || track_sky.fog_density < 0) {
+        report_file_problem("%s: fog density %g is not a number from 0 up; no fog", shown_name, track_sky.fog_density);
+        track_sky.fog_density = 0;
     }
     float length = std::sqrt(l.sun[0] * l.sun[0] + l.sun[1] * l.sun[1] + l.sun[2] * l.sun[2]);
     // A sun of no length (or of no number) has no direction: it keeps the
@@ -282,8 +281,8 @@ void read_lighting(const char* folder)
     const int32_t programs[3] = {slot_norm_spec_lit, slot_terrain, slot_unlit};
     for (int32_t slot : programs) {
         qzglUseProgram(slot);
-        qzglSetFogDensity(fog_density);
-        qzglSetFogColor(fog_colour);
+        qzglSetFogDensity(track_sky.fog_density);
+        qzglSetFogColor(track_sky.fog_colour);
     }
     publish_lighting();
 }

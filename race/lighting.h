@@ -24,14 +24,19 @@ struct lens_flare {
 };
 static_assert(sizeof(lens_flare) == 256);
 
-// Sky box faces (north, east, south, west, up) and the statues' reflection
-// map; 0 for none.
-extern texture_id sky_n, sky_e, sky_s, sky_w, sky_u, sky_env;
-// 0: no fog. The colour survives a read without a fog line.
-extern float fog_density;
-extern float fog_colour[3];
-// lens_flare records; made afresh by every read, freed by free_lighting.
-extern growable_array flare_list;
+// What the track's light file adds to the `lighting` record: the sky, the
+// fog and the lens flares.
+struct track_sky_record {
+    // Sky box faces (north, east, south, west, up) and the statues'
+    // reflection map; 0 for none.
+    texture_id sky_n, sky_e, sky_s, sky_w, sky_u, sky_env;
+    // 0: no fog. The colour survives a read without a fog line.
+    float fog_density;
+    float fog_colour[3];
+    // lens_flare records; made afresh by every read, freed by free_lighting.
+    growable_array flare_list;
+};
+extern track_sky_record track_sky;
 
 // The program-start state: the record's defaults, no skies, no fog, white
 // fog colour, no flares.

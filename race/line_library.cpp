@@ -110,12 +110,13 @@ void reset_robot_line(robot_line* line)
 
 int32_t count_timed_segments(int32_t n)
 {
-    const int32_t first = laps.first_length, normal = laps.normal_length;
+    const int32_t first = track_course.laps.first_length, normal = track_course.laps.normal_length;
     if (n <= 0 || first <= 0) return 0;
-    if (n <= first || normal <= 0) return timed_entries(laps.entries, n < first ? n : first);
+    if (n <= first || normal <= 0) return timed_entries(track_course.laps.entries, n < first ? n : first);
     const int32_t rest = n - first;
-    return timed_entries(laps.entries, first) + timed_entries(laps.entries + first, normal) * (rest / normal) +
-           timed_entries(laps.entries + first, rest % normal);
+    const int32_t* entries = track_course.laps.entries;
+    return timed_entries(entries, first) + timed_entries(entries + first, normal) * (rest / normal) +
+           timed_entries(entries + first, rest % normal);
 }
 
 int32_t library_segment(int32_t running)

@@ -21,11 +21,7 @@
 #include "race/track_list.h"
 #include "render/render_options.h"
 
-points_series* series_list;
-int32_t series_count;
-int32_t selected_series;
-int32_t entered_series = -1;
-int32_t entered_series_events_run = -1;
+series_book_record series_book = {nullptr, 0, 0, -1, -1};
 
 namespace {
 
@@ -290,12 +286,13 @@ void free_points_series(points_series* series)
 
 void free_series_list()
 {
-    for (int32_t i = 0; i < series_count && series_list; i++) free_points_series(&series_list[i]);
-    checked_free(series_list);
-    series_list = nullptr;
-    series_count = 0;
-    selected_series = 0;
-    entered_series = entered_series_events_run = -1;
+    for (int32_t i = 0; i < series_book.series_count && series_book.series_list; i++)
+        free_points_series(&series_book.series_list[i]);
+    checked_free(series_book.series_list);
+    series_book.series_list = nullptr;
+    series_book.series_count = 0;
+    series_book.selected_series = 0;
+    series_book.entered_series = series_book.entered_series_events_run = -1;
 }
 
 // ---- Results ----
@@ -363,6 +360,8 @@ void series_places_from_order(const points_series* series, const int32_t* order_
 
 int save_series_standings(const points_series* series)
 {
+    if (!series->standings_file)
+        return 0;
     const size_t size = format_series_standings(series, nullptr, 0);
     std::vector<char> text(size + 1);
     format_series_standings(series, text.data(), text.size());
@@ -380,11 +379,11 @@ int save_series_standings(const points_series* series)
 
 void store_series_race()
 {
-    const int32_t s = entered_series, e = entered_series_events_run;
-    entered_series = entered_series_events_run = -1;
-    if (s < 0 || s >= series_count || !series_list)
+    const int32_t s = series_book.entered_series, e = series_book.entered_series_events_run;
+    series_book.entered_series = series_book.entered_series_events_run = -1;
+    if (s < 0 || s >= series_book.series_count || !series_book.series_list)
         return;
-    points_series* series = &series_list[s];
+    points_series* series = &series_book.series_list[s];
     if (series->events_run != e || e < 0 || e >= series->event_count)
         return;
     const standings_entry* rows = race_status.race_finished ? final_results : standings;
@@ -406,6 +405,12 @@ void store_series_race()
     series->events_run++;
     rank_series(series);
     save_series_standings(series);
+}
+
+int reset_series_points(points_series* series)
+{
+    series->events_run = 0;
+    return save_series_standings(series);
 }
 
 // ---- The next event ----
@@ -444,10 +449,10 @@ int32_t series_event_race_tics(const series_event* event, double tic_length)
 
 const char* running_series_event_name()
 {
-    if (entered_series < 0 || entered_series >= series_count || !series_list)
+    if (series_book.entered_series < 0 || series_book.entered_series >= series_book.series_count || !series_book.series_list)
         return nullptr;
-    const points_series& series = series_list[entered_series];
-    if (entered_series_events_run < 0 || entered_series_events_run >= series.event_count)
+    const points_series& series = series_book.series_list[series_book.entered_series];
+    if (series_book.entered_series_events_run < 0 || series_book.entered_series_events_run >= series.event_count)
         return nullptr;
-    return series.events[entered_series_events_run].name;
+    return series.events[series_book.entered_series_events_run].name;
 }

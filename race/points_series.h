@@ -42,16 +42,19 @@ struct points_series {
     int32_t rider_numbers[series_table_entries];
 };
 
-// The series read at start-up, in file-index order.
-extern points_series* series_list;
-extern int32_t series_count;
-
-// The series the standings screen shows, the one the player entered (-1
-// none) and how many of its events had been run when it was entered: the
-// event being raced. A stored race sets both entered values back to -1.
-extern int32_t selected_series;
-extern int32_t entered_series;
-extern int32_t entered_series_events_run;
+struct series_book_record {
+    // The series read at start-up, in file-index order.
+    points_series* series_list;
+    int32_t series_count;
+    // The series the standings screen shows, the one the player entered (-1
+    // none) and how many of its events had been run when it was entered:
+    // the event being raced. A stored race sets both entered values back to
+    // -1.
+    int32_t selected_series;
+    int32_t entered_series;
+    int32_t entered_series_events_run;
+};
+extern series_book_record series_book;
 
 // ---- Reading ----
 
@@ -78,7 +81,8 @@ size_t format_series_standings(const points_series* series, char* out, size_t si
 int read_points_series(points_series* series, const char* name);
 // Frees what a read allocated; the record is zeroed.
 void free_points_series(points_series* series);
-// Frees every record of the list and the list (shutdown).
+// Frees every record of the list and the list (shutdown, or before reading
+// the series again); nothing selected or entered.
 void free_series_list();
 
 // ---- Results ----
@@ -104,8 +108,13 @@ void series_places_from_order(const points_series* series, const int32_t* order_
 // entered values become -1 either way.
 void store_series_race();
 // Writes the series' standings file through a temporary file; 1 when the
-// file now holds them.
+// file now holds them (0, logged, when it cannot be written; 0 for a record
+// without a file name).
 int save_series_standings(const points_series* series);
+// "Reset Points": no event of the series has been run any more, in the
+// record and in its standings file (then empty), so the points stay gone
+// in the next run of the program too. 1 when the file was rewritten.
+int reset_series_points(points_series* series);
 
 // ---- The next event ----
 

@@ -20,8 +20,8 @@ static void print_time(vfs_file* file, int32_t milliseconds)
 
 static int32_t laps_of_gates(int32_t gates)
 {
-    if (!track_has_timing() || gates < laps.first_length) return 0;
-    return 1 + (gates - laps.first_length) / laps.normal_length;
+    if (!track_has_timing() || gates < track_course.laps.first_length) return 0;
+    return 1 + (gates - track_course.laps.first_length) / track_course.laps.normal_length;
 }
 
 void write_results(vfs_file* file, const standings_entry* rows, int32_t count, const char* track, int64_t date)
@@ -47,6 +47,7 @@ void write_results(vfs_file* file, const standings_entry* rows, int32_t count, c
         if (!slot || !slot->finished) continue;
         vfs_printf(file, "\r\n%d\r\n", slot->gates_passed);
         for (int32_t c = 0; c < slot->gates_passed; c++) {
+            const lap_table& laps = track_course.laps;
             int line_start = c == 0 || (c >= laps.first_length && (c - laps.first_length) % laps.normal_length == 0);
             if (!line_start) vfs_putc(file, ' ');
             int32_t tic = rider_gate_time(slot, c);

@@ -42,8 +42,8 @@ void rider_truncate_timing(rider_slot* slot, int32_t c)
 
 int32_t rider_laps_completed(const rider_slot* slot)
 {
-    if (!track_has_timing() || slot->gates_passed < laps.first_length) return 0;
-    return 1 + (slot->gates_passed - laps.first_length) / laps.normal_length;
+    if (!track_has_timing() || slot->gates_passed < track_course.laps.first_length) return 0;
+    return 1 + (slot->gates_passed - track_course.laps.first_length) / track_course.laps.normal_length;
 }
 
 int32_t rider_lap_tics(const rider_slot* slot, int32_t n)
@@ -168,7 +168,7 @@ static int32_t expected_stretch_tics(int32_t from, int32_t to)
         const rider_slot* other = race.riders[slot_index];
         if (!other) continue;
         if (race_in_warm_up() && race.slot_kinds[slot_index] == SLOT_SIMULATED) continue;
-        if (from < laps.first_length) {
+        if (from < track_course.laps.first_length) {
             int32_t tics = stretch_tics(other, from, to);
             if (tics >= 0) {
                 sum += tics;
@@ -178,6 +178,7 @@ static int32_t expected_stretch_tics(int32_t from, int32_t to)
         }
         int64_t lap_sum = 0;
         int32_t counted = 0;
+        const lap_table& laps = track_course.laps;
         for (int32_t start = laps.first_length + (from - laps.first_length) % laps.normal_length;
              start + length < standings[r].gates_passed; start += laps.normal_length) {
             int32_t tics = stretch_tics(other, start, start + length);

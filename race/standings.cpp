@@ -74,9 +74,9 @@ static void fix_half_way_lap()
     const rider_slot* leader = leader_rider();
     if (race_status.half_way_lap != LAP_NOT_FIXED || !leader) return;
     if (race.current_tic < race.gate_drop_tic + race_status.race_length / 2) return;
-    race_status.half_way_lap = rider_laps_completed(leader) > 0
-                                   ? (leader->gates_passed - laps.first_length) / laps.normal_length + 2
-                                   : 1;
+    const lap_table& laps = track_course.laps;
+    race_status.half_way_lap =
+        rider_laps_completed(leader) > 0 ? (leader->gates_passed - laps.first_length) / laps.normal_length + 2 : 1;
 }
 
 static void fix_finishing_lap()
@@ -125,6 +125,7 @@ static void apply_penalty(standings_entry* row, const rider_slot* slot)
     int32_t penalty = cut_course_penalty(slot);
     if (rider_laps_completed(slot) > 1) {
         int32_t best = rider_lap_tics(slot, rider_best_lap(slot));
+        const lap_table& laps = track_course.laps;
         while (best > 0 && best < penalty && row->gates_passed - laps.normal_length >= laps.first_length) {
             row->gates_passed -= laps.normal_length;
             penalty -= best;

@@ -100,7 +100,7 @@ void draw_statues(const float* camera)
     qzglUseProgram(slot_norm_env);
     qzglBlendFunc(GL_ONE, GL_ONE);
     qzglActiveTexture(GL_TEXTURE0);
-    qzglBindTexture(GL_TEXTURE_2D, sky_env);
+    qzglBindTexture(GL_TEXTURE_2D, track_sky.sky_env);
     last_normal = 0;
     for (int32_t i = 0; i < statue_count(); i++) {
         const statue_art* art = statue_art_at(i);

@@ -73,7 +73,7 @@ void copy_file(const char* from, const char* to)
 
 int32_t lap_start_crossing()
 {
-    const int32_t c = laps.first_length - 1;
+    const int32_t c = track_course.laps.first_length - 1;
     return c > 0 ? c : 0;
 }
 
@@ -111,7 +111,8 @@ void build_ghosts()
 int32_t time_trial_lap_tics(const rider_slot* slot)
 {
     if (!slot || !track_has_timing()) return 0;
-    const int32_t first = laps.first_length - 1, last = laps.first_length + laps.normal_length - 1;
+    const int32_t first = track_course.laps.first_length - 1;
+    const int32_t last = track_course.laps.first_length + track_course.laps.normal_length - 1;
     for (int32_t c = first; c <= last; c++)
         if (rider_gate_time(slot, c) < 0) return 0;
     return rider_gate_time(slot, last) - rider_gate_time(slot, first);
@@ -119,10 +120,10 @@ int32_t time_trial_lap_tics(const rider_slot* slot)
 
 int32_t time_trial_restart_crossing(int32_t restart_distance)
 {
-    const int32_t n = laps.normal_length;
+    const int32_t n = track_course.laps.normal_length;
     int32_t back = n - restart_distance;
     if (back < 0) back = 0;
-    return laps.first_length + (n > 0 ? back % n : 0);
+    return track_course.laps.first_length + (n > 0 ? back % n : 0);
 }
 
 void stop_demos()

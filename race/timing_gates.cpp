@@ -13,37 +13,33 @@
 #include "race/statues.h"
 #include "render/render_options.h"
 
-timing_gate timing_gates[MAX_TIMING_GATES];
-lap_table laps;
-
-// Indexes of the gate statues that exist, for the bike's gate contacts.
-static int32_t gate_statue_indexes[START_GATES];
+course_record track_course;
 
 static const char* const default_gate_names[3] = {"@startgate.wq", "@startgate.ppm", "@startgate.shp"};
 
 static void publish_course()
 {
-    race.timing_gates = timing_gates;
-    race.timing_gate_count = laps.gate_count;
-    race.lap_gates = laps.entries;
-    race.first_lap_length = laps.first_length;
-    race.normal_lap_length = laps.normal_length;
+    race.timing_gates = track_course.timing_gates;
+    race.timing_gate_count = track_course.laps.gate_count;
+    race.lap_gates = track_course.laps.entries;
+    race.first_lap_length = track_course.laps.first_length;
+    race.normal_lap_length = track_course.laps.normal_length;
 }
 
 static void publish_gate_statues()
 {
     int32_t count = 0;
     for (int32_t i = 0; i < race_status.start_gate_count; i++)
-        if (start_gates[i].statue >= 0) gate_statue_indexes[count++] = start_gates[i].statue;
-    race.gate_statues = gate_statue_indexes;
+        if (start_gates[i].statue >= 0) track_course.gate_statue_indexes[count++] = start_gates[i].statue;
+    race.gate_statues = track_course.gate_statue_indexes;
     race.gate_statue_count = count;
 }
 
 static void clear_timing()
 {
-    laps.gate_count = 0;
-    laps.first_length = laps.normal_length = 0;
-    laps.first_segments = laps.normal_segments = 0;
+    track_course.laps.gate_count = 0;
+    track_course.laps.first_length = track_course.laps.normal_length = 0;
+    track_course.laps.first_segments = track_course.laps.normal_segments = 0;
     publish_course();
 }
 
@@ -56,12 +52,13 @@ void clear_timing_gates()
 
 int track_has_timing()
 {
-    return laps.gate_count > 0 && laps.first_length > 0 && laps.normal_length > 0;
+    return track_course.laps.gate_count > 0 && track_course.laps.first_length > 0 && track_course.laps.normal_length > 0;
 }
 
 int32_t crossing_entry(int32_t c)
 {
-    if (c < laps.first_length) return laps.entries[c];
+    if (c < track_course.laps.first_length) return track_course.laps.entries[c];
+    const lap_table& laps = track_course.laps;
     return laps.entries[laps.first_length + (c - laps.first_length) % laps.normal_length];
 }
 
@@ -69,18 +66,18 @@ const timing_gate* crossing_gate(int32_t c)
 {
     int32_t entry = crossing_entry(c);
     if (entry > 99999) entry -= UNTIMED_GATE_MARK;
-    return &timing_gates[entry];
+    return &track_course.timing_gates[entry];
 }
 
 int crossing_completes_lap(int32_t c)
 {
-    int32_t k = c + 1 - laps.first_length;
-    return k >= 0 && k % laps.normal_length == 0;
+    int32_t k = c + 1 - track_course.laps.first_length;
+    return k >= 0 && k % track_course.laps.normal_length == 0;
 }
 
 int32_t lap_end_crossing(int32_t k)
 {
-    return laps.first_length + laps.normal_length * (k - 1) - 1;
+    return track_course.laps.first_length + track_course.laps.normal_length * (k - 1) - 1;
 }
 
 static bool finite3(const float* v)
@@ -204,7 +201,7 @@ static int read_course(vfs_file* file, const char* path)
     }
     int32_t gates = 0;
     while (gates < MAX_TIMING_GATES) {
-        timing_gate* g = &timing_gates[gates];
+        timing_gate* g = &track_course.timing_gates[gates];
         if (vfs_scanf(file, "%f [ %f %f %f ] [ %f %f %f ] ", &g->radius, &g->position[0], &g->position[1],
                       &g->position[2], &g->direction[0], &g->direction[1], &g->direction[2]) != 7)
             break;
@@ -214,23 +211,23 @@ static int read_course(vfs_file* file, const char* path)
     }
     if (vfs_scanf(file, " %1023s", word) != 1 || strcmp(word, "firstlap:") != 0)
         return course_error(path, "Error reading checkpoints");
-    int32_t first = read_lap_list(file, laps.entries);
+    int32_t first = read_lap_list(file, track_course.laps.entries);
     if (vfs_scanf(file, " %1023s", word) != 1 || strcmp(word, "normallap:") != 0)
         return course_error(path, "Error reading firstlap");
-    int32_t normal = read_lap_list(file, laps.entries + first);
-    int32_t first_starts = bound_entries(laps.entries, first, gates);
-    int32_t normal_starts = bound_entries(laps.entries + first, normal, gates);
+    int32_t normal = read_lap_list(file, track_course.laps.entries + first);
+    int32_t first_starts = bound_entries(track_course.laps.entries, first, gates);
+    int32_t normal_starts = bound_entries(track_course.laps.entries + first, normal, gates);
     if (gates == 0 || first < 3 || normal < 3 || first_starts < 3 || normal_starts < 3) {
         // A course too short to time, as a track still being laid out has:
         // the file itself is sound.
         log_printf("%s: Timing gate error: lap length must be at least 3\n", path);
         return -1;
     }
-    laps.gate_count = gates;
-    laps.first_length = first;
-    laps.normal_length = normal;
-    laps.first_segments = first_starts;
-    laps.normal_segments = normal_starts;
+    track_course.laps.gate_count = gates;
+    track_course.laps.first_length = first;
+    track_course.laps.normal_length = normal;
+    track_course.laps.first_segments = first_starts;
+    track_course.laps.normal_segments = normal_starts;
     return 1;
 }
 
@@ -249,8 +246,8 @@ int read_timing_gates(const char* path)
     publish_gate_statues();
     if (!ok) return read != 0;
     if (render_options.verbose)
-        log_printf("Found %d timing gates, first lap has %d gates, normal lap has %d\n", laps.gate_count,
-                   laps.first_length, laps.normal_length);
-    prepare_line_library(laps.first_segments, laps.normal_segments);
+        log_printf("Found %d timing gates, first lap has %d gates, normal lap has %d\n", track_course.laps.gate_count,
+                   track_course.laps.first_length, track_course.laps.normal_length);
+    prepare_line_library(track_course.laps.first_segments, track_course.laps.normal_segments);
     return 1;
 }

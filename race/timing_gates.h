@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "bike/race_shared.h"
+#include "race/race_state.h"
 
 enum { MAX_TIMING_GATES = 1024, MAX_LAP_ENTRIES = 1024 };
 
@@ -20,8 +21,14 @@ struct lap_table {
     int32_t normal_segments;
 };
 
-extern timing_gate timing_gates[MAX_TIMING_GATES];
-extern lap_table laps;
+// The track's course: its gates, its lap lists, and the indexes of the gate
+// statues that exist (for the bike's gate contacts), which `race` points at.
+struct course_record {
+    timing_gate timing_gates[MAX_TIMING_GATES];
+    lap_table laps;
+    int32_t gate_statue_indexes[START_GATES];
+};
+extern course_record track_course;
 
 // Reads the file ("@" + folder + "/timing_gates"); a file that is missing or
 // wrong leaves the track without timing (errors name the file in the log and

@@ -10,7 +10,6 @@
 #include "render/render_options.h"
 
 track_list_record track_list = {};
-int32_t chosen_track = 0;
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The installed tracks, found once at start-up: every folder of the file
 // index that holds a height field, with its title from the folder's "desc"
 // file, sorted by title. The titles and the count are the options of the
-// menus' Track choice; the choice's selected index is `chosen_track`.
+// menus' Track choice; the choice's selected index is `chosen_track`, the
+// entry the next offline track load takes.
 #pragma once
 #include <cstdint>
 
@@ -9,12 +10,10 @@ struct track_list_record {
     char** folders; // without '@'
     char** titles;  // parallel to the folders
     int32_t count;
+    int32_t chosen_track;
 };
 
 extern track_list_record track_list;
-
-// The entry the next offline track load takes (the Track choice's index).
-extern int32_t chosen_track;
 
 // Builds `track_list` from the file index (built on first use); 1 when at
 // least one track was found, else 0 with the list empty.
@@ -26,7 +25,8 @@ int track_list_has_folder(const char* folder);
 // The list's title of the folder, or NULL when it is not listed.
 const char* track_list_title(const char* folder);
 
-// Frees the list (shutdown, or before scanning again).
+// Frees the list (shutdown, or before scanning again); the first entry is
+// chosen again.
 void free_track_list();
 
 // Sorts the first `count` entries of both arrays together by title, without

@@ -99,7 +99,8 @@ const char* choose_folder(int online, int play_demo)
         if (demo_folder) return demo_folder;
     }
     if (online) return server_track_folder();
-    if (chosen_track >= 0 && chosen_track < track_list.count) return track_list.folders[chosen_track];
+    const int32_t chosen = track_list.chosen_track;
+    if (chosen >= 0 && chosen < track_list.count) return track_list.folders[chosen];
     return nullptr;
 }
 

@@ -218,12 +218,12 @@ duk_ret_t n_get_seconds_per_tic(duk_context* ctx)
 
 duk_ret_t n_get_first_lap_length(duk_context* ctx)
 {
-    return answer(ctx, laps.first_length);
+    return answer(ctx, track_course.laps.first_length);
 }
 
 duk_ret_t n_get_normal_lap_length(duk_context* ctx)
 {
-    return answer(ctx, laps.normal_length);
+    return answer(ctx, track_course.laps.normal_length);
 }
 
 duk_ret_t n_get_timing_position(duk_context* ctx)
@@ -242,14 +242,14 @@ duk_ret_t n_get_timing(duk_context* ctx)
 duk_ret_t n_gate_from_timing_position(duk_context* ctx)
 {
     const int32_t i = index_arg(ctx, 0);
-    const int32_t first = laps.first_length, normal = laps.normal_length;
+    const int32_t first = track_course.laps.first_length, normal = track_course.laps.normal_length;
     int32_t entry;
     if (i < 0 || normal <= 0)
-        entry = laps.entries[0];
+        entry = track_course.laps.entries[0];
     else if (i < first)
-        entry = laps.entries[i];
+        entry = track_course.laps.entries[i];
     else
-        entry = laps.entries[first + (int32_t)(((int64_t)i - first) % normal)];
+        entry = track_course.laps.entries[first + (int32_t)(((int64_t)i - first) % normal)];
     if (entry > UNTIMED_GATE_MARK - 1) entry -= UNTIMED_GATE_MARK;
     return answer(ctx, entry);
 }
@@ -572,6 +572,7 @@ duk_ret_t n_add_billboard(duk_context* ctx)
     const float size = float_arg(ctx, 3), aspect = float_arg(ctx, 4);
     const char* texture_name = script_file_name(text_arg(ctx, 5));
     int32_t at = create_billboard(x, height, z, size, aspect, texture_name);
+    if (at >= 0) billboard_origin_at(at)->scripted = 1; // the script makes it again on every load: never saved
     return answer(ctx, at < 0 ? -1 : at - billboard_marks.script_base);
 }
 

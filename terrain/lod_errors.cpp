@@ -1,7 +1,6 @@
-#include <atomic>
+// The level-of-detail error radii: the resumable pass and the loader's whole one.
 #include <cmath>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <vector>
 #ifdef __SSE2__
@@ -10,6 +9,7 @@
 
 #include "core/alloc.h"
 #include "terrain/heightfield.h"
+#include "terrain/lod_level_deviations.h"
 #include "terrain/lod_nodes.h"
 
 extern int32_t use_patch_meshes;
@@ -239,48 +239,85 @@ float radius_at(const float* radii, int32_t l, int32_t i, int32_t j)
     return radii[lod_node_index(l, i, j)];
 }
 
+// What a level's radii share: the node's half diagonal and the reach of its
+// children's neighbours, each as the radius takes it.
+struct level_terms {
+    int32_t l;
+    float half_diagonal; // of the node, in single precision
+    double reach;
+};
+
+level_terms level_terms_of(const terrain* t, int32_t l)
+{
+    const float half_diagonal = (float)((double)t->extent * 0.7071067811865476);
+    return {l, half_diagonal * std::ldexp(1.0f, -l), (double)t->extent * 1.5826829301659018 * std::ldexp(1.0, -(l + 1))};
+}
+
 // The squared radius of a node: its own deviation seen through the detail
 // tolerance plus its half diagonal, and at least what its children and their
 // edge neighbours need, so a node is always refined before they are.
-float node_radius(const terrain* t, int32_t l, int32_t i, int32_t j, float deviation)
+// `child_at` (row, column) gives a level l + 1 radius of this pass, 0
+// outside the level.
+template <class ChildAt>
+inline float radius_of(const terrain* t, const level_terms& level, int32_t i, int32_t j, float deviation,
+                       ChildAt child_at)
 {
-    const float half_diagonal = (float)((double)t->extent * 0.7071067811865476);
-    float f = deviation / t->detail_tolerance + half_diagonal * std::ldexp(1.0f, -l);
+    float f = deviation / t->detail_tolerance + level.half_diagonal;
     float radius = f * f;
-    if (l == t->level) return radius;
+    if (level.l == t->level) return radius;
 
-    const float* next = t->node_errors_next;
-    const int32_t c = l + 1, ci = 2 * i, cj = 2 * j;
-    float child = 0.0f;
-    for (int a = 0; a < 2; a++)
-        for (int b = 0; b < 2; b++) {
-            float r = radius_at(next, c, ci + a, cj + b);
-            if (r > child) child = r;
-        }
-    static const int8_t neighbours[8][2] = {{-1, 0}, {-1, 1}, {0, 2}, {1, 2}, {2, 1}, {2, 0}, {1, -1}, {0, -1}};
-    float neighbour = 0.0f;
-    for (const auto& d : neighbours) {
-        float r = radius_at(next, c, ci + d[0], cj + d[1]);
-        if (r > neighbour) neighbour = r;
-    }
-    const double reach = (double)t->extent * 1.5826829301659018 * std::ldexp(1.0, -(l + 1));
-    float g = (float)(std::sqrt((double)neighbour) + reach);
+    const int32_t ci = 2 * i, cj = 2 * j;
+    auto larger = [](float a, float b) { return b > a ? b : a; }; // a number over what is not one
+    float child = larger(0.0f, child_at(ci, cj));
+    child = larger(child, child_at(ci, cj + 1));
+    child = larger(child, child_at(ci + 1, cj));
+    child = larger(child, child_at(ci + 1, cj + 1));
+    // The eight edge neighbours of the 2 x 2 block, not its corners.
+    float neighbour = larger(0.0f, child_at(ci - 1, cj));
+    neighbour = larger(neighbour, child_at(ci - 1, cj + 1));
+    neighbour = larger(neighbour, child_at(ci, cj + 2));
+    neighbour = larger(neighbour, child_at(ci + 1, cj + 2));
+    neighbour = larger(neighbour, child_at(ci + 2, cj + 1));
+    neighbour = larger(neighbour, child_at(ci + 2, cj));
+    neighbour = larger(neighbour, child_at(ci + 1, cj - 1));
+    neighbour = larger(neighbour, child_at(ci, cj - 1));
+    float g = (float)(std::sqrt((double)neighbour) + level.reach);
     float nested = g * g;
     if (child > nested) nested = child;
     return radius > nested ? radius : nested;
+}
+
+float node_radius(const terrain* t, const level_terms& level, int32_t i, int32_t j, float deviation)
+{
+    const float* next = t->node_errors_next;
+    const int32_t c = level.l + 1;
+    return radius_of(t, level, i, j, deviation, [&](int32_t ci, int32_t cj) { return radius_at(next, c, ci, cj); });
+}
+
+// Every radius of level l at once from its nodes' deviations, row by row.
+void level_radii(terrain* t, const level_terms& level, const float* deviation)
+{
+    const int32_t l = level.l, count = 1 << l, width = 2 << l;
+    float* out = t->node_errors_next + lod_node_index(l, 0, 0);
+    const float* next = l < t->level ? t->node_errors_next + lod_node_index(l + 1, 0, 0) : nullptr;
+    auto child_at = [&](int32_t ci, int32_t cj) {
+        return (uint32_t)ci < (uint32_t)width && (uint32_t)cj < (uint32_t)width ? next[(size_t)ci * width + cj] : 0.0f;
+    };
+    for (int32_t i = 0; i < count; i++)
+        for (int32_t j = 0; j < count; j++)
+            out[(size_t)i * count + j] = radius_of(t, level, i, j, deviation[(size_t)i * count + j], child_at);
 }
 
 } // namespace
 
 namespace {
 
-// The error pass of the loader and of the finishing step, whole and on
-// several threads: one row of squares of one node is one piece of work,
-// taken by whichever thread is free, and a node's deviation is the largest
-// of its rows', so every radius is the one the pass node by node gives. The
-// budget is charged the same work. 0 (nothing done) when the pass is not at
-// its start, when the mesh path is off or when no second thread is to be had.
-int whole_pass_on_threads(terrain* t, int64_t budget)
+// The error pass of the loader and of the finishing step, whole: a level's
+// node deviations at once (on helper threads too when the machine has
+// cores for them), then its radii node by node, which are then the ones the
+// pass node by node gives. The budget is charged the same work. 0 (nothing
+// done) when the pass is not at its start or the mesh path is off.
+int whole_pass(terrain* t, int64_t budget)
 {
     lod_work_state* w = &t->lod_work;
     const int32_t L = t->level, v = terrain_patch_level;
@@ -290,10 +327,9 @@ int whole_pass_on_threads(terrain* t, int64_t budget)
         return 0;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned helpers = cores >= 4 ? 3 : cores >= 2 ? cores - 1 : 0;
-    if (helpers == 0) return 0;
 
     const int32_t quads = 2 << v;
-    std::vector<float> row_maximum, deviation;
+    std::vector<float> deviation;
     w->budget = budget;
     for (int32_t l = L; l >= 0; l--) {
         const int32_t count = 1 << l;
@@ -301,38 +337,10 @@ int whole_pass_on_threads(terrain* t, int64_t budget)
         deviation.assign((size_t)nodes, 0.0f);
         if (l + v <= L) {
             const int32_t side = 1 << (L - l - v);
-            const int64_t pieces = nodes * quads;
-            row_maximum.assign((size_t)pieces, 0.0f);
-            std::atomic<int64_t> next{0};
-            auto work = [&]() {
-                for (int64_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
-                    const int64_t node = k / quads;
-                    const int32_t r = (int32_t)(k % quads), i = (int32_t)(node / count), j = (int32_t)(node % count);
-                    row_maximum[(size_t)k] = square_rows_max(t, j * quads, i * quads + r, quads, side, 1, 0.0f);
-                }
-            };
-            std::vector<std::thread> pool;
-            try {
-                for (unsigned n = 0; n < helpers; n++) pool.emplace_back(work);
-            } catch (const std::system_error&) {
-                // Fewer threads: the pieces left are taken by the ones there are.
-            }
-            work();
-            for (std::thread& thread : pool) thread.join();
-            for (int64_t node = 0; node < nodes; node++) {
-                float maximum = 0.0f;
-                for (int32_t r = 0; r < quads; r++) {
-                    const float d = row_maximum[(size_t)(node * quads + r)];
-                    if (d > maximum) maximum = d;
-                }
-                deviation[(size_t)node] = maximum;
-            }
+            lod_level_deviations(t, l, v, deviation.data(), helpers);
             w->budget -= nodes * 2 * quads * quads * (9 + (int64_t)side * (side - 1) / 2);
         }
-        for (int32_t i = 0; i < count; i++)
-            for (int32_t j = 0; j < count; j++)
-                t->node_errors_next[lod_node_index(l, i, j)] =
-                    node_radius(t, l, i, j, deviation[(size_t)i * count + j]);
+        level_radii(t, level_terms_of(t, l), deviation.data());
     }
     return 1;
 }
@@ -349,13 +357,14 @@ void compute_lod_errors(terrain* t, int64_t budget)
         w->pass_count = t->height_change_count;
     }
     int32_t l = w->level, i = w->row, j = w->column;
-    if (whole_pass_on_threads(t, budget)) {
+    if (whole_pass(t, budget)) {
         l = -1; // every level done
     } else {
         w->budget = budget;
     }
     for (; l >= 0; l--) {
         const int32_t count = 1 << l;
+        const level_terms terms = level_terms_of(t, l);
         for (; i < count; i++) {
             for (; j < count; j++) {
                 if (!node_deviation(t, l, i, j)) {
@@ -364,7 +373,7 @@ void compute_lod_errors(terrain* t, int64_t budget)
                     w->column = j;
                     return;
                 }
-                t->node_errors_next[lod_node_index(l, i, j)] = node_radius(t, l, i, j, w->running_maximum);
+                t->node_errors_next[lod_node_index(l, i, j)] = node_radius(t, terms, i, j, w->running_maximum);
                 w->running_maximum = 0.0f;
             }
             j = 0;

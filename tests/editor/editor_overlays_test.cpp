@@ -71,18 +71,18 @@ void expect_band(const recorded_draw& d, float x, float z, float inner, float ou
 
 TEST_F(OverlayTest, GatesAreHalfDiscsWithRingsOnPositionAndHandle)
 {
-    const timing_gate saved[2] = {timing_gates[0], timing_gates[1]};
-    const lap_table saved_laps = laps;
-    laps.gate_count = 2;
+    const timing_gate saved[2] = {track_course.timing_gates[0], track_course.timing_gates[1]};
+    const lap_table saved_laps = track_course.laps;
+    track_course.laps.gate_count = 2;
     // Gate 0 opens toward +x +z with radius 10; gate 1 is the selected one.
-    timing_gates[0] = {{px, 0, pz}, {3, 0, 3}, 10};
-    timing_gates[1] = {{px + 100, 0, pz}, {0, 0, -2}, 6};
+    track_course.timing_gates[0] = {{px, 0, pz}, {3, 0, 3}, 10};
+    track_course.timing_gates[1] = {{px + 100, 0, pz}, {0, 0, -2}, 6};
     editor.selected_gate = 1;
     draw_gate_markers();
     const std::vector<recorded_draw> d = played();
-    laps = saved_laps;
-    timing_gates[0] = saved[0];
-    timing_gates[1] = saved[1];
+    track_course.laps = saved_laps;
+    track_course.timing_gates[0] = saved[0];
+    track_course.timing_gates[1] = saved[1];
 
     ASSERT_GE(d.size(), 10u);
     struct gate_case {

@@ -13,6 +13,15 @@ namespace {
 // billboard Height slider further down.
 class PanelTest : public EditorTest {
 protected:
+    // The widgets' rectangles are the panel's layout, which later tests that
+    // never draw the panel still hit-test the mouse against.
+    menu_button dummy_before = dummy_button;
+    menu_slider zoom_before = zoom_slider;
+    menu_button smudge_before = mode_buttons[mode_smudge];
+    menu_button copy_gradient_before = copy_gradient_button;
+    menu_slider billboard_height_before = billboard_height_slider;
+    menu_slider tile_before = tile_slider;
+
     void SetUp() override
     {
         EditorTest::SetUp();
@@ -22,6 +31,17 @@ protected:
         zoom_slider.bar_right = 150;
         mode_buttons[mode_smudge].rect = {4, 40, 150, 50};
         editor_forget_hover();
+    }
+    void TearDown() override
+    {
+        dummy_button = dummy_before;
+        zoom_slider = zoom_before;
+        mode_buttons[mode_smudge] = smudge_before;
+        copy_gradient_button = copy_gradient_before;
+        billboard_height_slider = billboard_height_before;
+        tile_slider = tile_before;
+        editor_forget_hover();
+        EditorTest::TearDown();
     }
     // Heights changed since the last snapshot, so a snapshot would store one.
     void unsnapshotted_edit()

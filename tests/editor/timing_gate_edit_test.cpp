@@ -27,16 +27,16 @@ protected:
     }
     void gate(int32_t i, float x, float z, float dx, float dz, float radius)
     {
-        timing_gates[i] = {{x, 5, z}, {dx, 0, dz}, radius};
-        if (laps.gate_count <= i) laps.gate_count = i + 1;
+        track_course.timing_gates[i] = {{x, 5, z}, {dx, 0, dz}, radius};
+        if (track_course.laps.gate_count <= i) track_course.laps.gate_count = i + 1;
     }
     void entries(std::initializer_list<int32_t> first, std::initializer_list<int32_t> normal)
     {
         int32_t k = 0;
-        for (int32_t e : first) laps.entries[k++] = e;
-        for (int32_t e : normal) laps.entries[k++] = e;
-        laps.first_length = (int32_t)first.size();
-        laps.normal_length = (int32_t)normal.size();
+        for (int32_t e : first) track_course.laps.entries[k++] = e;
+        for (int32_t e : normal) track_course.laps.entries[k++] = e;
+        track_course.laps.first_length = (int32_t)first.size();
+        track_course.laps.normal_length = (int32_t)normal.size();
     }
 };
 
@@ -73,14 +73,14 @@ TEST_F(GateEditTest, DraggingTheHandleAimsAndSizesTheGate)
     float qx, qz;
     cursor_point(&qx, &qz);
     timing_gate_held();
-    const timing_gate& g = timing_gates[1];
+    const timing_gate& g = track_course.timing_gates[1];
     EXPECT_FLOAT_EQ(g.radius, std::hypot(qx - px, qz - (pz - 30)));
     EXPECT_FLOAT_EQ(g.direction[0], qx - px);
     EXPECT_FLOAT_EQ(g.direction[2], qz - (pz - 30));
     EXPECT_EQ(t->unsaved_changes, 7);
     // Aimed at its own position, the gate keeps its aim and radius.
-    timing_gates[1].position[0] = qx;
-    timing_gates[1].position[2] = qz;
+    track_course.timing_gates[1].position[0] = qx;
+    track_course.timing_gates[1].position[2] = qz;
     const timing_gate before = g;
     timing_gate_held();
     EXPECT_EQ(memcmp(&before, &g, sizeof g), 0);
@@ -97,12 +97,12 @@ TEST_F(GateEditTest, DraggingTheBodyMovesTheGateUnlessLocked)
     cursor_point(&qx, &qz);
     t->edit_lock = 1;
     timing_gate_held();
-    EXPECT_FLOAT_EQ(timing_gates[0].position[0], px);
+    EXPECT_FLOAT_EQ(track_course.timing_gates[0].position[0], px);
     t->edit_lock = 0;
     timing_gate_held();
-    EXPECT_FLOAT_EQ(timing_gates[0].position[0], qx);
-    EXPECT_FLOAT_EQ(timing_gates[0].position[2], qz);
-    EXPECT_FLOAT_EQ(timing_gates[0].position[1], 0);
+    EXPECT_FLOAT_EQ(track_course.timing_gates[0].position[0], qx);
+    EXPECT_FLOAT_EQ(track_course.timing_gates[0].position[2], qz);
+    EXPECT_FLOAT_EQ(track_course.timing_gates[0].position[1], 0);
 }
 
 TEST_F(GateEditTest, SwitchPointButtonsAndReadout)
@@ -114,17 +114,17 @@ TEST_F(GateEditTest, SwitchPointButtonsAndReadout)
     editor.selected_gate = 1;
     EXPECT_STREQ(switch_point_label(), "Gate not referenced"); // no entries at all
     set_switch_point(0);
-    EXPECT_EQ(laps.first_length, 0);
+    EXPECT_EQ(track_course.laps.first_length, 0);
     entries({0, 1 + m, 2}, {0, 1 + m, 2});
     EXPECT_STREQ(switch_point_label(), "Switch Point: No");
     set_switch_point(1);
     EXPECT_STREQ(switch_point_label(), "Switch Point: Yes");
-    EXPECT_EQ(laps.entries[1], 1);
-    EXPECT_EQ(laps.entries[4], 1);
+    EXPECT_EQ(track_course.laps.entries[1], 1);
+    EXPECT_EQ(track_course.laps.entries[4], 1);
     set_switch_point(0);
     EXPECT_STREQ(switch_point_label(), "Switch Point: No");
-    EXPECT_EQ(laps.entries[0], 0); // other gates untouched
-    laps.entries[4] = 1;
+    EXPECT_EQ(track_course.laps.entries[0], 0); // other gates untouched
+    track_course.laps.entries[4] = 1;
     EXPECT_STREQ(switch_point_label(), "Switch Point: Mixed");
     entries({0, 2, 0}, {2, 0, 2});
     EXPECT_STREQ(switch_point_label(), "Gate not referenced");

@@ -11,6 +11,7 @@
 
 #include "core/console.h"
 #include "core/vfs_save.h"
+#include "editor/billboard_edit.h"
 #include "editor/edinfo.h"
 #include "editor/editor_input.h"
 #include "editor/editor_state.h"
@@ -68,13 +69,13 @@ TEST(TimingGatesFile, WritesStartGatesGatesAndBothLaps)
     add_start_gate(1, 2, 3, 0.5f, create_statue(0, 0, 0, 0, "@startgate.wq", "@startgate.ppm", "@startgate.shp"));
     add_start_gate(4, 5, 6, -1, create_statue(0, 0, 0, 0, "@gate2.wq", nullptr, "@gate2.shp"));
     add_start_gate(7, 8, 9, 0, -1);
-    timing_gates[0] = {{10, 1, 20}, {1, 0, 0}, 12};
-    timing_gates[1] = {{30, 2, 40}, {0, 0, -1}, 8.5f};
-    laps.gate_count = 2;
+    track_course.timing_gates[0] = {{10, 1, 20}, {1, 0, 0}, 12};
+    track_course.timing_gates[1] = {{30, 2, 40}, {0, 0, -1}, 8.5f};
+    track_course.laps.gate_count = 2;
     const int32_t entries[] = {0, 1 + UNTIMED_GATE_MARK, 0, 1, 0, 0, 1, 0, 1};
-    memcpy(laps.entries, entries, sizeof entries);
-    laps.first_length = 5;
-    laps.normal_length = 4;
+    memcpy(track_course.laps.entries, entries, sizeof entries);
+    track_course.laps.first_length = 5;
+    track_course.laps.normal_length = 4;
     ASSERT_EQ(write_timing_gates(), 1);
     EXPECT_EQ(h.file("timing_gates"), "startinggate:\n"
                                       "[1.000000 2.000000 3.000000] 0.500000\n"
@@ -89,9 +90,9 @@ TEST(TimingGatesFile, WritesStartGatesGatesAndBothLaps)
     // What was written reads back as the same course.
     ASSERT_EQ(read_timing_gates("@t/timing_gates"), 1);
     EXPECT_EQ(race_status.start_gate_count, 3);
-    EXPECT_EQ(laps.gate_count, 2);
-    EXPECT_EQ(laps.entries[1], 1 + UNTIMED_GATE_MARK);
-    EXPECT_FLOAT_EQ(timing_gates[1].radius, 8.5f);
+    EXPECT_EQ(track_course.laps.gate_count, 2);
+    EXPECT_EQ(track_course.laps.entries[1], 1 + UNTIMED_GATE_MARK);
+    EXPECT_FLOAT_EQ(track_course.timing_gates[1].radius, 8.5f);
 }
 
 TEST(TimingGatesFile, TheLongFormIsMarkedPastTwoHundredFiftyFour)
@@ -104,11 +105,11 @@ TEST(TimingGatesFile, TheLongFormIsMarkedPastTwoHundredFiftyFour)
     };
     course_home h;
     for (const auto& c : cases) {
-        for (int32_t i = 0; i < c.gates; i++) timing_gates[i] = {{(float)i, 0, 0}, {1, 0, 0}, 5};
-        for (int32_t i = 0; i < c.first + c.normal; i++) laps.entries[i] = i % c.gates;
-        laps.gate_count = c.gates;
-        laps.first_length = c.first;
-        laps.normal_length = c.normal;
+        for (int32_t i = 0; i < c.gates; i++) track_course.timing_gates[i] = {{(float)i, 0, 0}, {1, 0, 0}, 5};
+        for (int32_t i = 0; i < c.first + c.normal; i++) track_course.laps.entries[i] = i % c.gates;
+        track_course.laps.gate_count = c.gates;
+        track_course.laps.first_length = c.first;
+        track_course.laps.normal_length = c.normal;
         ASSERT_EQ(write_timing_gates(), 1);
         const std::string text = h.file("timing_gates");
         EXPECT_EQ(text.rfind("version2\n", 0) == 0, c.marked) << c.gates << " " << c.first + c.normal;
@@ -129,6 +130,52 @@ TEST(StatuesFile, WritesTheFilesAndTheAddedStatuesNotTheGatesNorTheScripts)
     ASSERT_EQ(write_statues(), 1);
     EXPECT_EQ(h.file("statues"), "[10.000000 1.500000 20.000000] 0.250000 @missing/tree.wq @missing/tree.png null\n"
                                  "[-5.000000 0.000000 6.000000] 4.000000 null null @rock.shp\n");
+}
+
+std::string grey_ppm(int side)
+{
+    return "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n" + std::string(3 * side * side, '\x80');
+}
+
+// The script's billboards are left out (the script makes them again at every
+// load), while one painted after them is written; a picture that is not there
+// keeps its name as read, also in a painted copy and across removals.
+TEST(BillboardsFile, LeavesOutTheScriptsAndKeepsTheNamesOfPicturesThatDidNotLoad)
+{
+    course_home h;
+    h.home.write("t/box.ppm", grey_ppm(4));
+    h.home.write("t/billboards", "[1 2 3] 4 0.5 @t/box.ppm\n[5 0 6] 2 1 #ff0000#@t/gone.png\n");
+    clear_billboards();
+    append_billboard({}); // a particle's
+    billboard_marks.script_base = billboard_list.count;
+    ASSERT_EQ(read_billboards("t"), 1);
+    ASSERT_EQ(billboard_list.count, 3);
+    ASSERT_NE(billboard_at(1)->texture, 0u);
+    ASSERT_EQ(billboard_at(2)->texture, 0u);
+    const int32_t scripted = create_billboard(7, 8, 9, 1.5f, 1, "@t/box.ppm");
+    billboard_origin_at(scripted)->scripted = 1;
+    editor.ground = nullptr;
+    editor.selected_billboard = 2;
+    paint_billboard_copy(20, 30);
+    ASSERT_EQ(editor.painted_billboard, scripted + 1);
+    ASSERT_EQ(write_billboards(), 1);
+    const std::string missing = " 2.000000 1.000000 #ff0000#@t/gone.png\n";
+    EXPECT_EQ(h.file("billboards"), "[1.000000 2.000000 3.000000] 4.000000 0.500000 @t/box.ppm\n"
+                                    "[5.000000 0.000000 6.000000]" + missing +
+                                    "[20.000000 0.000000 30.000000]" + missing);
+    // Removing the first moves the others' origins down with them.
+    remove_billboard(1);
+    ASSERT_EQ(write_billboards(), 1);
+    EXPECT_EQ(h.file("billboards"), "[5.000000 0.000000 6.000000]" + missing + "[20.000000 0.000000 30.000000]" + missing);
+    // A reset that keeps the track drops the script's and the painted one;
+    // what is made next has an origin of its own.
+    cut_back_billboards_to_file();
+    const int32_t again = create_billboard(1, 1, 1, 1, 1, nullptr);
+    EXPECT_EQ(again, 2);
+    EXPECT_EQ(billboard_texture_name(again), nullptr);
+    EXPECT_EQ(billboard_origin_at(again)->scripted, 0);
+    free_billboards();
+    editor.selected_billboard = editor.painted_billboard = -1;
 }
 
 // One stock track in a fresh home, loaded as a race loads it, with the
@@ -196,11 +243,11 @@ TEST_P(StockTrackSave, SavedReloadedAndSavedAgainByteForByte)
         EXPECT_FALSE(std::filesystem::exists(track.home.root + track.folder + "/" + name + ".tmp")) << name;
     }
     EXPECT_FALSE(first[1].empty());
-    const int32_t statues = statue_count(), gates = laps.gate_count, starts = race_status.start_gate_count;
+    const int32_t statues = statue_count(), gates = track_course.laps.gate_count, starts = race_status.start_gate_count;
 
     ASSERT_TRUE(track.load()) << capture.text();
     EXPECT_EQ(statue_count(), statues);
-    EXPECT_EQ(laps.gate_count, gates);
+    EXPECT_EQ(track_course.laps.gate_count, gates);
     EXPECT_EQ(race_status.start_gate_count, starts);
     ASSERT_EQ(save_track(), 1) << capture.text();
     for (size_t k = 0; k < std::size(saved_files); k++) {
@@ -222,7 +269,7 @@ TEST(TrackSave, AFileThatCannotBeWrittenKeepsItsOldBytesAndTheRestAreWritten)
     // Where the temporary would go, something that is not a file.
     std::filesystem::create_directories(track.home.root + track.folder + "/statues.tmp");
     create_statue(100, 0, 100, 0, nullptr, nullptr, "@rock.shp");
-    timing_gates[0].radius = 3;
+    track_course.timing_gates[0].radius = 3;
     track_terrain.unsaved_changes = 7;
     console_capture capture;
     EXPECT_EQ(save_track(), 0);
@@ -240,7 +287,7 @@ TEST(TrackSave, ALockedTrackIsNotSaved)
     loaded_track track("tracks/one");
     ASSERT_TRUE(track.load());
     const std::string gates = track.file("timing_gates");
-    timing_gates[0].radius = 3;
+    track_course.timing_gates[0].radius = 3;
     track_terrain.edit_lock = 1;
     EXPECT_EQ(save_track(), 0);
     track_terrain.edit_lock = 0;
@@ -273,11 +320,6 @@ size_t count_of(const std::string& text, const std::string& part)
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
     return n;
-}
-
-std::string grey_ppm(int side)
-{
-    return "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n" + std::string(3 * side * side, '\x80');
 }
 
 TEST(PovExport, EachModelIsDeclaredOnceAndEveryStatueAndBillboardPlaced)

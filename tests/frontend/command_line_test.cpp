@@ -178,6 +178,11 @@ TEST(CommandLine, ErrorsEndWithExitCodeOne)
         {{"--roostfrequency", "many"}, "Bad arg for --roostfrequency\n"},
         {{"--erode", "a"}, "Bad arg for --erode\n"},
         {{"--detail", ""}, "Bad arg for --detail\n"},
+        // The tolerance divides the ground's errors.
+        {{"--detail", "0"}, "Bad arg for --detail\n"},
+        {{"--detail=-0.02"}, "Bad arg for --detail\n"},
+        {{"--detail", "nan"}, "Bad arg for --detail\n"},
+        {{"--detail", "inf"}, "Bad arg for --detail\n"},
         {{"--max-detail-distance", "far"}, "Bad arg for --max-detail-distance\n"},
         {{"--lod-scale", "x"}, "Bad arg for --lod-scale\n"},
         {{"--lod-bias", "x"}, "Bad arg for --lod-bias\n"},

@@ -248,8 +248,8 @@ TEST(ConsoleFiles, TrackInfoFrameTimesSetupsAndFileList)
             return s.size() == 1 && s[0] == message;
         };
         strcpy(track_folder, "tracks/mine");
-        laps.first_length = 7;
-        laps.normal_length = 5;
+        track_course.laps.first_length = 7;
+        track_course.laps.normal_length = 5;
         race_status.start_gate_count = 40;
         for (int i = 0; i < 20; i++)
             track_digest[i] = (uint8_t)(i * 13);

@@ -46,159 +46,9 @@
 
 namespace {
 
+using namespace program_play;
+
 const int width = 320, height = 240;
-// Tics the player waits at most for one answer: a minute of the program's
-// clock, three for the race's track to load and its riders to start.
-const int64_t step_tics = 128 * 60, race_tics = 128 * 180;
-
-// A key by the name the menus know it by.
-void queue_key(const char* key, int pressed, double moment)
-{
-    uint32_t code;
-    if (!key_code_from_name(main_display, &code, key))
-        return;
-    const double whole = std::floor(moment);
-    queue_input_event(main_display, code, pressed, (int32_t)whole, (int32_t)((moment - whole) * 1e6));
-}
-
-// A step returns true once done; the player moves to the next one on the
-// following tic. It fails after `limit` tics without being done.
-struct menu_step {
-    std::function<bool(double moment)> run;
-    int64_t limit = step_tics;
-};
-
-struct menu_player {
-    FILE* out = nullptr;
-    bool ok = true;
-    std::vector<menu_step> steps;
-    size_t at = 0;
-    int64_t tics_in_step = 0;
-    const char* what = "";
-    int seen_screen = -2;
-    double typed_frame = -1.0; // the frame of the last key typed
-    bool done = false;
-
-    void note(const char* key, long long value)
-    {
-        fprintf(out, "%s %lld\n", key, value);
-        fflush(out);
-    }
-    void fail()
-    {
-        fprintf(out, "failed %s (screen %d item %d)\n", what, menu_screen, menu_item);
-        ok = false;
-    }
-    // Types `key` in a frame after the one of the previous key and after the
-    // one that opened the screen: the menus take no more keys in the frame in
-    // which their screen changed. False while it must wait.
-    bool type(const char* key, double moment)
-    {
-        if (menu_screen != seen_screen) {
-            seen_screen = menu_screen;
-            typed_frame = running_time;
-        }
-        if (running_time == typed_frame)
-            return false;
-        queue_key(key, 1, moment);
-        queue_key(key, 0, moment);
-        typed_frame = running_time;
-        return true;
-    }
-    // Types `key` once, then waits until the menu shows `screen` and `item`.
-    void press(const char* key, int screen, int item, const char* name)
-    {
-        auto typed = std::make_shared<bool>(false);
-        steps.push_back({[=, this](double moment) {
-            what = name;
-            if (!*typed)
-                *typed = type(key, moment);
-            return *typed && menu_screen == screen && menu_item == item;
-        }});
-    }
-    void press_times(int n, const char* key, int screen, int first_item, int step, const char* name)
-    {
-        for (int i = 1; i <= n; i++) press(key, screen, first_item + i * step, name);
-    }
-    // A screenshot of the next frame; the rectangle of the selected item.
-    void screenshot(const char* name)
-    {
-        auto asked = std::make_shared<bool>(false);
-        steps.push_back({[=, this](double) {
-            what = "screenshot";
-            if (!*asked) {
-                hit_rect* const* table = open_screen_item_table();
-                if (table) {
-                    const hit_rect* r = table[menu_item];
-                    fprintf(out, "%s_rect %d %d %d %d\n", name, r->x0, r->y0, r->x1, r->y1);
-                }
-                request_screenshot();
-                *asked = true;
-                return false;
-            }
-            if (screenshot_requested())
-                return false;
-            fprintf(out, "shot %s\n", name);
-            fflush(out);
-            return true;
-        }});
-    }
-    // Types `key` once without waiting for an answer.
-    void type_only(const char* key, const char* name)
-    {
-        steps.push_back({[=, this](double moment) {
-            what = name;
-            return type(key, moment);
-        }});
-    }
-    // Waits until `ready` holds.
-    void wait(const char* name, std::function<bool()> ready, int64_t limit = step_tics)
-    {
-        steps.push_back({[=, this](double) {
-            what = name;
-            return ready();
-        }, limit});
-    }
-    // Runs `action` once.
-    void then(std::function<void()> action)
-    {
-        steps.push_back({[=](double) {
-            action();
-            return true;
-        }});
-    }
-
-    void on_tic(double moment)
-    {
-        if (done)
-            return;
-        if (at < steps.size() && ++tics_in_step > steps[at].limit)
-            fail();
-        if (ok && at < steps.size()) {
-            if (steps[at].run(moment)) {
-                at++;
-                tics_in_step = 0;
-            }
-            if (at < steps.size())
-                return;
-        }
-        // The end of the steps, or a failure: the report is written and the
-        // program asked to end.
-        note("ok", ok);
-        fclose(out);
-        done = true;
-        if (!ok)
-            quit_requested = 1;
-    }
-};
-
-menu_player player;
-
-void on_tic(double moment)
-{
-    player.on_tic(moment);
-}
-
 bool racing()
 {
     const int32_t s = race.viewed_slot;
@@ -206,7 +56,7 @@ bool racing()
            race.slot_kinds[s] == SLOT_SIMULATED && race.current_tic > 64;
 }
 
-void plan_the_menus(menu_player& p, int track_row)
+void plan_the_menus(tic_player& p, int track_row)
 {
     // The title screen with the main menu, once a few frames are drawn.
     p.wait("main menu", [] { return menu_screen == screen_main && running_time > 0.5; });
@@ -248,9 +98,8 @@ void plan_the_menus(menu_player& p, int track_row)
     // tics; Esc again lets it run on.
     p.press("esc", screen_main, 0, "esc opens");
     auto frozen = std::make_shared<int32_t>(0);
-    auto count = std::make_shared<int>(0);
     p.then([=] { *frozen = race.current_tic; });
-    p.wait("under the menu", [=] { return ++*count >= 128; });
+    p.wait_tics("under the menu", 128);
     p.then([=, &p] { p.note("tics_under_menu", race.current_tic - *frozen); });
     p.press("esc", screen_none, 0, "esc closes");
     auto resumed = std::make_shared<int32_t>(0);
@@ -264,18 +113,6 @@ void plan_the_menus(menu_player& p, int track_row)
     p.press("enter", screen_quit, 0, "quit screen");
     p.screenshot("quit_screen");
     p.type_only("enter", "any key");
-}
-
-std::map<std::string, std::string> read_report(const std::string& path)
-{
-    std::map<std::string, std::string> values;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        const size_t space = line.find(' ');
-        if (space != std::string::npos)
-            values[line.substr(0, space)] = line.substr(space + 1);
-    }
-    return values;
 }
 
 // The mean brightness of a band inside a rectangle's left end, where the box
@@ -324,21 +161,10 @@ TEST(MenuRun, APlayerReachesARaceOnEitherStockTrackThroughTheMenusAlone)
         program_run run;
         const std::string report = run.home + "/menus.txt";
         run.start_here([&] {
-            player = menu_player{};
-            player.out = fopen(report.c_str(), "w");
+            tic_player player;
             plan_the_menus(player, c.row);
-            loop_tic_hook = on_tic;
-            std::vector<std::string> storage = {"velmoor", "--nosound", "--width", std::to_string(width),
-                                                "--height", std::to_string(height)};
-            std::vector<char*> argv;
-            for (std::string& s : storage) argv.push_back(s.data());
-            argv.push_back(nullptr);
-            const int code = program_main((int)storage.size(), argv.data());
-            if (!player.done) {
-                player.note("ok", 0);
-                fclose(player.out);
-            }
-            return code;
+            return play_program(player, report,
+                                {"--nosound", "--width", std::to_string(width), "--height", std::to_string(height)});
         });
         ASSERT_TRUE(run.wait_for([&] { return run.exited(false); }, 400.0)) << read_whole_file(report) << run.log();
         EXPECT_EQ(run.exit_code, 0) << run.err();

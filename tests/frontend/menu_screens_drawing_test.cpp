@@ -79,8 +79,8 @@ TEST(MenuScreens, EveryItemShownHasItsOwnRectangleAndHoverFindsIt)
     series.events = events.data();
     series.rider_count = 1;
     series.rider_numbers[0] = 12;
-    series_list = &series;
-    series_count = 1;
+    series_book.series_list = &series;
+    series_book.series_count = 1;
     reset_series_choice();
 
     const int screens[] = {screen_main,          screen_new_race,        screen_playback, screen_points_series,
@@ -145,8 +145,8 @@ TEST(MenuScreens, EveryItemShownHasItsOwnRectangleAndHoverFindsIt)
     EXPECT_EQ(shown_rows, 2);
 
     close_menus();
-    series_list = nullptr;
-    series_count = 0;
+    series_book.series_list = nullptr;
+    series_book.series_count = 0;
     reset_series_choice();
     demo_list = nullptr;
     demo_list_count = 0;

@@ -250,15 +250,15 @@ struct series_fixture : menus_fixture {
         names.clear();
         for (int i = 0; i < count; i++) names.push_back("Series " + std::to_string(i));
         for (int i = 0; i < count; i++) records[(size_t)i].name = names[(size_t)i].c_str();
-        series_list = records.data();
-        series_count = count;
+        series_book.series_list = records.data();
+        series_book.series_count = count;
         reset_series_choice();
         open_menu_screen(screen_points_series);
     }
     void TearDown() override
     {
-        series_list = nullptr;
-        series_count = 0;
+        series_book.series_list = nullptr;
+        series_book.series_count = 0;
         reset_series_choice();
         menus_fixture::TearDown();
     }
@@ -290,7 +290,7 @@ TEST_F(series_fixture, hidden_page_buttons_are_skipped_and_a_row_opens_its_stand
     EXPECT_EQ(menu_item, 6); // the hidden Next Page cannot be selected
     menu_key(enter);
     EXPECT_EQ(menu_screen, screen_series_standings);
-    EXPECT_EQ(selected_series, 24);
+    EXPECT_EQ(series_book.selected_series, 24);
     // Reset Points forgets the events run.
     records[24].events_run = 3;
     keys({down, down, down, enter});

@@ -12,9 +12,13 @@
 
 #include "frontend/main_loop.h"
 #include "frontend/cameras.h"
+#include "frontend/console_screen.h"
+#include "frontend/list_chooser.h"
 #include "frontend/menus.h"
 #include "frontend/program.h"
 #include "frontend/screenshot.h"
+#include "race/points_series.h"
+#include "race/track_list.h"
 #include "race/track_load.h"
 #include "tests/frontend/program_run.h"
 #include "tests/support/subprocess.h"
@@ -135,16 +139,19 @@ TEST(ProgramRun, TrackOptionLoadsTheChosenTrackWithItsSteps)
 // Two program runs one after the other in one process: the second starts as
 // the first did, though the first was quit while paused, a quarter second
 // into its clock, with a reload asked for, a trackside camera chosen and a
-// notice on the main menu; and its screenshot is numbered after those in its
-// home, not after the first run's. At 64 frames a second every frame is two
-// tics of 1/128 s, so the clock at a tic is the same in any run on any
-// machine.
+// notice on the main menu, a console line scrolled back, the list chooser
+// opened, another track chosen and a series entered; and its screenshot is
+// numbered after those in its home, not after the first run's. At 64 frames
+// a second every frame is two tics of 1/128 s, so the clock at a tic is the
+// same in any run on any machine.
 struct run_start {
     int32_t tics = 0;
     double clock_at_first_tic = -1.0;
     int32_t paused_at_first_tic = -1, view_at_first_tic = -1, menu_at_first_tic = -2;
     int32_t reload_at_first_tic = -1, camera_at_first_tic = -2, tracking_at_first_tic = -1;
     int32_t notice_at_first_tic = -1;
+    int32_t history_at_first_tic = -1, scrollback_at_first_tic = -1, chooser_at_first_tic = -2;
+    int32_t track_at_first_tic = -1, series_at_first_tic = -2;
 };
 run_start run_starts[2];
 int32_t this_run = 0;
@@ -161,6 +168,11 @@ void watch_the_run_start(double)
         r.camera_at_first_tic = camera_number;
         r.tracking_at_first_tic = camera_tracking;
         r.notice_at_first_tic = menu_notice_text() != nullptr;
+        r.history_at_first_tic = console_history.count;
+        r.scrollback_at_first_tic = console_scrollback;
+        r.chooser_at_first_tic = list_chooser.return_screen;
+        r.track_at_first_tic = track_list.chosen_track;
+        r.series_at_first_tic = series_book.entered_series;
         request_screenshot();
     }
     // Paused, and a reload asked for as the forcereload command does.
@@ -170,6 +182,13 @@ void watch_the_run_start(double)
         camera_number = 0;
         camera_tracking = 1;
         show_menu_notice("Left over");
+        // A console line taken and scrolled back, the list chooser opened
+        // from the main menu, the second track chosen, a series entered.
+        console_history.count = 2;
+        console_scrollback = 3;
+        list_chooser.return_screen = screen_main;
+        track_list.chosen_track = 1;
+        series_book.entered_series = 0;
     }
     if (r.tics == 34)
         quit_requested = 1;
@@ -183,21 +202,19 @@ TEST(ProgramRun, ASecondRunInOneProcessStartsAsTheFirstDid)
         loop_tic_hook = watch_the_run_start;
         int code = 0;
         for (this_run = 0; this_run < 2 && code == 0; this_run++) {
-            std::vector<std::string> storage = {"velmoor", "--nosound", "--lock-fps", "64", "--width", "160",
-                                                "--height", "120"};
-            std::vector<char*> argv;
-            for (std::string& s : storage) argv.push_back(s.data());
-            argv.push_back(nullptr);
-            code = program_main((int)storage.size(), argv.data());
+            code = program_play::run_program_main(
+                {"--nosound", "--lock-fps", "64", "--width", "160", "--height", "120"});
             // The second run's home holds no screenshot again.
             if (this_run == 0)
                 std::filesystem::remove(run.home + "/Velmoor/screenshot001.png");
         }
         FILE* out = fopen(report.c_str(), "w");
         for (const run_start& r : run_starts)
-            fprintf(out, "%d %.9f %d %d %d %d %d %d %d\n", r.tics > 0, r.clock_at_first_tic,
+            fprintf(out, "%d %.9f %d %d %d %d %d %d %d / %d %d %d %d %d\n", r.tics > 0, r.clock_at_first_tic,
                     r.paused_at_first_tic, r.view_at_first_tic, r.menu_at_first_tic, r.reload_at_first_tic,
-                    r.camera_at_first_tic, r.tracking_at_first_tic, r.notice_at_first_tic);
+                    r.camera_at_first_tic, r.tracking_at_first_tic, r.notice_at_first_tic, r.history_at_first_tic,
+                    r.scrollback_at_first_tic, r.chooser_at_first_tic, r.track_at_first_tic,
+                    r.series_at_first_tic);
         fclose(out);
         return code;
     });
@@ -208,8 +225,10 @@ TEST(ProgramRun, ASecondRunInOneProcessStartsAsTheFirstDid)
     std::getline(in, first);
     std::getline(in, second);
     // Ticked, at 1/64 s, not paused, on the title view under the main menu,
-    // no reload pending, the free camera shown and aimed by hand, no notice.
-    EXPECT_EQ(first, "1 0.015625000 0 5 0 0 -1 0 0") << run.log();
+    // no reload pending, the free camera shown and aimed by hand, no notice;
+    // an empty console history not scrolled back, the list chooser never
+    // opened, the first track chosen, no series entered.
+    EXPECT_EQ(first, "1 0.015625000 0 5 0 0 -1 0 0 / 1 0 -1 0 -1") << run.log();
     EXPECT_EQ(second, first) << run.log();
     // The second run wrote a log of its own, and saved screenshot001 (the
     // first one's was removed in between).

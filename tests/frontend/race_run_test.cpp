@@ -83,14 +83,7 @@ struct keyboard_player {
 };
 keyboard_player player;
 
-void queue_key(const char* name, int pressed, double moment)
-{
-    uint32_t code;
-    if (!key_code_from_name(main_display, &code, name))
-        return;
-    const double whole = std::floor(moment);
-    queue_input_event(main_display, code, pressed, (int32_t)whole, (int32_t)((moment - whole) * 1e6));
-}
+using program_play::queue_key;
 
 // Presses and releases a menu key in a frame after the one that opened the
 // screen and after the one of the previous key: the menus take no more keys
@@ -247,13 +240,10 @@ TEST(RaceRun, ThePlayerRidesTheStockTrackThroughTwoGatesOnTheKeyboard)
         reset_seed_clock = fixed_seed_clock;
         player.report = fopen(report.c_str(), "w");
         loop_tic_hook = ride_on_this_tic;
-        std::vector<std::string> storage = {"velmoor", "--record-video", "--warp", "--record-audio", audio,
+        std::vector<std::string> storage = {"--record-video", "--warp", "--record-audio", audio,
                                             "--width", std::to_string(width), "--height", std::to_string(height),
                                             "--track", "tracks/stock"};
-        std::vector<char*> argv;
-        for (std::string& s : storage) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        const int code = program_main((int)storage.size(), argv.data());
+        const int code = program_play::run_program_main(storage);
         fclose(player.report);
         fflush(nullptr);
         _exit(code);

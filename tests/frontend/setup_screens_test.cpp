@@ -19,6 +19,7 @@
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
 #include "frontend/multiplayer_screen.h"
+#include "frontend/net_hooks.h"
 #include "frontend/presets.h"
 #include "frontend/program_options.h"
 #include "frontend/rider_setup.h"
@@ -32,6 +33,17 @@ namespace {
 
 const uint32_t up = 0x1052, down = 0x1051, left = 0x1050, right = 0x104f, enter = 0x1028, page_up = 0x104b,
                page_down = 0x104e;
+
+// How often the identity change reached the network client.
+int identity_marks;
+void count_identity_mark()
+{
+    identity_marks++;
+}
+int connected_for_test()
+{
+    return 1;
+}
 
 // Copies of the records a test may change, put back in TearDown.
 template <class T>
@@ -53,6 +65,7 @@ struct screens_fixture : ::testing::Test {
     char history_before[server_history_entries][server_history_bytes];
     int32_t browse_before = server_browse_position;
     double refusal_before = setup_refusal_time;
+    net_hook_table hooks_before = net_hooks;
 
     void SetUp() override
     {
@@ -84,7 +97,9 @@ struct screens_fixture : ::testing::Test {
         menu_keys.page_down = page_down;
         menu_keys.cursor_left = 0x2000;
         mouse_x = mouse_y = -100;
+        identity_marks = 0;
         identity_changed = 0;
+        net_hooks.mark_setup_changed = count_identity_mark;
         race.viewed_slot = -1;
         attach_bike_names();
     }
@@ -105,7 +120,7 @@ struct screens_fixture : ::testing::Test {
         running_time = time_before;
         current_video_mode = video_mode_before;
         setup_refusal_time = refusal_before;
-        identity_changed = 0;
+        net_hooks = hooks_before;
         reset_console_screen();
         console_line_taker = handle_console_line;
         close_menus();
@@ -169,6 +184,7 @@ TEST(BikeSetupScreen, ANewBikeGetsItsOwnGraphicsListAndMarksTheIdentity)
         menu_keys = menu_key_codes{};
         menu_keys.enter = enter;
         menu_keys.right = right;
+        identity_changed = 0;
         open_menu_screen(screen_bike_setup);
         menu_item = 3;
         set_choice_by_text(&bike_choice, "crf250(2018)");
@@ -183,10 +199,10 @@ TEST(BikeSetupScreen, ANewBikeGetsItsOwnGraphicsListAndMarksTheIdentity)
         pick_bike(bike_index("yz250f(2018)"));
         if (bike_texture_choice.count != 3 || bike_texture_choice.index != 0 || !identity_changed)
             return 3;
+        identity_changed = 0;
         if (strcmp(bike_texture_choice.options[1], "blue") != 0)
             return 4;
         // Stepping the choice in place does the same.
-        identity_changed = 0;
         bike_texture_choice.index = 2;
         menu_key(right);
         if (bike_texture_choice.index != 0 || !identity_changed)
@@ -212,20 +228,32 @@ TEST_F(screens_fixture, number_typing_overwrites_and_marks_the_identity)
     EXPECT_EQ(identity_changed, 1);
 }
 
-TEST_F(screens_fixture, the_identity_goes_out_once_the_bike_screens_are_left)
+// The change is reported once, and only after the screen and its chooser
+// are closed: online to the network client, offline as a console line.
+TEST_F(screens_fixture, an_identity_change_is_reported_once_the_screens_close)
 {
-    identity_changed = 1;
-    const int32_t before = console.write_index;
-    for (int32_t screen : {screen_bike_setup, screen_list_chooser}) {
-        open_menu_screen(screen);
+    for (int online : {1, 0}) {
+        SCOPED_TRACE(online);
+        net_hooks.connected = online ? connected_for_test : hooks_before.connected;
+        const int32_t lines_before = console.write_index;
+        identity_marks = 0;
+        identity_changed = 1;
+        for (int32_t screen : {screen_bike_setup, screen_list_chooser}) {
+            menu_screen = screen;
+            report_identity_change();
+            EXPECT_EQ(identity_marks, 0);
+            EXPECT_EQ(identity_changed, 1);
+        }
+        menu_screen = screen_none;
         report_identity_change();
-        EXPECT_EQ(identity_changed, 1) << screen;
+        report_identity_change();
+        EXPECT_EQ(identity_changed, 0);
+        EXPECT_EQ(identity_marks, online);
+        EXPECT_EQ(console.write_index - lines_before, online ? 0 : 1);
+        if (!online) {
+            EXPECT_STREQ(console_line_back(1), "Not connected to server");
+        }
     }
-    EXPECT_EQ(console.write_index, before);
-    open_menu_screen(screen_main);
-    report_identity_change();
-    EXPECT_EQ(identity_changed, 0);
-    EXPECT_STREQ(console_line_back(1), "Not connected to server");
 }
 
 TEST_F(screens_fixture, setup_keys_go_onto_a_standing_local_rider_only)

@@ -11,6 +11,7 @@
 #include "bike/rider_slot.h"
 #include "bike/state_history.h"
 #include "core/console.h"
+#include "frontend/bike_setup_screens.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
@@ -408,25 +409,42 @@ TEST_F(state_datagrams, warm_up_says_it_is_still_here_and_a_setup_change_sends_t
     ASSERT_EQ(net_client.state, net_racing);
     ASSERT_EQ(net_client.grid_position, 160);
     net_client.next_still_here = running_time + 0.5;
-    net_client.setup_changed = 1;
-    menu_screen = screen_bike_setup; // not while the player is still choosing
+    // The player renames the rider on the Bike Setup screen: nothing goes
+    // out while the screen is open.
+    const std::string name_before = name_field.text;
+    open_menu_screen(screen_bike_setup);
+    menu_item = 4;
+    name_field.cursor = (int32_t)strlen(name_field.text);
+    bike_setup_key('Z');
+    const std::string name_sent = name_field.text;
+    report_identity_change();
     step();
-    EXPECT_EQ(net_client.setup_changed, 1);
+    EXPECT_EQ(identity_changed, 1);
+    close_menus();
     menu_screen = screen_none;
+    report_identity_change();
+    EXPECT_EQ(net_client.setup_changed, 1);
     step();
     EXPECT_EQ(net_client.setup_changed, 0);
     step(0.6);
     step();
     std::vector<int32_t> kinds;
+    std::string identity;
     for (int round = 0; round < 8; round++) {
         step(0.6); // the reliable channel resends until acknowledged
         server.serve(server.receive_all());
-        for (const client_reliable& m : server.delivered()) kinds.push_back(m.sub_kind);
+        for (const client_reliable& m : server.delivered()) {
+            kinds.push_back(m.sub_kind);
+            if (m.sub_kind == 3)
+                identity = m.payload;
+        }
         if (kinds.size() >= 2)
             break;
         kinds.clear();
     }
     EXPECT_EQ(kinds, (std::vector<int32_t>{3, 20}));
+    EXPECT_NE(identity.find("\n" + name_sent), std::string::npos) << identity;
+    set_text_field(&name_field, name_before.c_str());
     EXPECT_GT(net_client.next_still_here, running_time);
 }
 

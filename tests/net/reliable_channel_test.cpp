@@ -198,14 +198,14 @@ TEST_F(reliable_channel, the_server_gets_every_message_once_in_order_over_a_loss
 TEST_F(reliable_channel, queueing_cuts_the_payload_and_needs_a_socket)
 {
     const std::string big(600, 'p');
-    net_queue_reliable(24, big.data(), (int32_t)big.size());
+    EXPECT_EQ(net_queue_reliable(24, big.data(), (int32_t)big.size()), 1);
     ASSERT_EQ(net_reliable.outgoing_count, 1);
     EXPECT_EQ(net_reliable.outgoing->length, 480);
     EXPECT_EQ(net_reliable.outgoing->data[13], 24);
 
     const int socket = net_client.socket;
     net_client.socket = -1;
-    net_queue_reliable(19, "x", 1);
+    EXPECT_EQ(net_queue_reliable(19, "x", 1), 0);
     net_client.socket = socket;
     EXPECT_STREQ(console_line_back(1), "Not connected to server");
     EXPECT_EQ(net_reliable.outgoing_count, 1);
@@ -217,7 +217,7 @@ TEST_F(reliable_channel, a_full_queue_drops_new_messages_without_spending_number
     for (int i = 0; i < reliable_queue_limit; i++)
         ASSERT_NE(net_new_reliable_message(), nullptr);
     EXPECT_EQ(net_new_reliable_message(), nullptr);
-    net_queue_reliable(19, "lost", 4);
+    EXPECT_EQ(net_queue_reliable(19, "lost", 4), 0);
     EXPECT_EQ(net_reliable.outgoing_count, reliable_queue_limit);
     EXPECT_EQ(net_reliable.next_sequence, (uint32_t)reliable_queue_limit);
 

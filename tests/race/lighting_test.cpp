@@ -47,8 +47,8 @@ TEST_F(Lighting, NoFileKeepsTheDefaultsUnnormalised)
     }
     EXPECT_FLOAT_EQ(lighting.near_plane, 0.25f);
     EXPECT_FLOAT_EQ(lighting.far_plane, 5000);
-    EXPECT_EQ(sky_n, 0u);
-    EXPECT_EQ(flare_list.count, 0);
+    EXPECT_EQ(track_sky.sky_n, 0u);
+    EXPECT_EQ(track_sky.flare_list.count, 0);
 }
 
 TEST_F(Lighting, PlaneClamps)
@@ -104,8 +104,8 @@ TEST_F(Lighting, BadValuesAreReplacedAndNamed)
         {"sun_color [ nan 0.5 0.5 ]\n", "t/lighting: sun_color ", [] { return lighting.sun_colour[0]; }, 1},
         {"ambient [ 1e30 0.5 0.5 ]\n", "t/lighting: ambient ", [] { return lighting.ambient[0]; }, 1},
         {"global_ambient [ 0.1 -3 0.1 ]\n", "t/lighting: global_ambient ", [] { return lighting.global_ambient[1]; }, 0},
-        {"fog [ 0.5 0.5 0.5 ] nan\n", "t/lighting: fog density ", [] { return fog_density; }, 0},
-        {"fog [ 9 0.5 0.5 ] 0.01\n", "t/lighting: fog ", [] { return fog_colour[0]; }, 1},
+        {"fog [ 0.5 0.5 0.5 ] nan\n", "t/lighting: fog density ", [] { return track_sky.fog_density; }, 0},
+        {"fog [ 9 0.5 0.5 ] 0.01\n", "t/lighting: fog ", [] { return track_sky.fog_colour[0]; }, 1},
         {"sun_vector [ nan 1 0 ]\n", "t/lighting: sun_vector ", [] { return lighting.sun[1]; }, 1 / std::sqrt(3.0f)},
     };
     for (const bad_case& c : cases) {
@@ -126,8 +126,8 @@ TEST_F(Lighting, BadValuesAreReplacedAndNamed)
          "flare_vector [ 0 1 0 ]\n"
          "flare_element [ 1 0 ] [ 1 1 1 ] 1 none.png\n"
          "flare_point [ nan 0 0 ]\n");
-    ASSERT_EQ(flare_list.count, 1);
-    EXPECT_EQ(array_items<lens_flare>(&flare_list)[0].element_count, 1);
+    ASSERT_EQ(track_sky.flare_list.count, 1);
+    EXPECT_EQ(array_items<lens_flare>(&track_sky.flare_list)[0].element_count, 1);
     EXPECT_TRUE(said("t/lighting: flare_point "));
     EXPECT_TRUE(said("t/lighting: flare_element "));
 }
@@ -156,8 +156,8 @@ TEST_F(Lighting, SettingsBlankLinesAndAnUnknownIdentifier)
          "ambeint [ 0 0 0 ]\n"
          "ambient [ 0.1 0.1 0.1 ]\n");
     EXPECT_FLOAT_EQ(lighting.sun_colour[2], 0.7f);
-    EXPECT_FLOAT_EQ(fog_density, 0.01f);
-    EXPECT_FLOAT_EQ(fog_colour[1], 0.6f);
+    EXPECT_FLOAT_EQ(track_sky.fog_density, 0.01f);
+    EXPECT_FLOAT_EQ(track_sky.fog_colour[1], 0.6f);
     EXPECT_EQ(lighting.dynamic_lighting, 1);
     // The misspelt line stopped the reading.
     EXPECT_FLOAT_EQ(lighting.ambient[0], 0.5f);
@@ -168,8 +168,8 @@ TEST_F(Lighting, SettingsBlankLinesAndAnUnknownIdentifier)
     // A fog line without its density leaves the fog as it was; a new read
     // clears the density but keeps the colour.
     read("fog [ 1 0 0 ]\n");
-    EXPECT_FLOAT_EQ(fog_density, 0);
-    EXPECT_FLOAT_EQ(fog_colour[0], 0.5f);
+    EXPECT_FLOAT_EQ(track_sky.fog_density, 0);
+    EXPECT_FLOAT_EQ(track_sky.fog_colour[0], 0.5f);
 }
 
 TEST_F(Lighting, FlaresTakeEightElementsEach)
@@ -182,8 +182,8 @@ TEST_F(Lighting, FlaresTakeEightElementsEach)
             "flare_point [ 10 20 30 ]\n"
             "flare_element [ 1 1 ] [ 1 1 1 ] 1 dropped.png\n";
     read(text);
-    ASSERT_EQ(flare_list.count, 2);
-    const lens_flare* flares = array_items<lens_flare>(&flare_list);
+    ASSERT_EQ(track_sky.flare_list.count, 2);
+    const lens_flare* flares = array_items<lens_flare>(&track_sky.flare_list);
     EXPECT_EQ(flares[0].element_count, 8);
     EXPECT_EQ(flares[0].direction, 1);
     EXPECT_FLOAT_EQ(flares[0].factors[7][1], 7);

@@ -19,21 +19,21 @@ struct line_course {
     // untimed gate.
     line_course(std::vector<int32_t> first, std::vector<int32_t> normal)
     {
-        laps = lap_table{};
-        laps.gate_count = 8;
+        track_course.laps = lap_table{};
+        track_course.laps.gate_count = 8;
         int32_t at = 0, f = 0, n = 0;
         for (int32_t e : first) {
-            laps.entries[at++] = e < 0 ? UNTIMED_GATE_MARK + 1 : e;
+            track_course.laps.entries[at++] = e < 0 ? UNTIMED_GATE_MARK + 1 : e;
             f += e >= 0;
         }
         for (int32_t e : normal) {
-            laps.entries[at++] = e < 0 ? UNTIMED_GATE_MARK + 1 : e;
+            track_course.laps.entries[at++] = e < 0 ? UNTIMED_GATE_MARK + 1 : e;
             n += e >= 0;
         }
-        laps.first_length = (int32_t)first.size();
-        laps.normal_length = (int32_t)normal.size();
-        laps.first_segments = f;
-        laps.normal_segments = n;
+        track_course.laps.first_length = (int32_t)first.size();
+        track_course.laps.normal_length = (int32_t)normal.size();
+        track_course.laps.first_segments = f;
+        track_course.laps.normal_segments = n;
         prepare_line_library(f, n);
     }
     // Three timed gates a lap, F = N = 3.
@@ -41,7 +41,7 @@ struct line_course {
     ~line_course()
     {
         free_line_library();
-        laps = lap_table{};
+        track_course.laps = lap_table{};
     }
     line_course(const line_course&) = delete;
     line_course& operator=(const line_course&) = delete;

@@ -22,7 +22,7 @@ struct installed_tracks {
     char* folders[2] = {stock, field};
     char* titles[2] = {stock, field};
     track_list_record saved = track_list;
-    installed_tracks() { track_list = {folders, titles, 2}; }
+    installed_tracks() { track_list = {folders, titles, 2, 0}; }
     ~installed_tracks() { track_list = saved; }
 };
 
@@ -345,14 +345,14 @@ TEST(PointsSeries, AStoredRaceRewritesTheStandingsAndTheFileReadsBack)
     const std::string file = fixture.write("cup.series", series_text(2));
     points_series list[1];
     ASSERT_TRUE(read_points_series(&list[0], file.c_str()));
-    series_list = list;
-    series_count = 1;
-    entered_series = 0;
-    entered_series_events_run = 0;
+    series_book.series_list = list;
+    series_book.series_count = 1;
+    series_book.entered_series = 0;
+    series_book.entered_series_events_run = 0;
     EXPECT_STREQ(running_series_event_name(), "Round One");
     store_series_race();
-    EXPECT_EQ(entered_series, -1);
-    EXPECT_EQ(entered_series_events_run, -1);
+    EXPECT_EQ(series_book.entered_series, -1);
+    EXPECT_EQ(series_book.entered_series_events_run, -1);
     EXPECT_EQ(running_series_event_name(), nullptr);
     ASSERT_EQ(list[0].events_run, 1);
     // Robot 35 first, the player second (its number 7 leaves robot 7 alone),
@@ -363,20 +363,20 @@ TEST(PointsSeries, AStoredRaceRewritesTheStandingsAndTheFileReadsBack)
     // A second store without entering stores nothing; one entered against
     // an event already run neither.
     store_series_race();
-    entered_series = 0;
-    entered_series_events_run = 0;
+    series_book.entered_series = 0;
+    series_book.entered_series_events_run = 0;
     store_series_race();
     EXPECT_EQ(list[0].events_run, 1);
 
     // A race that finishes stores its final results at once: the player is
     // placed whatever it did, here behind robot 7.
-    entered_series = 0;
-    entered_series_events_run = 1;
+    series_book.entered_series = 0;
+    series_book.entered_series_events_run = 1;
     race_fixture::crossings(robot_7, {110, 210, 290, 400});
     robot_7->finished = robot_35->finished = 1;
     ASSERT_TRUE(update_standings());
     EXPECT_EQ(list[0].events_run, 2);
-    EXPECT_EQ(entered_series, -1);
+    EXPECT_EQ(series_book.entered_series, -1);
     EXPECT_EQ(read_text(file + "_standings"), "3 4 1 2 \n2 4 1 3 \n");
 
     // The file reads back.
@@ -385,8 +385,31 @@ TEST(PointsSeries, AStoredRaceRewritesTheStandingsAndTheFileReadsBack)
     EXPECT_EQ(again.events_run, 2);
     EXPECT_EQ(again.events[0].places[3], 1);
     free_points_series(&again);
-    series_list = nullptr;
-    series_count = 0;
+    series_book.series_list = nullptr;
+    series_book.series_count = 0;
     free_points_series(&list[0]);
+    std::filesystem::remove(file + "_standings");
+}
+
+TEST(PointsSeries, ResetPointsEmptiesTheStandingsFileSoTheNextRunStartsAfresh)
+{
+    race_fixture fixture;
+    installed_tracks tracks;
+    const std::string file = fixture.write("cup.series", series_text(2));
+    fixture.write("cup.series_standings", "3 4 1 2 \n2 4 1 3 \n");
+    points_series series;
+    ASSERT_TRUE(read_points_series(&series, file.c_str()));
+    ASSERT_EQ(series.events_run, 2);
+
+    EXPECT_TRUE(reset_series_points(&series));
+    EXPECT_EQ(series.events_run, 0);
+    EXPECT_EQ(read_text(file + "_standings"), "");
+    EXPECT_FALSE(std::filesystem::exists(file + "_standings.tmp"));
+    // What the next run of the program reads.
+    points_series again;
+    ASSERT_TRUE(read_points_series(&again, file.c_str()));
+    EXPECT_EQ(again.events_run, 0);
+    free_points_series(&again);
+    free_points_series(&series);
     std::filesystem::remove(file + "_standings");
 }

@@ -225,7 +225,7 @@ TEST(Particles, FlyFallGrowFadeAndLand)
     ASSERT_EQ(spawn_roost_particle(at, velocity, &fixture.roost), 1);
     EXPECT_EQ(active_particle_count(), 1);
     // The most recent particle is the pool's first: billboard 0.
-    billboard* b = billboard_at(dirt_particles[0].billboard);
+    billboard* b = billboard_at(dirt_pool.dirt_particles[0].billboard);
     EXPECT_EQ(b->texture, 77u);
     EXPECT_FLOAT_EQ(b->size, 0.5f);
     EXPECT_EQ(b->colour[0], 250);
@@ -234,8 +234,8 @@ TEST(Particles, FlyFallGrowFadeAndLand)
     EXPECT_FLOAT_EQ(b->y, 2.1f);
     EXPECT_FLOAT_EQ(b->size, 0.51f);
     float k = 1 - 2 / 128.0f;
-    EXPECT_FLOAT_EQ(dirt_particles[0].velocity[0], 12.8f * k);
-    EXPECT_FLOAT_EQ(dirt_particles[0].velocity[1], 12.8f * k - 32 / 128.0f);
+    EXPECT_FLOAT_EQ(dirt_pool.dirt_particles[0].velocity[0], 12.8f * k);
+    EXPECT_FLOAT_EQ(dirt_pool.dirt_particles[0].velocity[1], 12.8f * k - 32 / 128.0f);
     // Colour bytes move by the fade and stop at their ends.
     EXPECT_EQ(b->colour[0], 255);
     EXPECT_EQ(b->colour[1], 99);

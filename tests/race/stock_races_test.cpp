@@ -46,7 +46,7 @@ std::map<std::string, int64_t> race_state_sizes()
     sizes["statue art"] = statue_art_list.count;
     sizes["race statues"] = race.statue_count;
     sizes["flaggers"] = flagger_list.count;
-    sizes["flares"] = flare_list.count;
+    sizes["flares"] = track_sky.flare_list.count;
     sizes["track cameras"] = track_cameras.count;
     sizes["standings"] = standings_count;
     sizes["textures"] = texture_list.count;

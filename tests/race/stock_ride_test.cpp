@@ -86,10 +86,10 @@ TEST(StockRide, ARiderPassesTheGatesCompletesTwoLapsAndFinishesWithResults)
         if (slot->crash_tics == 1) crashes++;
     }
     EXPECT_TRUE(race_status.race_finished) << "gates passed " << slot->gates_passed << " of "
-                                           << laps.first_length + laps.normal_length;
+                                           << track_course.laps.first_length + track_course.laps.normal_length;
     EXPECT_TRUE(slot->finished);
     EXPECT_EQ(rider_laps_completed(slot), 2);
-    EXPECT_EQ(slot->gates_passed, laps.first_length + laps.normal_length);
+    EXPECT_EQ(slot->gates_passed, track_course.laps.first_length + track_course.laps.normal_length);
     // A rider that wanders wide may miss the odd gate, never a lap's end.
     int made = 0;
     for (int c = 0; c < slot->gates_passed; c++) made += rider_gate_time(slot, c) > race.gate_drop_tic;

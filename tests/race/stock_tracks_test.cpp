@@ -30,12 +30,12 @@ TEST(StockTracks, BothAreListedAndTheFieldLoadsWithItsCourse)
     ASSERT_STREQ(track_folder, field::folder_name);
     EXPECT_EQ(track_terrain.n, field::n);
     ASSERT_TRUE(track_has_timing());
-    EXPECT_EQ(laps.gate_count, 4);
+    EXPECT_EQ(track_course.laps.gate_count, 4);
     EXPECT_EQ(race_status.start_gate_count, 8);
     // The gates stand on the ground of the loop.
     for (int g = 0; g < 4; g++)
-        EXPECT_NEAR(timing_gates[g].position[1],
-                    field::height_at(timing_gates[g].position[0], timing_gates[g].position[2]), 1e-3);
+        EXPECT_NEAR(track_course.timing_gates[g].position[1],
+                    field::height_at(track_course.timing_gates[g].position[0], track_course.timing_gates[g].position[2]), 1e-3);
 }
 
 TEST(StockTracks, TheStockCamerasCoverEveryGate)

@@ -120,13 +120,13 @@ TEST(TimeTrial, ALoadPutsTheBikeAtTheGateBeforeTheFinishAndRestartsGoFurtherBack
 {
     trial_track f;
     ASSERT_TRUE(f.start());
-    ASSERT_EQ(laps.first_length, 3);
-    ASSERT_EQ(laps.normal_length, 3);
+    ASSERT_EQ(track_course.laps.first_length, 3);
+    ASSERT_EQ(track_course.laps.normal_length, 3);
     rider_slot* player = race.riders[0];
     EXPECT_EQ(race_status.time_trial, 1);
     EXPECT_EQ(race_status.restart_distance, 3); // the load restarted at 2
     // The frame stands a few feet from the point the bike is put on.
-    EXPECT_LT(horizontal_distance(player, timing_gates[1]), 5.0f);
+    EXPECT_LT(horizontal_distance(player, track_course.timing_gates[1]), 5.0f);
     EXPECT_EQ(player->gates_passed, 2); // the next crossing is the finish line
 
     // Distance r: r - 1 gates before the finish gate (gate 2), the first
@@ -140,11 +140,11 @@ TEST(TimeTrial, ALoadPutsTheBikeAtTheGateBeforeTheFinishAndRestartsGoFurtherBack
         player->gates_passed = 5;
         race_status.last_own_lap = 123;
         restart_time_trial(c.distance);
-        const timing_gate& gate = timing_gates[c.gate];
+        const timing_gate& gate = track_course.timing_gates[c.gate];
         EXPECT_LT(horizontal_distance(player, gate), 5.0f);
         for (int g = 0; g < 3; g++)
             if (g != c.gate) {
-                EXPECT_GT(horizontal_distance(player, timing_gates[g]), 15.0f) << g;
+                EXPECT_GT(horizontal_distance(player, track_course.timing_gates[g]), 15.0f) << g;
             }
         float forward[3];
         bike_forward(player, forward);

@@ -39,11 +39,11 @@ TEST(TimingGates, ParseTable)
     for (const parse_case& c : cases) {
         race_fixture fixture;
         fixture.course(c.text);
-        EXPECT_EQ(laps.gate_count, c.gates) << c.name;
-        EXPECT_EQ(laps.first_length, c.first) << c.name;
-        EXPECT_EQ(laps.normal_length, c.normal) << c.name;
-        EXPECT_EQ(laps.first_segments, c.first_segments) << c.name;
-        EXPECT_EQ(laps.normal_segments, c.normal_segments) << c.name;
+        EXPECT_EQ(track_course.laps.gate_count, c.gates) << c.name;
+        EXPECT_EQ(track_course.laps.first_length, c.first) << c.name;
+        EXPECT_EQ(track_course.laps.normal_length, c.normal) << c.name;
+        EXPECT_EQ(track_course.laps.first_segments, c.first_segments) << c.name;
+        EXPECT_EQ(track_course.laps.normal_segments, c.normal_segments) << c.name;
         EXPECT_EQ(track_has_timing(), c.gates > 0) << c.name;
         // What the bike code sees of the course follows.
         EXPECT_EQ(race.timing_gate_count, c.gates) << c.name;
@@ -58,19 +58,19 @@ TEST(TimingGates, GatesAndEntriesAsRead)
                    "10 [0 0 0] [1 0 0]\n11 [1 0 0] [1 0 0]\n12 [2 0 0] [1 0 0]\n"
                    "13 [3 0 0] [1 0 0]\n14 [4.5 -2 7.25] [0 0.5 -1]\n"
                    "firstlap: 7 -5 100003 100009 2 1\nnormallap: 0 1 2\n");
-    ASSERT_EQ(laps.gate_count, 5);
-    EXPECT_FLOAT_EQ(timing_gates[4].radius, 14);
-    EXPECT_FLOAT_EQ(timing_gates[4].position[0], 4.5f);
-    EXPECT_FLOAT_EQ(timing_gates[4].position[1], -2);
-    EXPECT_FLOAT_EQ(timing_gates[4].position[2], 7.25f);
-    EXPECT_FLOAT_EQ(timing_gates[4].direction[2], -1);
+    ASSERT_EQ(track_course.laps.gate_count, 5);
+    EXPECT_FLOAT_EQ(track_course.timing_gates[4].radius, 14);
+    EXPECT_FLOAT_EQ(track_course.timing_gates[4].position[0], 4.5f);
+    EXPECT_FLOAT_EQ(track_course.timing_gates[4].position[1], -2);
+    EXPECT_FLOAT_EQ(track_course.timing_gates[4].position[2], 7.25f);
+    EXPECT_FLOAT_EQ(track_course.timing_gates[4].direction[2], -1);
     const int32_t expected[] = {4, 0, 100003, 100004, 2, 1};
-    for (int i = 0; i < 6; i++) EXPECT_EQ(laps.entries[i], expected[i]) << i;
-    EXPECT_EQ(laps.first_segments, 4);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(track_course.laps.entries[i], expected[i]) << i;
+    EXPECT_EQ(track_course.laps.first_segments, 4);
     // Crossings run the first lap, then the normal lap over and over.
-    EXPECT_EQ(crossing_gate(2), &timing_gates[3]);
-    EXPECT_EQ(crossing_gate(6), &timing_gates[0]);
-    EXPECT_EQ(crossing_gate(10), &timing_gates[1]);
+    EXPECT_EQ(crossing_gate(2), &track_course.timing_gates[3]);
+    EXPECT_EQ(crossing_gate(6), &track_course.timing_gates[0]);
+    EXPECT_EQ(crossing_gate(10), &track_course.timing_gates[1]);
     EXPECT_TRUE(crossing_completes_lap(5));
     EXPECT_TRUE(crossing_completes_lap(8));
     EXPECT_FALSE(crossing_completes_lap(6));
@@ -132,7 +132,7 @@ TEST(TimingGates, ABadSectionKeepsThePositionsReadButNoTiming)
                        (ending[0] ? three_gates + "firstlap: 0 1 2\nnormallap: 0 1 2\n" : ""));
         EXPECT_EQ(race_status.start_gate_count, 1);
         EXPECT_FALSE(track_has_timing());
-        EXPECT_EQ(laps.first_length, 0);
+        EXPECT_EQ(track_course.laps.first_length, 0);
     }
 }
 

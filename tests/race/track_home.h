@@ -46,7 +46,7 @@ struct track_home {
         reset_race_shared();
         reset_race_status();
         reset_track_load_state();
-        chosen_track = 0;
+        track_list.chosen_track = 0;
     }
     ~track_home()
     {
@@ -98,7 +98,7 @@ struct track_home {
     {
         for (int32_t i = 0; i < track_list.count; i++)
             if (folder == track_list.folders[i]) {
-                chosen_track = i;
+                track_list.chosen_track = i;
                 return true;
             }
         return false;

@@ -268,7 +268,7 @@ TEST(Flaggers, HeadersRowsAndGateClamps)
 {
     race_fixture fixture;
     clear_billboards();
-    laps.gate_count = 40;
+    track_course.laps.gate_count = 40;
     std::string headers = "[1 0 2] [3 0 4] 6 0.5 2.5 s1 s2 s3 s4 s5\n"
                           "[5 0 6] 6 0.5 f1 f2 f3 f4\n";
     fixture.track_file("flaggers", headers + "[7 1 8] 6 0.5 5000 -7 3 -1 p1 p2\n[9 0 9] 6 0.5 1 2\n");
@@ -320,8 +320,8 @@ TEST(StockTrackObjects, LightingStatuesBillboardsAndFlaggersRead)
 
     read_lighting(folder);
     for (int k = 0; k < 3; k++) EXPECT_NEAR(lighting.sun[k], stock_track::sun[k], 1e-5) << k;
-    EXPECT_GT(fog_density, 0);
-    EXPECT_EQ(flare_list.count, 1);
+    EXPECT_GT(track_sky.fog_density, 0);
+    EXPECT_EQ(track_sky.flare_list.count, 1);
 
     read_timing_gates((std::string("@") + folder + "/timing_gates").c_str());
     ASSERT_TRUE(track_has_timing());

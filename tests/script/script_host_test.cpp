@@ -8,6 +8,7 @@
 
 #include "bike/race_shared.h"
 #include "core/console.h"
+#include "race/billboards.h"
 #include "race/race_state.h"
 #include "race/statues.h"
 #include "race/timing_gates.h"
@@ -24,7 +25,7 @@ struct host : ::testing::Test {
     {
         reset_race_shared();
         reset_race_status();
-        laps = lap_table{};
+        track_course.laps = lap_table{};
     }
     void TearDown() override
     {
@@ -32,7 +33,7 @@ struct host : ::testing::Test {
         free_statues();
         reset_race_shared();
         reset_race_status();
-        laps = lap_table{};
+        track_course.laps = lap_table{};
     }
 
     // Writes the script and loads it; 1 when it was started.
@@ -73,8 +74,8 @@ TEST_F(host, load_reports_a_missing_file_and_keeps_no_script)
 TEST_F(host, prelude_constants_and_seed)
 {
     race.gate_drop_tic = 1664;
-    laps.first_length = 5;
-    laps.normal_length = 3;
+    track_course.laps.first_length = 5;
+    track_course.laps.normal_length = 3;
     ASSERT_EQ(load("function seed() { return qz.seed; }"
                    "function slots() { return qz.max_slots; }"
                    "function tps() { return qz.tics_per_second; }"
@@ -128,8 +129,8 @@ class lap_helpers : public host, public ::testing::WithParamInterface<lap_case> 
 
 TEST_P(lap_helpers, index_and_lap)
 {
-    laps.first_length = 5;
-    laps.normal_length = 3;
+    track_course.laps.first_length = 5;
+    track_course.laps.normal_length = 3;
     ASSERT_EQ(load(std::string("function probe() { return ") + GetParam().expression + "; }"), 1);
     EXPECT_EQ(thousandths("probe"), GetParam().value) << GetParam().expression;
 }
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(first_5_normal_3, lap_helpers,
 
 TEST_F(host, index_to_lap_without_a_normal_lap_is_zero)
 {
-    laps.first_length = 5;
+    track_course.laps.first_length = 5;
     ASSERT_EQ(load("function probe() { return qz.index_to_lap(50); }"), 1);
     EXPECT_EQ(thousandths("probe"), 0);
 }
@@ -180,6 +181,17 @@ TEST_F(host, statues_are_added_only_while_loading)
     script_tic();
     EXPECT_EQ(thousandths("late_index"), -1);
     EXPECT_EQ(statue_count(), 1);
+}
+
+TEST_F(host, billboards_the_script_adds_are_marked_as_its_own)
+{
+    clear_billboards();
+    append_billboard({}); // the track file's
+    ASSERT_EQ(load("qz.add_billboard(1, 0, 2, 3, 1, '');"), 1);
+    ASSERT_EQ(billboard_list.count, 2);
+    EXPECT_EQ(billboard_origin_at(0)->scripted, 0);
+    EXPECT_EQ(billboard_origin_at(1)->scripted, 1);
+    free_billboards();
 }
 
 TEST_F(host, an_endless_handler_is_stopped_once_and_not_run_again)

@@ -63,7 +63,7 @@ struct natives : script_test {
         array_free(&rider.gate_tics);
         pose_sequences_free();
         reset_race_shared();
-        laps = lap_table{};
+        track_course.laps = lap_table{};
         script_test::TearDown();
     }
 };
@@ -168,16 +168,16 @@ TEST_F(natives, camera_orientation_is_transposed_and_round_trips_through_a_statu
 
 TEST_F(natives, gate_of_a_timing_position_follows_the_lap_lists)
 {
-    laps.first_length = 3;
-    laps.normal_length = 3;
+    track_course.laps.first_length = 3;
+    track_course.laps.normal_length = 3;
     const int32_t entries[] = {7, 1, 2, 100003, 4, 5};
-    memcpy(laps.entries, entries, sizeof entries);
+    memcpy(track_course.laps.entries, entries, sizeof entries);
     EXPECT_EQ(number("qz.gate_from_timing_position(-5)"), 7);
     EXPECT_EQ(number("qz.gate_from_timing_position(1)"), 1);
     EXPECT_EQ(number("qz.gate_from_timing_position(3)"), 3); // untimed mark removed
     EXPECT_EQ(number("qz.gate_from_timing_position(7)"), 4);
     EXPECT_EQ(number("qz.gate_from_timing_position(NaN)"), 7);
-    laps.normal_length = 0;
+    track_course.laps.normal_length = 0;
     EXPECT_EQ(number("qz.gate_from_timing_position(2)"), 7);
 }
 

@@ -157,6 +157,47 @@ TEST(LodErrorPass, UnchangedHeightsCostNothingAndAChangeDuringAPassRunsExactlyOn
     EXPECT_EQ(memcmp(fresh.t->node_errors, t->node_errors, first.size() * sizeof(float)), 0);
 }
 
+// Heights whose planes do not come out even: large values with fractions,
+// small ones of both signs, steep ones, and one cell that is not a number
+// and one that is infinite.
+float harsh_height(int32_t c, int32_t r)
+{
+    if (c == 37 && r == 90) return NAN;
+    if (c == 200 && r == 11) return INFINITY;
+    uint32_t h = (uint32_t)c * 2654435761u ^ (uint32_t)r * 40503u;
+    h ^= h >> 16;
+    h *= 0x45d9f3bu;
+    h ^= h >> 16;
+    const float sign = (h & 1) ? -1.0f : 1.0f;
+    switch ((h >> 1) % 3) {
+    case 0: return sign * (65536.0f + (float)(h % 4096) / 97.0f);
+    case 1: return sign * (float)(h % 1000) * 1e-3f;
+    default: return rough_height(c, r) * 300.0f;
+    }
+}
+
+TEST(LodErrorPass, TheLoadersWholePassEqualsTheResumablePassOnAHarshField)
+{
+    const int32_t saved_mode = use_patch_meshes, saved_level = terrain_patch_level;
+    use_patch_meshes = 1;
+    for (int32_t v : {0, 1, 3, 4}) {
+        terrain_patch_level = v;
+        test_terrain whole(7, 1.5f, harsh_height), pieces(7, 1.5f, harsh_height);
+        for (test_terrain* f : {&whole, &pieces}) {
+            f->t->detail_tolerance = 0.0025f;
+            allocate_lod_errors(f->t);
+        }
+        compute_lod_errors(whole.t, lod_unlimited_budget);
+        for (int k = 0; k < 1000000 && pieces.t->lod_work.completed != 1; k++) compute_lod_errors(pieces.t, 8000);
+        ASSERT_EQ(whole.t->lod_work.completed, 1);
+        ASSERT_EQ(pieces.t->lod_work.completed, 1);
+        std::vector<float> a = radii(whole.t), b = radii(pieces.t);
+        ASSERT_EQ(memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "patch level " << v;
+    }
+    use_patch_meshes = saved_mode;
+    terrain_patch_level = saved_level;
+}
+
 TEST(LodErrorPass, FlatFieldRadiiAreTheNestedHalfDiagonals)
 {
     test_terrain flat(3, 1.0f, [](int32_t, int32_t) { return 0.0f; });

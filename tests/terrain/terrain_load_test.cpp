@@ -127,9 +127,21 @@ TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
     EXPECT_EQ(rows[0].args[1], 5);
     EXPECT_EQ(rows[1].args[1], 0);
     // Only the shadows' mipmaps are filtered: every mip level of every
-    // pyramid texture is cleared on its own (mipmaps are on).
+    // pyramid texture is cleared on its own (mipmaps are on), the top level
+    // and those wider than 512 texels through the framebuffer, the rest by
+    // uploading zeros, each level once.
     EXPECT_EQ(recorder().count("GenerateMipmap"), 1u);
-    EXPECT_EQ(recorder().count("Clear"), pyramid_textures * mip_levels);
+    size_t drawn_levels = 1;
+    for (int32_t side = resolution / 2; side > 512; side /= 2) drawn_levels++;
+    EXPECT_EQ(recorder().count("Clear"), pyramid_textures * drawn_levels);
+    std::vector<gl_call> zeros = recorder().named("TexSubImage2D");
+    ASSERT_EQ(zeros.size(), pyramid_textures * (mip_levels - drawn_levels));
+    for (size_t k = 0; k < zeros.size(); k++) {
+        const size_t level = drawn_levels + k % (mip_levels - drawn_levels);
+        EXPECT_EQ(zeros[k].args[1], (double)level) << k;
+        EXPECT_EQ(zeros[k].args[4], (double)(resolution >> level)) << k;
+        EXPECT_EQ(zeros[k].args[5], (double)(resolution >> level)) << k;
+    }
     EXPECT_NE(load.t->height_texture, 0u);
     EXPECT_NE(load.t->shadow_texture, load.t->height_texture);
     // Freeing deletes the others and keeps the pyramid's for the next load of
@@ -143,7 +155,8 @@ TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
         loaded again(track.path);
         ASSERT_EQ(again.result, 1);
         EXPECT_EQ(recorder().named("TexImage2D").size(), 3u + atlas_levels);
-        EXPECT_EQ(recorder().count("Clear"), pyramid_textures * mip_levels);
+        EXPECT_EQ(recorder().count("Clear"), pyramid_textures * drawn_levels);
+        EXPECT_EQ(recorder().count("TexSubImage2D"), pyramid_textures * (mip_levels - drawn_levels));
     }
     // The kept textures go when the display does.
     recorder().clear();
