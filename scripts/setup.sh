@@ -9,7 +9,7 @@ packages=(
   libode-dev duktape-dev libpng-dev zlib1g-dev libsdl2-dev
   libgl-dev libegl-dev libgles-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   libfreetype-dev fonts-dejavu-core
 )
 
