@@ -4,6 +4,12 @@
 // looking back over it. Each iteration draws the scene and finishes it;
 // with VELMOOR_SCENE_PPM set, the last frame of each view is written there
 // (the view's number before the extension) as a binary PPM, rows top first.
+// With VELMOOR_SCENE_REFERENCE naming frames written that way by another
+// build, each view's last frame is compared with its reference:
+// reference_max_level_difference is the largest difference of one channel
+// at any pixel, reference_differing_bytes how many channel values differ
+// (both -1 without a readable reference of the same size). Compare only
+// frames that drew the same terrain patches.
 // Besides frames per second, process_cpu_ms_per_frame counts the CPU time
 // of every thread of the process (the driver's rasterising threads too) per
 // frame, which other work on a shared machine disturbs far less than the
@@ -63,13 +69,50 @@ double process_cpu_seconds()
            1e-6 * (double)(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
 }
 
+// The path of a view's frame: the view's number before the extension.
+std::string frame_path(const char* name, int view)
+{
+    std::string path = name;
+    const size_t dot = path.rfind('.');
+    path.insert(dot == std::string::npos ? path.size() : dot, std::to_string(view));
+    return path;
+}
+
+void compare_frame(const stock_scene* s, int view, benchmark::State& state)
+{
+    const char* name = getenv("VELMOOR_SCENE_REFERENCE");
+    if (!name) return;
+    long most = -1, differing = -1;
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    std::string reference;
+    if (FILE* in = fopen(frame_path(name, view).c_str(), "rb")) {
+        char buffer[65536];
+        for (size_t got; (got = fread(buffer, 1, sizeof buffer, in)) > 0;) reference.append(buffer, got);
+        fclose(in);
+    }
+    const size_t bytes = (size_t)width * height * 3;
+    if (reference.size() == header.size() + bytes && reference.compare(0, header.size(), header) == 0) {
+        const std::string rgb = s->read_pixels();
+        most = differing = 0;
+        for (int row = 0; row < height; row++)
+            for (int k = 0; k < width * 3; k++) {
+                // The reference's rows run top first, the read-back's bottom first.
+                const int a = (uint8_t)rgb[(size_t)(height - 1 - row) * width * 3 + k];
+                const int b = (uint8_t)reference[header.size() + (size_t)row * width * 3 + k];
+                const long d = a > b ? a - b : b - a;
+                most = d > most ? d : most;
+                differing += d != 0;
+            }
+    }
+    state.counters["reference_max_level_difference"] = (double)most;
+    state.counters["reference_differing_bytes"] = (double)differing;
+}
+
 void write_frame(const stock_scene* s, int view)
 {
     const char* name = getenv("VELMOOR_SCENE_PPM");
     if (!name) return;
-    std::string path = name;
-    const size_t dot = path.rfind('.');
-    path.insert(dot == std::string::npos ? path.size() : dot, std::to_string(view));
+    const std::string path = frame_path(name, view);
     const std::string rgb = s->read_pixels();
     if (FILE* out = fopen(path.c_str(), "wb")) {
         fprintf(out, "P6\n%d %d\n255\n", width, height);
@@ -105,6 +148,7 @@ void BM_scene_frame(benchmark::State& state)
     state.counters["terrain_triangles"] = track_terrain.ground_polygons;
     state.counters["process_cpu_ms_per_frame"] = (process_cpu_seconds() - cpu0) * 1000 / (double)state.iterations();
     write_frame(s, view);
+    compare_frame(s, view, state);
     state.counters["frames_per_second"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_scene_frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -86,6 +86,31 @@ void draw_sky_box()
     qzglPopMatrix();
 }
 
+void load_view_rotation(const float* orientation);
+
+// The sky box where the opaque ground left the view empty: drawn at the far
+// depth with the depth test on, so ground pixels are not shaded twice. Until
+// then only the opaque ground has drawn (nothing blended), and the sky has
+// no fog, so the picture is the one of drawing the sky first. The view's
+// matrix is made again the same way afterwards.
+void draw_sky_behind(const float* position, const float* orientation)
+{
+    qzglUseProgram(slot_unlit);
+    if (fog_density > 0)
+        qzglSetFogDensity(0);
+    qzglDepthMask(GL_FALSE);
+    qzglDisable(GL_BLEND);
+    qzglDepthRange(1, 1);
+    load_view_rotation(orientation);
+    draw_sky_box();
+    qzglDepthRange(0, 1);
+    qzglDepthMask(GL_TRUE);
+    load_view_rotation(orientation);
+    qzglTranslatef(-position[0], -position[1], -position[2]);
+    if (fog_density > 0)
+        qzglSetFogDensity(fog_density);
+}
+
 // The orientation (row by row) as the column-major matrix of its transpose:
 // world to eye, rotation only.
 void load_view_rotation(const float* orientation)
@@ -229,10 +254,6 @@ void render_scene(const float* position, const float* orientation, float fov, in
         const float* far_ground = track_sky.fog_density > 0 ? track_sky.fog_colour : void_grey;
         qzglClearColor(far_ground[0], far_ground[1], far_ground[2], 0);
         qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        qzglDepthMask(GL_FALSE);
-        qzglDisable(GL_BLEND);
-        draw_sky_box();
-        qzglDepthMask(GL_TRUE);
     }
 
     if (track_sky.fog_density > 0) {
@@ -245,6 +266,8 @@ void render_scene(const float* position, const float* orientation, float fov, in
     qzglDepthFunc(GL_LEQUAL);
     if (has_ground)
         terrain_draw(ground);
+    if (!program_options.plain_look)
+        draw_sky_behind(position, orientation);
     report_stutter("drawterrain");
 
     float fade[RIDER_SLOTS];

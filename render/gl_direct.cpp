@@ -84,6 +84,12 @@ void qzglClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
     gl.ClearColor(red, green, blue, alpha);
 }
 
+void qzglDepthRange(GLfloat near_value, GLfloat far_value)
+{
+    qzglPlayQueue();
+    gl.DepthRangef(near_value, far_value);
+}
+
 void qzglDeleteBuffers(GLsizei n, const GLuint* buffers)
 {
     // After the context closed its objects went with it.

@@ -21,6 +21,7 @@ void qzglBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const vo
 GLenum qzglCheckFramebufferStatus(GLenum target);
 void qzglClear(GLbitfield mask);
 void qzglClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
+void qzglDepthRange(GLfloat near_value, GLfloat far_value);
 void qzglDeleteBuffers(GLsizei n, const GLuint* buffers);
 void qzglDeleteFramebuffers(GLsizei n, const GLuint* framebuffers);
 void qzglDeleteTextures(GLsizei n, const GLuint* textures);

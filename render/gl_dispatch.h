@@ -53,6 +53,7 @@
     X(PFNGLFENCESYNCPROC, FenceSync)                                  \
     X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                        \
     X(PFNGLDELETESYNCPROC, DeleteSync)                                \
+    X(PFNGLDEPTHRANGEFPROC, DepthRangef)                              \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)              \
     X(PFNGLBINDTEXTUREPROC, BindTexture)                              \
     X(PFNGLBLENDFUNCPROC, BlendFunc)                                  \

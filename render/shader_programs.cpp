@@ -63,7 +63,8 @@ const struct {
 } sampler_units[] = {
     { slot_norm_env, "u_nmap", 1 },       { slot_norm_spec_lit, "u_nmap", 1 }, { slot_norm_spec_lit, "u_smap", 2 },
     { slot_terrain_normals, "u_shadows", 1 }, { slot_terrain, "u_nmap", 1 },   { slot_terrain, "u_smap", 2 },
-    { slot_terrain, "u_heights", 3 },     { slot_tilemap, "u_tilemap", 1 },
+    { slot_terrain, "u_heights", 3 },     { slot_terrain, "u_height_steps_x", 4 },
+    { slot_terrain, "u_height_steps_z", 5 }, { slot_tilemap, "u_tilemap", 1 },
 };
 
 GLint slot_location(cached_uniform which)

@@ -236,7 +236,8 @@ in vec2 interp_hcoord;
 in vec3 interp_viewer;
 // The same for the whole draw: read from the vertex stage's uniform.
 uniform highp mat4 u_modelview;
-uniform highp sampler2D u_heights;
+uniform highp sampler2D u_height_steps_x;
+uniform highp sampler2D u_height_steps_z;
 uniform highp float u_heights_dim_inv;
 uniform float u_spacing;
 uniform sampler2D u_tex;
@@ -247,18 +248,19 @@ uniform vec3 u_diffuse;
 uniform vec3 u_specular_color;
 uniform vec3 u_light_position;
 out vec4 f_fragcolor;
-float height_at(vec2 offset)
-{
-    return texture(u_heights, (interp_hcoord + 0.5 + offset) * u_heights_dim_inv).r;
-}
 void main()
 {
-    float north = height_at(vec2(0.0, -0.5));
-    float south = height_at(vec2(0.0, 0.5));
-    float east = height_at(vec2(0.5, 0.0));
-    float west = height_at(vec2(-0.5, 0.0));
-    vec3 x_edge = vec3(u_spacing, east - west, 0.0);
-    vec3 z_edge = vec3(0.0, south - north, u_spacing);
+    // The heights half a cell east less west, and south less north, each the
+    // difference of two filtered heights. Filtering is linear, so each is
+    // read in one tap from a texture of neighbouring texels' differences
+    // whose texels sit on the height texels' edges: one texel wider across
+    // its axis, and half a texel over.
+    highp float steps_dim_inv = u_heights_dim_inv / (1.0 + u_heights_dim_inv);
+    highp vec2 h = interp_hcoord + 0.5;
+    float east_west = texture(u_height_steps_x, vec2((h.x + 0.5) * steps_dim_inv, h.y * u_heights_dim_inv)).r;
+    float south_north = texture(u_height_steps_z, vec2(h.x * u_heights_dim_inv, (h.y + 0.5) * steps_dim_inv)).r;
+    vec3 x_edge = vec3(u_spacing, east_west, 0.0);
+    vec3 z_edge = vec3(0.0, south_north, u_spacing);
     vec3 g = normalize(cross(z_edge, x_edge));
     vec3 r0 = vec3(1.0, 0.0, 0.0);
     vec3 r1 = g;

@@ -175,6 +175,9 @@ struct terrain {
     decal_store decals;
 
     texture_id height_texture;
+    // The differences between neighbouring texels of the height texture
+    // across X and across Z, made on the first draw and kept with it.
+    texture_id height_step_textures[2];
     texture_id shadow_texture;
     texture_id tile_map_texture;
 

@@ -12,6 +12,7 @@
 #include "terrain/lod_select.h"
 #include "terrain/patch_mesh.h"
 #include "terrain/terrain_inputs.h"
+#include "terrain/terrain_textures.h"
 
 int32_t use_patch_meshes = 1;
 int32_t terrain_wireframe;
@@ -150,8 +151,13 @@ void terrain_draw(terrain* t)
 {
     qzglBindVertexArray(fans.vertex_array);
     qzglBindBuffer(GL_ARRAY_BUFFER, fans.buffer);
+    if (t->height_texture && !t->height_step_textures[0]) update_height_steps(t, 0, 0, t->n, t->n);
     qzglActiveTexture(GL_TEXTURE3);
     qzglBindTexture(GL_TEXTURE_2D, t->height_texture);
+    qzglActiveTexture(GL_TEXTURE4);
+    qzglBindTexture(GL_TEXTURE_2D, t->height_step_textures[0]);
+    qzglActiveTexture(GL_TEXTURE5);
+    qzglBindTexture(GL_TEXTURE_2D, t->height_step_textures[1]);
     qzglActiveTexture(GL_TEXTURE0);
 
     t->viewer_cell[0] = (int32_t)std::floor(t->viewer_position[0] / t->spacing);
@@ -178,7 +184,7 @@ void terrain_draw(terrain* t)
     }
 
     qzglUseProgram(slot_unlit);
-    static const GLenum units[4] = {GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE1, GL_TEXTURE0};
+    static const GLenum units[6] = {GL_TEXTURE5, GL_TEXTURE4, GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE1, GL_TEXTURE0};
     for (GLenum unit : units) {
         qzglActiveTexture(unit);
         qzglBindTexture(GL_TEXTURE_2D, 0);
@@ -222,6 +228,10 @@ void upload_height_blocks(terrain* t, int64_t budget)
         qzglPixelStorei(GL_UNPACK_ROW_LENGTH, t->n);
         qzglTexSubImage2D(GL_TEXTURE_2D, 0, x, z, size, size, GL_RED, GL_FLOAT, t->heights + (int64_t)z * t->n + x);
         qzglPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        if (t->height_step_textures[0]) {
+            update_height_steps(t, x, z, x + size, z + size);
+            qzglBindTexture(GL_TEXTURE_2D, t->height_texture);
+        }
         t->dirty_blocks[k >> 3] &= (uint8_t)~(1u << (k & 7));
         uploaded++;
     }

@@ -26,6 +26,7 @@ void reset_terrain_record(terrain* t)
     t->dirty_blocks = NULL;
     memset(&t->decals, 0, sizeof t->decals);
     t->height_texture = 0;
+    t->height_step_textures[0] = t->height_step_textures[1] = 0;
     t->shadow_texture = 0;
     t->tile_map_texture = 0;
     memset(t->pyramid, 0, sizeof t->pyramid);

@@ -9,6 +9,16 @@
 // linear filtering, clamped at the edges.
 void create_height_texture(terrain* t);
 
+// The terrain program's slopes: with M = N - 1 and h the height texture's
+// texels (clamped to 0 .. M - 1 like its filtering), the X texture holds
+// h(i, j) - h(i - 1, j) in an (M + 1) x M texture and the Z texture
+// h(i, j) - h(i, j - 1) in an M x (M + 1) one, linear filtering, clamped.
+// Linear filtering makes a filtered difference at a texel edge equal the
+// difference of the heights filtered half a texel either side, so one tap
+// takes the place of two. Made whole when missing; otherwise the texels that
+// depend on heights [x0, x1) x [z0, z1) are sent again.
+void update_height_steps(terrain* t, int32_t x0, int32_t z0, int32_t x1, int32_t z1);
+
 // One channel of 8 bits, (N - 1) x (N - 1) from the shadow bytes with a row
 // length of N, mipmapped.
 void create_shadow_texture(terrain* t);

@@ -11,6 +11,7 @@
 
 #include "frontend/billboard_sort.h"
 #include "frontend/position_log.h"
+#include "frontend/program_options.h"
 #include "frontend/scene_render.h"
 #include "race/lighting.h"
 #include "render/font.h"
@@ -76,6 +77,15 @@ TEST(ScenePicture, TheStockStartDrawsSkyGroundRidersStatuesAndBoards)
     EXPECT_GT(bluish, width * height / 20);
     const int changed_from_clear = count_pixels(rgb, [](const uint8_t* p) { return p[0] + p[1] + p[2] > 0; });
     EXPECT_EQ(changed_from_clear, width * height);
+    // The sky goes only where the ground left the view empty: the bottom
+    // rows, all ground, are the same as drawn without a sky.
+    program_options.plain_look = 1;
+    render_scene(position, orientation, 75.0f, -1);
+    program_options.plain_look = 0;
+    const std::string plain = scene.read_pixels();
+    const size_t ground_bytes = (size_t)(height / 6) * width * 3;
+    EXPECT_EQ(rgb.compare(0, ground_bytes, plain, 0, ground_bytes), 0);
+    EXPECT_NE(rgb.compare(ground_bytes * 5, ground_bytes, plain, ground_bytes * 5, ground_bytes), 0);
 
     // Facing the sun: its flare shows, and the frame is saved too.
     ASSERT_GT(track_sky.flare_list.count, 0);

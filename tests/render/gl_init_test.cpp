@@ -64,9 +64,10 @@ TEST(GlEntryPoints, EveryEntryPointIsLookedUpByItsGlName)
         return reinterpret_cast<void*>(&names);
     };
     EXPECT_EQ(load_gl_entry_points(lookup, nullptr), 1);
-    ASSERT_EQ(names.size(), 72u); // 46 GL 3 entry points and 26 of GL 1.1
+    ASSERT_EQ(names.size(), 73u); // 47 entry points of GL 3 and later and 26 of GL 1.1
     EXPECT_EQ(names.front(), "glDrawRangeElements");
-    EXPECT_EQ(names[45], "glVertexAttribPointer");
+    EXPECT_EQ(names[45], "glDepthRangef");
+    EXPECT_EQ(names[46], "glVertexAttribPointer");
     EXPECT_EQ(names.back(), "glViewport");
 }
 

@@ -4,6 +4,9 @@
 
 #include "terrain/fan_path.h"
 #include "terrain/height_queries.h"
+#include "terrain/terrain_textures.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -87,6 +90,67 @@ TEST_F(GlTerrain, ASmallFieldUploadsOneBlockOfAllItsCells)
     for (float v : values) ASSERT_EQ(v, 3.0f);
     qzglBindFramebuffer(GL_FRAMEBUFFER, 0);
     qzglDeleteFramebuffers(1, &fb);
+}
+
+// Reads texture `id` (w x h, one float channel) back through a framebuffer.
+std::vector<float> read_float_texture(texture_id id, int32_t w, int32_t h)
+{
+    GLuint fb = 0;
+    qzglGenFramebuffers(1, &fb);
+    qzglBindFramebuffer(GL_FRAMEBUFFER, fb);
+    qzglFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id, 0);
+    std::vector<float> values((size_t)w * h, -1e9f);
+    if (qzglCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        qzglReadPixels(0, 0, w, h, GL_RED, GL_FLOAT, values.data());
+    qzglBindFramebuffer(GL_FRAMEBUFFER, 0);
+    qzglDeleteFramebuffers(1, &fb);
+    return values;
+}
+
+// The slope textures hold the step from each height texel to the one before
+// it, across X and across Z, with the texture's edge texels repeated beyond
+// it; a changed block sends its steps again, the one past its far edge too.
+TEST_F(GlTerrain, SlopeTexturesHoldTheStepsBetweenNeighbouringHeights)
+{
+    open_terrain(8, 1.0f, 128, 0); // 512 cells: 4 x 4 blocks of 128
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t m = t->n - 1;
+    auto height = [](int32_t c, int32_t r) { return (float)((c * 37 + r * 11) % 17) + 0.25f * (float)r; };
+    for (int32_t r = 0; r < t->n; r++)
+        for (int32_t c = 0; c < t->n; c++) field->at(c, r) = height(c, r);
+    update_height_steps(t, 0, 0, t->n, t->n);
+    ASSERT_NE(t->height_step_textures[0], 0u);
+    ASSERT_NE(t->height_step_textures[1], 0u);
+    // The heights the texture holds, clamped to its texels as it is filtered.
+    auto texel = [&](int32_t c, int32_t r) {
+        return field->at(std::clamp(c, 0, m - 1), std::clamp(r, 0, m - 1));
+    };
+    auto check = [&](const char* when) {
+        const std::vector<float> x = read_float_texture(t->height_step_textures[0], m + 1, m);
+        const std::vector<float> z = read_float_texture(t->height_step_textures[1], m, m + 1);
+        int wrong = 0;
+        for (int32_t r = 0; r < m; r++)
+            for (int32_t c = 0; c <= m; c++) {
+                wrong += x[(size_t)r * (m + 1) + c] != texel(c, r) - texel(c - 1, r);
+                wrong += z[(size_t)c * m + r] != texel(r, c) - texel(r, c - 1);
+            }
+        EXPECT_EQ(wrong, 0) << when;
+        // The edges: nothing beyond the first and last texels.
+        EXPECT_EQ(x[0], 0.0f) << when;
+        EXPECT_EQ(x[m], 0.0f) << when;
+        EXPECT_EQ(z[(size_t)m * m + 7], 0.0f) << when;
+    };
+    check("made whole");
+
+    // Dig into block (1, 2) and the column just past it (where the step reads
+    // the block's last column), then upload the block.
+    for (int32_t r = 256; r < 384; r++)
+        for (int32_t c = 128; c < 256; c++) field->at(c, r) -= 3.0f + 0.5f * (float)(c - 128);
+    terrain_mark_heights_dirty(t, 130, 260, 130, 260);
+    upload_height_blocks(t, 1);
+    check("after a block upload");
+    qzglPlayQueue();
+    EXPECT_EQ(qzglGetError(), (GLenum)GL_NO_ERROR);
 }
 
 TEST_F(GlTerrain, FreeingTheTerrainReleasesTheMeshesAndThePyramid)
