@@ -96,7 +96,7 @@ void load_view_rotation(const float* orientation);
 void draw_sky_behind(const float* position, const float* orientation)
 {
     qzglUseProgram(slot_unlit);
-    if (fog_density > 0)
+    if (track_sky.fog_density > 0)
         qzglSetFogDensity(0);
     qzglDepthMask(GL_FALSE);
     qzglDisable(GL_BLEND);
@@ -107,8 +107,8 @@ void draw_sky_behind(const float* position, const float* orientation)
     qzglDepthMask(GL_TRUE);
     load_view_rotation(orientation);
     qzglTranslatef(-position[0], -position[1], -position[2]);
-    if (fog_density > 0)
-        qzglSetFogDensity(fog_density);
+    if (track_sky.fog_density > 0)
+        qzglSetFogDensity(track_sky.fog_density);
 }
 
 // The orientation (row by row) as the column-major matrix of its transpose:
