@@ -42,10 +42,15 @@
 #include "race/track_load.h"
 #include "terrain/terrain_inputs.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/editor/editor_play.h"
 #include "tests/frontend/program_run.h"
 #include "tests/support/subprocess.h"
 
 namespace {
+
+using editor_play::move_mouse_to;
+using editor_play::queue_code;
+using program_play::queue_key;
 
 const int width = 320, height = 240;
 
@@ -78,26 +83,6 @@ bool new_frame()
     return true;
 }
 
-void queue_code(uint32_t code, int pressed, double moment)
-{
-    const double whole = std::floor(moment);
-    queue_input_event(main_display, code, pressed, (int32_t)whole, (int32_t)((moment - whole) * 1e6));
-}
-
-void queue_key(const char* name, int pressed, double moment)
-{
-    uint32_t code;
-    if (key_code_from_name(main_display, &code, name))
-        queue_code(code, pressed, moment);
-}
-
-SDL_Window* program_window()
-{
-    SDL_Window* window = nullptr;
-    for (Uint32 id = 1; id < 16 && !window; id++) window = SDL_GetWindowFromID(id);
-    return window;
-}
-
 // The window pixel over a ground point, from the view's own mapping (a
 // top-down picture: the ground is an even scale of the pixels).
 void ground_to_pixel(float x, float z, int* px, int* py)
@@ -107,11 +92,6 @@ void ground_to_pixel(float x, float z, int* px, int* py)
     screen_to_ground(100, 100, &x1, &z1);
     *px = (int)std::lround((x - x0) * 100.0f / (x1 - x0));
     *py = (int)std::lround((z - z0) * 100.0f / (z1 - z0));
-}
-
-void move_mouse_to(int x, int y)
-{
-    SDL_WarpMouseInWindow(program_window(), x, y);
 }
 
 // The first run: in the editor, Statues, a drag of the first file statue
@@ -317,13 +297,9 @@ std::map<std::string, double> run_once(program_run& run, void (*hook)(double), s
         player = run_player{};
         player.report = fopen(report.c_str(), "w");
         loop_tic_hook = hook;
-        args.insert(args.begin(), "velmoor");
-        std::vector<char*> argv;
-        for (std::string& s : args) argv.push_back(s.data());
-        argv.push_back(nullptr);
         editor_install();
         reset_panel_settings();
-        const int code = program_main((int)args.size(), argv.data());
+        const int code = program_play::run_program_main(args);
         fclose(player.report);
         return code;
     });

@@ -3,14 +3,12 @@
 // changes the mode and lights the button, '=' zooms in, a right-button drag
 // pans the ground under the mouse, a held press digs into the ground, a
 // gradient is made and its profile shown, and Tab leaves for the chase view. The
-// program runs in a forked child whose second thread types and moves the
-// mouse through SDL's event queue; the screenshots are copied to the test
-// output folder for a person to look at.
+// program runs in a forked child, played step by step from the frame loop's
+// tic hook; the screenshots are copied to the test output folder for a person
+// to look at.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <chrono>
-#include <csignal>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,8 +16,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "core/alloc.h"
@@ -31,223 +27,195 @@
 #include "frontend/main_loop.h"
 #include "frontend/program.h"
 #include "frontend/screenshot.h"
+#include "platform/input_codes.h"
 #include "render/image_readers.h"
 #include "terrain/height_queries.h"
 #include "terrain/terrain.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/editor/editor_play.h"
 #include "tests/frontend/program_run.h"
 #include "tests/support/subprocess.h"
 
 namespace {
 
+using namespace program_play;
+using editor_play::move_mouse_to;
+using editor_play::queue_code;
+
 const int width = 480, height = 360;
+const uint32_t typed_tab = 9;
 
-SDL_Window* program_window()
-{
-    SDL_Window* window = nullptr;
-    for (Uint32 id = 1; id < 16 && !window; id++) window = SDL_GetWindowFromID(id);
-    return window;
-}
-
-template <class Ready>
-bool wait_until(Ready ready, double seconds = 60.0)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-// Lets at least two frames pass, so the loop has read the mouse.
-void next_frames()
-{
-    const double frame = running_time;
-    wait_until([&] { return running_time > frame + 0.02; }, 30.0);
-}
-
-void push_key(SDL_Scancode key, int pressed)
-{
-    SDL_Window* window = program_window();
-    SDL_Event event = {};
-    event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.timestamp = SDL_GetTicks();
-    event.key.windowID = SDL_GetWindowID(window);
-    event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = key;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-    SDL_PushEvent(&event);
-}
-
-void type_text(const char* text)
-{
-    SDL_Event event = {};
-    event.type = SDL_TEXTINPUT;
-    event.text.timestamp = SDL_GetTicks();
-    event.text.windowID = SDL_GetWindowID(program_window());
-    snprintf(event.text.text, sizeof event.text.text, "%s", text);
-    SDL_PushEvent(&event);
-}
-
-void push_button(Uint8 button, int pressed)
-{
-    SDL_Window* window = program_window();
-    int x = 0, y = 0;
-    SDL_GetMouseState(&x, &y);
-    SDL_Event event = {};
-    event.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.timestamp = SDL_GetTicks();
-    event.button.windowID = SDL_GetWindowID(window);
-    event.button.button = button;
-    event.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-    event.button.x = x;
-    event.button.y = y;
-    SDL_PushEvent(&event);
-}
-
-void move_to(int x, int y)
-{
-    SDL_WarpMouseInWindow(program_window(), x, y);
-    next_frames();
-}
-
-struct editor_player {
-    FILE* out;
-    bool ok = true;
-
-    void note(const char* key, double value)
-    {
-        fprintf(out, "%s %.6f\n", key, value);
-        fflush(out);
-    }
-    void fail(const char* what)
-    {
-        fprintf(out, "failed %s\n", what);
-        fflush(out);
-        ok = false;
-    }
-    void screenshot(const char* name, const hit_rect& r)
-    {
-        if (!ok)
-            return;
-        fprintf(out, "%s_rect %d %d %d %d\n", name, r.x0, r.y0, r.x1, r.y1);
-        request_screenshot();
-        if (!wait_until([] { return !screenshot_requested(); }, 30.0))
-            fail("screenshot");
-    }
+// What the steps measure on the way, kept between them.
+struct run_marks {
+    hit_rect lower, fresh;
+    float centre_x, centre_z, gx, gz; // before the drag
+    float hx, hz, before;             // the dug point and its height
+    int32_t depth;
 };
+run_marks marks;
 
-void play_in_the_editor(std::string report)
+void note_number(tic_player& p, const char* key, double value)
 {
-    editor_player p{fopen(report.c_str(), "w")};
-    if (!wait_until([] {
-            return SDL_WasInit(SDL_INIT_VIDEO) && view_state == view_editor && editor_running() &&
-                   mode_buttons[mode_lower].rect.x1 > 0 && running_time > 0.5;
-        }, 120.0))
-        p.fail("editor view");
-    p.note("menu_screen", menu_screen);
-    p.note("viewer_direction", std::fabs(track_terrain.viewer_direction[0]) +
-                                   std::fabs(track_terrain.viewer_direction[1]) +
-                                   std::fabs(track_terrain.viewer_direction[2]));
-    const hit_rect lower = mode_buttons[mode_lower].rect;
-    p.screenshot("start", lower);
+    char text[64];
+    snprintf(text, sizeof text, "%.6f", value);
+    p.note(key, text);
+}
+
+// Waits until `frames` frames after the current one have begun: the loop
+// reads the mouse at the start of each frame and the editor draws from it.
+void wait_frames(tic_player& p, int frames, const char* name)
+{
+    auto seen = std::make_shared<double>(-1.0);
+    auto count = std::make_shared<int>(-1);
+    p.wait(name, [=] {
+        if (running_time != *seen) {
+            *seen = running_time;
+            ++*count;
+        }
+        return *count >= frames;
+    });
+}
+
+// The mouse moved to (x, y), seen by the loop and the editor.
+void move_to(tic_player& p, int x, int y)
+{
+    p.then([=] { move_mouse_to(x, y); });
+    wait_frames(p, 2, "mouse");
+}
+
+void move_to_middle(tic_player& p, const hit_rect* r)
+{
+    p.then([=] { move_mouse_to((r->x0 + r->x1) / 2, (r->y0 + r->y1) / 2); });
+    wait_frames(p, 2, "mouse");
+}
+
+void button(tic_player& p, uint32_t code, int pressed)
+{
+    p.steps.push_back({[=](double moment) {
+        queue_code(code, pressed, moment);
+        return true;
+    }});
+}
+
+void click(tic_player& p)
+{
+    p.steps.push_back({[=](double moment) {
+        queue_code(input_code_mouse_left, 1, moment);
+        queue_code(input_code_mouse_left, 0, moment);
+        return true;
+    }});
+}
+
+// A picture of the next frame, with a button's rectangle noted for it.
+void screenshot(tic_player& p, const char* name, const hit_rect* r)
+{
+    p.then([=, &p] {
+        p.note((std::string(name) + "_rect").c_str(), std::to_string(r->x0) + " " + std::to_string(r->y0) + " " +
+                                                           std::to_string(r->x1) + " " + std::to_string(r->y1));
+    });
+    p.screenshot(name);
+}
+
+void play_in_the_editor(tic_player& p)
+{
+    p.wait("editor view", [] {
+        return view_state == view_editor && editor_running() && mode_buttons[mode_lower].rect.x1 > 0 &&
+               running_time > 0.5;
+    });
+    p.then([&p] {
+        note_number(p, "menu_screen", menu_screen);
+        note_number(p, "viewer_direction", std::fabs(track_terrain.viewer_direction[0]) +
+                                               std::fabs(track_terrain.viewer_direction[1]) +
+                                               std::fabs(track_terrain.viewer_direction[2]));
+        marks.lower = mode_buttons[mode_lower].rect;
+    });
+    screenshot(p, "start", &marks.lower);
 
     // A click on "Lower".
-    move_to((lower.x0 + lower.x1) / 2, (lower.y0 + lower.y1) / 2);
-    push_button(SDL_BUTTON_LEFT, 1);
-    push_button(SDL_BUTTON_LEFT, 0);
-    if (!wait_until([] { return editor.mode == mode_lower; }, 30.0))
-        p.fail("lower");
-    p.note("mode", editor.mode);
+    move_to_middle(p, &marks.lower);
+    click(p);
+    p.wait("lower", [] { return editor.mode == mode_lower; });
+    p.then([&p] { note_number(p, "mode", editor.mode); });
 
     // '=' over the ground zooms in by half a step of two.
-    move_to(300, 180);
-    type_text("=");
-    if (!wait_until([] { return zoom_slider.value == 1.5; }, 30.0))
-        p.fail("zoom");
-    p.note("zoom", zoom_slider.value);
+    move_to(p, 300, 180);
+    p.type_text("=", "zoom key");
+    p.wait("zoom", [] { return zoom_slider.value == 1.5; });
+    p.then([&p] { note_number(p, "zoom", zoom_slider.value); });
 
     // A right-button drag 60 pixels to the left moves the view 60 pixels'
     // worth of ground to the right.
-    const float centre_x = editor.view_centre[0], centre_z = editor.view_centre[1];
-    float gx = 0, gz = 0;
-    screen_to_ground(300, 180, &gx, &gz);
-    push_button(SDL_BUTTON_RIGHT, 1);
-    next_frames();
-    move_to(240, 180);
-    next_frames();
-    push_button(SDL_BUTTON_RIGHT, 0);
-    next_frames();
-    float x = 0, z = 0;
-    screen_to_ground(240, 180, &x, &z);
-    p.note("pan_x", editor.view_centre[0] - centre_x);
-    p.note("pan_z", editor.view_centre[1] - centre_z);
-    p.note("pixel", editor_pixel_size());
-    p.note("ground_follows", std::fabs(x - gx) + std::fabs(z - gz));
+    p.then([] {
+        marks.centre_x = editor.view_centre[0];
+        marks.centre_z = editor.view_centre[1];
+        screen_to_ground(300, 180, &marks.gx, &marks.gz);
+    });
+    button(p, input_code_mouse_right, 1);
+    wait_frames(p, 2, "drag start");
+    move_to(p, 240, 180);
+    wait_frames(p, 2, "drag");
+    button(p, input_code_mouse_right, 0);
+    wait_frames(p, 2, "drag end");
+    p.then([&p] {
+        float x = 0, z = 0;
+        screen_to_ground(240, 180, &x, &z);
+        note_number(p, "pan_x", editor.view_centre[0] - marks.centre_x);
+        note_number(p, "pan_z", editor.view_centre[1] - marks.centre_z);
+        note_number(p, "pixel", editor_pixel_size());
+        note_number(p, "ground_follows", std::fabs(x - marks.gx) + std::fabs(z - marks.gz));
+    });
+
     // Lower, held for a moment on the ground, digs a hollow there.
-    move_to(330, 200);
-    float hx = 0, hz = 0;
-    screen_to_ground(330, 200, &hx, &hz);
-    const float before = terrain_height(&track_terrain, hx, hz);
-    const int32_t depth = editor.undo_depth;
-    push_button(SDL_BUTTON_LEFT, 1);
-    next_frames();
-    next_frames();
-    push_button(SDL_BUTTON_LEFT, 0);
-    if (!wait_until([&] { return editor.undo_depth > depth; }, 30.0))
-        p.fail("stroke");
-    next_frames();
-    p.note("dug", before - terrain_height(&track_terrain, hx, hz));
-    p.screenshot("lower_zoomed", lower);
+    move_to(p, 330, 200);
+    p.then([] {
+        screen_to_ground(330, 200, &marks.hx, &marks.hz);
+        marks.before = terrain_height(&track_terrain, marks.hx, marks.hz);
+        marks.depth = editor.undo_depth;
+    });
+    button(p, input_code_mouse_left, 1);
+    wait_frames(p, 4, "held");
+    button(p, input_code_mouse_left, 0);
+    p.wait("stroke", [] { return editor.undo_depth > marks.depth; });
+    wait_frames(p, 2, "after the stroke");
+    p.then([&p] { note_number(p, "dug", marks.before - terrain_height(&track_terrain, marks.hx, marks.hz)); });
+    screenshot(p, "lower_zoomed", &marks.lower);
 
     // '7' over the ground: Gradient Placement, where New Gradient shows;
     // then '8', Gradient Edit, with the new gradient's profile graph.
-    type_text("7");
-    if (!wait_until([] { return editor.mode == mode_gradient_placement && new_gradient_button.rect.x1 > 0; }, 30.0))
-        p.fail("placement");
-    const hit_rect fresh = new_gradient_button.rect;
-    move_to((fresh.x0 + fresh.x1) / 2, (fresh.y0 + fresh.y1) / 2);
-    push_button(SDL_BUTTON_LEFT, 1);
-    push_button(SDL_BUTTON_LEFT, 0);
-    if (!wait_until([] { return editor.gradients.count == 1; }, 30.0))
-        p.fail("new gradient");
-    move_to(330, 200);
-    type_text("8");
-    if (!wait_until([] { return editor.mode == mode_gradient_edit; }, 30.0))
-        p.fail("gradient edit");
-    next_frames();
-    p.note("gradients", editor.gradients.count);
-    p.screenshot("gradient", lower);
+    p.type_text("7", "placement key");
+    p.wait("placement", [] {
+        if (editor.mode != mode_gradient_placement || new_gradient_button.rect.x1 <= 0)
+            return false;
+        marks.fresh = new_gradient_button.rect;
+        return true;
+    });
+    move_to_middle(p, &marks.fresh);
+    click(p);
+    p.wait("new gradient", [] { return editor.gradients.count == 1; });
+    move_to(p, 330, 200);
+    p.type_text("8", "gradient edit key");
+    p.wait("gradient edit", [] { return editor.mode == mode_gradient_edit; });
+    wait_frames(p, 2, "profile");
+    p.then([&p] { note_number(p, "gradients", editor.gradients.count); });
+    screenshot(p, "gradient", &marks.lower);
+
     // 's' saves the dug ground and the gradient into the track folder.
-    type_text("s");
-    if (!wait_until([] { return editor.status && strcmp(editor.status, "Saved!") == 0; }, 30.0))
-        p.fail("save");
-    p.note("saved", editor_modified_since_save() == 0);
+    p.type_text("s", "save key");
+    p.wait("save", [] { return editor.status && strcmp(editor.status, "Saved!") == 0; });
+    p.then([&p] { note_number(p, "saved", editor_modified_since_save() == 0); });
 
-    // Tab: out of the editor.
-    push_key(SDL_SCANCODE_TAB, 1);
-    push_key(SDL_SCANCODE_TAB, 0);
-    if (!wait_until([] { return view_state == view_third_person; }, 30.0))
-        p.fail("tab");
-    next_frames();
-    p.screenshot("after_tab", lower);
-    p.note("ok", p.ok);
-    fclose(p.out);
-    kill(getpid(), SIGTERM);
-}
-
-std::map<std::string, std::string> read_report(const std::string& path)
-{
-    std::map<std::string, std::string> values;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        const size_t space = line.find(' ');
-        if (space != std::string::npos)
-            values[line.substr(0, space)] = line.substr(space + 1);
-    }
-    return values;
+    // Tab, as the window passes it on (the key, then its character): out of
+    // the editor.
+    p.steps.push_back({[](double moment) {
+        queue_key("tab", 1, moment);
+        queue_code(typed_tab, 1, moment);
+        queue_key("tab", 0, moment);
+        return true;
+    }});
+    p.wait("tab", [] { return view_state == view_third_person; });
+    wait_frames(p, 2, "chase view");
+    screenshot(p, "after_tab", &marks.lower);
+    p.then([] { quit_requested = 1; });
 }
 
 std::vector<uint8_t> read_shot(const std::string& path)
@@ -285,35 +253,21 @@ double box_brightness(const std::vector<uint8_t>& rgb, const std::string& rect)
 TEST(EditorRun, TheFieldOpensInTheEditorWhereTheMouseAndKeysWorkUntilTab)
 {
     program_run run;
-    const std::string build = std::filesystem::path(program_path()).parent_path().string();
     const std::string report = run.home + "/editor.txt";
-    std::filesystem::create_directories(run.home + "/Velmoor");
-    std::ofstream(run.home + "/Velmoor/config") << "video_mode=Windowed\n";
-    fflush(nullptr);
-    run.pid = fork();
-    if (run.pid == 0) {
-        setenv("XDG_DATA_HOME", run.home.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("QZ_HOME", build.c_str(), 1);
-        const int out = open(run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::thread(play_in_the_editor, report).detach();
-        std::vector<std::string> storage = {"velmoor", "--nosound", "--width", std::to_string(width), "--height",
-                                            std::to_string(height), "--track", "tracks/field", "--editor"};
-        std::vector<char*> argv;
-        for (std::string& s : storage) argv.push_back(s.data());
-        argv.push_back(nullptr);
+    run.start_here([&] {
+        marks = run_marks{};
+        tic_player p;
+        play_in_the_editor(p);
         editor_install();
         reset_panel_settings(); // as a fresh program has them, whatever ran before
-        _exit(program_main((int)storage.size(), argv.data()));
-    }
+        return play_program(p, report,
+                            {"--nosound", "--width", std::to_string(width), "--height", std::to_string(height),
+                             "--track", "tracks/field", "--editor"});
+    });
     ASSERT_TRUE(run.wait_for([&] { return run.exited(false); }, 300.0)) << read_whole_file(report) << run.log();
     EXPECT_EQ(run.exit_code, 0) << run.err();
     std::map<std::string, std::string> r = read_report(report);
-    ASSERT_EQ(r["ok"], "1.000000") << read_whole_file(report) << run.log();
+    ASSERT_EQ(r["ok"], "1") << read_whole_file(report) << run.log();
     EXPECT_EQ(std::stod(r["menu_screen"]), -1.0);
     EXPECT_EQ(std::stod(r["viewer_direction"]), 0.0);
     EXPECT_EQ(std::stod(r["mode"]), mode_lower);
