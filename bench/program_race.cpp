@@ -81,6 +81,25 @@ std::string starting_line_config()
     return text;
 }
 
+// A fresh home for a forked program run, its config starting the race on the
+// line; "" (the benchmark skipped) when it cannot be made, or when this
+// process has opened SDL already, which the child must not inherit.
+std::string program_home(benchmark::State& state, const char* tag)
+{
+    if (SDL_WasInit(0)) {
+        state.SkipWithError("run this benchmark before the in-process ones");
+        return "";
+    }
+    std::string name = "/tmp/velmoor-bench-" + std::string(tag) + "-XXXXXX";
+    if (!mkdtemp(name.data())) {
+        state.SkipWithError("no temporary folder");
+        return "";
+    }
+    std::filesystem::create_directories(name + "/Velmoor");
+    std::ofstream(name + "/Velmoor/config") << starting_line_config();
+    return name;
+}
+
 int riders_in_race()
 {
     int count = 0;
@@ -215,21 +234,10 @@ void sample_memory(std::string report)
 
 void BM_program_stock_race_20_riders(benchmark::State& state)
 {
-    if (SDL_WasInit(0)) {
-        // The child must start from a process that has not opened SDL.
-        state.SkipWithError("run this benchmark before the in-process ones");
+    const std::string home = program_home(state, "race"), build = build_folder();
+    if (home.empty())
         return;
-    }
-    char home_template[] = "/tmp/velmoor-bench-race-XXXXXX";
-    const char* made = mkdtemp(home_template);
-    if (!made) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string home = made, build = build_folder();
     const std::string report = home + "/counts.txt", video = home + "/video.ppm", err = home + "/stderr.txt";
-    std::filesystem::create_directories(home + "/Velmoor");
-    std::ofstream(home + "/Velmoor/config") << starting_line_config();
     const long long frame_bytes =
         (long long)("P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n").size() +
         (long long)width * height * 3;
@@ -307,20 +315,10 @@ BENCHMARK(BM_program_stock_race_20_riders)->Unit(benchmark::kMillisecond)->Itera
 
 void BM_program_stock_race_memory(benchmark::State& state)
 {
-    if (SDL_WasInit(0)) {
-        state.SkipWithError("run this benchmark before the in-process ones");
+    const std::string home = program_home(state, "memory"), build = build_folder();
+    if (home.empty())
         return;
-    }
-    char home_template[] = "/tmp/velmoor-bench-memory-XXXXXX";
-    const char* made = mkdtemp(home_template);
-    if (!made) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string home = made, build = build_folder();
     const std::string report = home + "/sizes.txt", err = home + "/stderr.txt";
-    std::filesystem::create_directories(home + "/Velmoor");
-    std::ofstream(home + "/Velmoor/config") << starting_line_config();
     std::vector<double> sizes;
     int tics = 0, exit_code = -1;
     for (auto _ : state) {
