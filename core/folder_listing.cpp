@@ -146,9 +146,3 @@ int find_in_folder_ignoring_case(const char* folder, const char* name, size_t le
     memcpy(found, at->name.c_str(), at->name.size() + 1);
     return 1;
 }
-
-void forget_folder_listings()
-{
-    std::lock_guard<std::mutex> lock(listings_mutex);
-    listings.clear();
-}

@@ -9,6 +9,3 @@
 // name[0, length) ignoring ASCII case, copied into `found`; among several
 // the least in byte order. 0 when there is none or the folder can't be read.
 int find_in_folder_ignoring_case(const char* folder, const char* name, size_t length, char found[256]);
-
-// Drops every kept listing.
-void forget_folder_listings();
