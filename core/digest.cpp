@@ -1,5 +1,6 @@
 #include "core/digest.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -79,12 +80,17 @@ void compress(uint32_t h[5], const uint32_t x[16])
     h[0] = t;
 }
 
+// The message words are little-endian whatever the machine.
 void compress_bytes(uint32_t h[5], const uint8_t* bytes)
 {
     uint32_t x[16];
-    for (int i = 0; i < 16; ++i)
-        x[i] = (uint32_t)bytes[4 * i] | (uint32_t)bytes[4 * i + 1] << 8 | (uint32_t)bytes[4 * i + 2] << 16 |
-               (uint32_t)bytes[4 * i + 3] << 24;
+    if constexpr (std::endian::native == std::endian::little) {
+        memcpy(x, bytes, sizeof x);
+    } else {
+        for (int i = 0; i < 16; ++i)
+            x[i] = (uint32_t)bytes[4 * i] | (uint32_t)bytes[4 * i + 1] << 8 | (uint32_t)bytes[4 * i + 2] << 16 |
+                   (uint32_t)bytes[4 * i + 3] << 24;
+    }
     compress(h, x);
 }
 
@@ -116,12 +122,27 @@ void ripemd160_init(ripemd160_context* context)
 void ripemd160_update(ripemd160_context* context, const void* data, uint32_t length)
 {
     const uint8_t* bytes = (const uint8_t*)data;
-    for (uint32_t i = 0; i < length; ++i) {
-        context->block[context->block_fill++] = bytes[i];
+    uint32_t left = length;
+    // Top up a partly filled block first; whole blocks after it are hashed
+    // straight from the caller's bytes, and only the tail is kept.
+    if (context->block_fill > 0) {
+        uint32_t take = 64 - (uint32_t)context->block_fill;
+        if (take > left)
+            take = left;
+        memcpy(context->block + context->block_fill, bytes, take);
+        context->block_fill += (int32_t)take;
+        bytes += take;
+        left -= take;
         if (context->block_fill == 64) {
             compress_bytes(context->chaining, context->block);
             context->block_fill = 0;
         }
+    }
+    for (; left >= 64; left -= 64, bytes += 64)
+        compress_bytes(context->chaining, bytes);
+    if (left > 0) {
+        memcpy(context->block, bytes, left);
+        context->block_fill = (int32_t)left;
     }
     uint32_t low = context->byte_count[0] + length;
     if (low < context->byte_count[0])

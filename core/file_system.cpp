@@ -1,12 +1,12 @@
 #include "core/file_system.h"
 
+#include "core/folder_listing.h"
 #include "platform/log.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -20,38 +20,36 @@ namespace {
 // Long enough for any path the streams build (they stay below 1,024).
 const size_t path_bytes = 4096;
 
-int ascii_lower(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-int equal_ignoring_case(const char* a, const char* b, size_t b_length)
+// The length of the longest leading part of the path, ending where a
+// component ends, that lstat finds; 0 when none. Whatever a path names, every
+// leading part of it is there too (the system walked through each), so one
+// lstat near the end stands for those of all the components before.
+size_t existing_prefix(const char* path)
 {
-    size_t i = 0;
-    for (; a[i] && i < b_length; ++i)
-        if (ascii_lower((unsigned char)a[i]) != ascii_lower((unsigned char)b[i]))
-            return 0;
-    return a[i] == 0 && i == b_length;
-}
-
-// The on-disk name in `folder` ("" for the current folder) that equals the
-// component ignoring case, copied into `found`; 0 when there is none.
-int find_in_folder(const char* folder, const char* name, size_t length, char found[256])
-{
-    DIR* dir = opendir(folder[0] ? folder : ".");
-    if (!dir)
+    char prefix[path_bytes];
+    size_t end = strlen(path);
+    if (end + 1 > sizeof prefix)
         return 0;
-    found[0] = 0;
-    while (dirent* entry = readdir(dir)) {
-        if (strlen(entry->d_name) < 256 && equal_ignoring_case(entry->d_name, name, length) &&
-            (!found[0] || strcmp(entry->d_name, found) < 0))
-            strcpy(found, entry->d_name);
+    memcpy(prefix, path, end + 1);
+    for (;;) {
+        while (end > 0 && prefix[end - 1] == '/')
+            --end;
+        if (end == 0)
+            return 0;
+        prefix[end] = 0;
+        struct stat info;
+        if (lstat(prefix, &info) == 0)
+            return end;
+        while (end > 0 && prefix[end - 1] != '/')
+            --end;
     }
-    closedir(dir);
-    return found[0] != 0;
 }
 
 // Writes the resolved path into out (path_bytes long). 1 when every
 // component matched, 0 when one did not, -1 when the path is too long.
 int resolve(const char* path, char* out)
 {
+    const size_t known = existing_prefix(path);
     size_t used = 0;
     out[0] = 0;
     if (*path == '/')
@@ -69,11 +67,12 @@ int resolve(const char* path, char* out)
         memcpy(out + used, p, length);
         out[used + length] = 0;
         bool special = (length == 1 && p[0] == '.') || (length == 2 && p[0] == '.' && p[1] == '.');
+        bool exists = (size_t)(p + length - path) <= known;
         struct stat info;
-        if (matching && !special && lstat(out, &info) != 0) {
+        if (matching && !special && !exists && lstat(out, &info) != 0) {
             char found[256];
             out[used] = 0; // the folder to look in
-            bool have = find_in_folder(out, p, length, found);
+            bool have = find_in_folder_ignoring_case(out, p, length, found);
             memcpy(out + used, have ? found : p, length);
             matching = have;
         }
@@ -148,6 +147,60 @@ FILE* open_file_ignoring_case(const char* path, const char* mode)
     if (all < 0 || (!is_write_mode(mode) && all == 0))
         return nullptr;
     return open_regular(resolved, mode);
+}
+
+FILE* open_first_variant_ignoring_case(const char* path, const char* const* suffixes, int count, int* chosen)
+{
+    char name[path_bytes], folder[path_bytes], resolved[path_bytes], found[256];
+    const char* slash = strrchr(path, '/');
+    const char* last = slash ? slash + 1 : path;
+    const size_t folder_length = (size_t)(last - path), path_length = strlen(path);
+    const bool plain_last = last[0] && strcmp(last, ".") != 0 && strcmp(last, "..") != 0;
+    int folder_found = -1;
+    if (plain_last && path_length < path_bytes) {
+        memcpy(folder, path, folder_length);
+        folder[folder_length] = 0;
+        folder_found = resolve(folder, resolved); // spelled as on disk, ending in '/' unless empty
+    }
+    // No name can be found in a folder that is not there in any case.
+    if (folder_found == 0)
+        return nullptr;
+    const size_t resolved_length = folder_found > 0 ? strlen(resolved) : 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t suffix_length = strlen(suffixes[i]);
+        if (folder_found < 0 || resolved_length + (path_length - folder_length) + suffix_length + 1 > path_bytes) {
+            if (path_length + suffix_length + 1 > path_bytes)
+                continue;
+            memcpy(name, path, path_length);
+            memcpy(name + path_length, suffixes[i], suffix_length + 1);
+            if (FILE* file = open_file_ignoring_case(name, "rb")) {
+                *chosen = i;
+                return file;
+            }
+            continue;
+        }
+        // As open_file_ignoring_case would, with the folder's part done once:
+        // the name as written, else (when it is not there at all) the one
+        // that equals it ignoring case.
+        char* own = name + resolved_length;
+        memcpy(name, resolved, resolved_length);
+        memcpy(own, last, path_length - folder_length);
+        memcpy(own + (path_length - folder_length), suffixes[i], suffix_length + 1);
+        FILE* file = open_regular(name, "rb");
+        if (!file && (errno == ENOENT || errno == ENOTDIR)) {
+            struct stat info;
+            if (lstat(name, &info) != 0 && find_in_folder_ignoring_case(resolved_length ? resolved : "", own,
+                                                                         strlen(own), found)) {
+                strcpy(own, found);
+                file = open_regular(name, "rb");
+            }
+        }
+        if (file) {
+            *chosen = i;
+            return file;
+        }
+    }
+    return nullptr;
 }
 
 FILE* open_file_for_writing_inside(const char* path, const char* mode, const char* folder)

@@ -19,6 +19,11 @@ int resolve_path_case(const char* path, char* out, size_t size);
 // of the same name in another case is the one written.
 FILE* open_file_ignoring_case(const char* path, const char* mode);
 
+// For reading: the first of path + suffixes[0], path + suffixes[1], ... that
+// open_file_ignoring_case would open, the folder part matched once for all;
+// *chosen is the index of its suffix. NULL when none opens.
+FILE* open_first_variant_ignoring_case(const char* path, const char* const* suffixes, int count, int* chosen);
+
 // A write-mode open (as open_file_ignoring_case) that stays inside `folder`,
 // a real path without links: the folder the file goes in must be `folder`
 // or lie within it once its links are followed, and the file itself must be

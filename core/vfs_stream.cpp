@@ -127,28 +127,32 @@ int open_physical(vfs_file* stream, const char* path, const char* mode)
         stream->file = open_file_ignoring_case(path, mode);
         return stream->file != nullptr;
     }
-    if (FILE* file = open_file_ignoring_case(path, mode))
-        return start_on_file(stream, file, 0, vfs_whole_file, vfs_plain);
-
     static const struct { const char* suffix; int kind; } variants[] = {
+        { "", vfs_plain },
         { ".gz", vfs_gzip },
         { ".scram", vfs_scrambled },
         { ".gz.scram", vfs_gzip_scrambled },
     };
+    // Stored variants whose name would not fit the stream's are not tried.
+    const char* suffixes[4];
+    int kinds[4], count = 0;
     size_t length = strlen(path);
     for (const auto& variant : variants) {
-        size_t suffix_length = strlen(variant.suffix);
-        if (length + suffix_length >= 1023)
+        if (variant.suffix[0] && length + strlen(variant.suffix) >= 1023)
             continue;
-        char name[1024];
-        memcpy(name, path, length);
-        memcpy(name + length, variant.suffix, suffix_length + 1);
-        if (FILE* file = open_file_ignoring_case(name, mode)) {
-            set_path(stream, name);
-            return start_on_file(stream, file, 0, vfs_whole_file, variant.kind);
-        }
+        suffixes[count] = variant.suffix;
+        kinds[count++] = variant.kind;
     }
-    return 0;
+    int chosen = 0;
+    FILE* file = open_first_variant_ignoring_case(path, suffixes, count, &chosen);
+    if (!file)
+        return 0;
+    if (suffixes[chosen][0]) {
+        char name[1024];
+        snprintf(name, sizeof name, "%s%s", path, suffixes[chosen]);
+        set_path(stream, name);
+    }
+    return start_on_file(stream, file, 0, vfs_whole_file, kinds[chosen]);
 }
 
 int open_physical_member(vfs_file* stream, const char* path, uint32_t offset, uint32_t size, int kind)

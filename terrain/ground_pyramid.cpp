@@ -1,5 +1,6 @@
 #include "terrain/ground_pyramid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -613,50 +614,28 @@ void create_pyramid_framebuffer(terrain* t)
     t->tile_resolution = render_options.ground_tile_resolution;
 }
 
-// Mip levels of this side or less are cleared by uploading zeros: through
-// the framebuffer every cleared level is a pass of its own for the driver
-// (on a software driver its threads are woken and waited for each time),
-// which costs more than copying the zeros of every level below the top.
-const int32_t zero_upload_side = 512;
+// Textures are cleared by uploading zeros a band of rows at a time. Through
+// the framebuffer every cleared level is a pass of its own for the driver,
+// and a software driver's threads spend several times the processor time of
+// copying the zeros on clearing even the top level.
+const int32_t zero_band_texels = 512 * 512;
 
 // Clears the texture to (0, 0, 0, 0); with mipmaps on, every mip level is
 // cleared too, which leaves the same texels as filtering the cleared level
 // down without reading it back.
 static void clear_level_texture(terrain* t, texture_id texture)
 {
-    static uint8_t zero_texels[zero_upload_side * zero_upload_side * 4]; // never written: zero pages
+    static uint8_t zero_texels[zero_band_texels * 4]; // never written: zero pages
     if (!texture) return;
-    if (!bind_level_framebuffer(t, texture)) {
-        generate_mipmaps(texture);
-        return;
+    qzglBindTexture(GL_TEXTURE_2D, texture);
+    for (int32_t level = 0, side = t->tile_resolution; side >= 1; level++, side /= 2) {
+        if (level > 0 && !render_options.ground_mipmaps) break;
+        const int32_t band = std::max(1, std::min(side, zero_band_texels / side));
+        for (int32_t row = 0; row < side; row += band)
+            qzglTexSubImage2D(GL_TEXTURE_2D, level, 0, row, side, std::min(band, side - row), GL_RGBA,
+                              GL_UNSIGNED_BYTE, zero_texels);
     }
-    qzglClearColor(0, 0, 0, 0);
-    qzglClear(GL_COLOR_BUFFER_BIT);
-    int cleared = 1;
-    int32_t first_uploaded = 0; // the first mip level cleared by an upload, 0 for none
-    if (render_options.ground_mipmaps) {
-        for (int32_t level = 1, side = t->tile_resolution / 2; side >= 1 && cleared; level++, side /= 2) {
-            if (side <= zero_upload_side) {
-                first_uploaded = level;
-                break;
-            }
-            qzglFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, level);
-            cleared = qzglCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-            if (cleared) qzglClear(GL_COLOR_BUFFER_BIT);
-        }
-    }
-    release_level_framebuffer();
-    // A texture whose levels could not be attached gets them filtered.
-    if (!cleared) {
-        generate_mipmaps(texture);
-        return;
-    }
-    if (first_uploaded) {
-        qzglBindTexture(GL_TEXTURE_2D, texture);
-        for (int32_t level = first_uploaded, side = t->tile_resolution >> first_uploaded; side >= 1; level++, side /= 2)
-            qzglTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, zero_texels);
-        qzglBindTexture(GL_TEXTURE_2D, 0);
-    }
+    qzglBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void setup_pyramid_level(terrain* t, int32_t level, int32_t side, int32_t resolution)
@@ -687,20 +666,12 @@ void setup_pyramid_levels(terrain* t)
     w.flags = 1;
     t->pyramid_current = pyramid_work_slot;
 
-    qzglMatrixMode(GL_PROJECTION);
-    qzglPushMatrix();
-    qzglMatrixMode(GL_MODELVIEW);
-    qzglPushMatrix();
     for (int32_t k = 0; k < pyramid_slots; k++) {
         if (k >= t->pyramid_level_count && k != pyramid_work_slot) continue;
         clear_level_texture(t, t->pyramid[k].colour);
         clear_level_texture(t, t->pyramid[k].normal);
         clear_level_texture(t, t->pyramid[k].specular);
     }
-    qzglMatrixMode(GL_PROJECTION);
-    qzglPopMatrix();
-    qzglMatrixMode(GL_MODELVIEW);
-    qzglPopMatrix();
 }
 
 void free_spare_pyramid_textures()

@@ -29,6 +29,10 @@ int read_inline_samples(terrain* t, vfs_file* stream, ripemd160_context* digest)
 {
     const int32_t n = t->n;
     uint8_t* row = (uint8_t*)xmalloc((uint32_t)(2 * n));
+    // Held apart from the terrain: stores into the heights could otherwise
+    // change them for all the compiler knows, and it would read them anew
+    // for every sample.
+    const float min_height = t->min_height, max_height = t->max_height;
     int ok = 1;
     for (int32_t r = 0; r < n && ok; r++) {
         if (vfs_read(stream, row, 2 * n) != 2 * n) {
@@ -38,7 +42,7 @@ int read_inline_samples(terrain* t, vfs_file* stream, ripemd160_context* digest)
         if (digest) ripemd160_update(digest, row, (uint32_t)(2 * n));
         float* heights = t->heights + (size_t)r * n;
         for (int32_t c = 0; c < n; c++)
-            heights[c] = sample_to_height((uint16_t)(row[2 * c] | (row[2 * c + 1] << 8)), t->min_height, t->max_height);
+            heights[c] = sample_to_height((uint16_t)(row[2 * c] | (row[2 * c + 1] << 8)), min_height, max_height);
     }
     checked_free(row);
     return ok;

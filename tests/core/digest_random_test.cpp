@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,43 @@ TEST(Ripemd160, MillionBytesInOneUpdateOrMany)
         ripemd160_update(&context, "a", 1);
     ripemd160_final(&context);
     EXPECT_EQ(hex(context.digest), "52783243c1697bdbe16d37f97f68f08325dc1528");
+}
+
+std::string digest_in_pieces(const std::string& input, const std::vector<uint32_t>& sizes)
+{
+    ripemd160_context context;
+    ripemd160_init(&context);
+    size_t at = 0;
+    for (size_t k = 0; at < input.size(); ++k) {
+        uint32_t size = sizes[k % sizes.size()];
+        if (size > input.size() - at)
+            size = (uint32_t)(input.size() - at);
+        ripemd160_update(&context, input.data() + at, size);
+        at += size;
+    }
+    ripemd160_final(&context);
+    return hex(context.digest);
+}
+
+TEST(Ripemd160, PiecesOfAnySizeGiveTheWholeInputsDigest)
+{
+    // Pieces that leave a block part filled, then cross one or several
+    // block edges, and empty updates in between.
+    const std::vector<std::vector<uint32_t>> piece_sizes = {
+        {1}, {3}, {63}, {64}, {65}, {7, 0, 121}, {200, 1, 64, 5}, {1000, 13},
+    };
+    EXPECT_EQ(digest_in_pieces(std::string(1000000, 'a'), {4093, 1, 63}), "52783243c1697bdbe16d37f97f68f08325dc1528");
+    std::mt19937 bytes(7);
+    for (size_t length : {0u, 1u, 63u, 64u, 65u, 130u, 5000u}) {
+        std::string input(length, '\0');
+        for (char& c : input)
+            c = (char)bytes();
+        // Byte by byte never takes the path that hashes straight from the input.
+        const std::string one_at_a_time = digest_in_pieces(input, {1});
+        EXPECT_EQ(digest_of(input), one_at_a_time) << length;
+        for (const auto& sizes : piece_sizes)
+            EXPECT_EQ(digest_in_pieces(input, sizes), one_at_a_time) << length << " bytes, first piece " << sizes[0];
+    }
 }
 
 TEST(Ripemd160, DigestMatchesHexIgnoresCase)

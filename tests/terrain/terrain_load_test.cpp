@@ -127,21 +127,31 @@ TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
     EXPECT_EQ(rows[0].args[1], 5);
     EXPECT_EQ(rows[1].args[1], 0);
     // Only the shadows' mipmaps are filtered: every mip level of every
-    // pyramid texture is cleared on its own (mipmaps are on), the top level
-    // and those wider than 512 texels through the framebuffer, the rest by
-    // uploading zeros, each level once.
+    // pyramid texture is cleared on its own (mipmaps are on) by uploading
+    // zeros in bands of whole rows that cover it once, none through the
+    // framebuffer.
     EXPECT_EQ(recorder().count("GenerateMipmap"), 1u);
-    size_t drawn_levels = 1;
-    for (int32_t side = resolution / 2; side > 512; side /= 2) drawn_levels++;
-    EXPECT_EQ(recorder().count("Clear"), pyramid_textures * drawn_levels);
-    std::vector<gl_call> zeros = recorder().named("TexSubImage2D");
-    ASSERT_EQ(zeros.size(), pyramid_textures * (mip_levels - drawn_levels));
-    for (size_t k = 0; k < zeros.size(); k++) {
-        const size_t level = drawn_levels + k % (mip_levels - drawn_levels);
-        EXPECT_EQ(zeros[k].args[1], (double)level) << k;
-        EXPECT_EQ(zeros[k].args[4], (double)(resolution >> level)) << k;
-        EXPECT_EQ(zeros[k].args[5], (double)(resolution >> level)) << k;
+    EXPECT_EQ(recorder().count("Clear"), 0u);
+    const std::vector<gl_call> zeros = recorder().named("TexSubImage2D");
+    size_t next = 0;
+    for (size_t texture = 0; texture < pyramid_textures; texture++) {
+        for (size_t level = 0; level < mip_levels; level++) {
+            const int32_t side = resolution >> level;
+            for (int32_t row = 0; row < side; next++) {
+                ASSERT_LT(next, zeros.size()) << texture << " " << level;
+                const gl_call& band = zeros[next];
+                ASSERT_EQ(band.args[1], (double)level) << texture << " " << row;
+                EXPECT_EQ(band.args[2], 0.0);
+                ASSERT_EQ(band.args[3], (double)row) << texture << " " << level;
+                EXPECT_EQ(band.args[4], (double)side);
+                ASSERT_GE(band.args[5], 1.0);
+                row += (int32_t)band.args[5];
+                ASSERT_LE(row, side) << texture << " " << level;
+            }
+        }
     }
+    EXPECT_EQ(next, zeros.size());
+    const size_t zero_uploads = zeros.size();
     EXPECT_NE(load.t->height_texture, 0u);
     EXPECT_NE(load.t->shadow_texture, load.t->height_texture);
     // Freeing deletes the others and keeps the pyramid's for the next load of
@@ -155,8 +165,8 @@ TEST(LoadTerrain, TexturesOfHeightsShadowsAndTiles)
         loaded again(track.path);
         ASSERT_EQ(again.result, 1);
         EXPECT_EQ(recorder().named("TexImage2D").size(), 3u + atlas_levels);
-        EXPECT_EQ(recorder().count("Clear"), pyramid_textures * drawn_levels);
-        EXPECT_EQ(recorder().count("TexSubImage2D"), pyramid_textures * (mip_levels - drawn_levels));
+        EXPECT_EQ(recorder().count("Clear"), 0u);
+        EXPECT_EQ(recorder().count("TexSubImage2D"), zero_uploads);
     }
     // The kept textures go when the display does.
     recorder().clear();
