@@ -20,7 +20,8 @@
 // minute and samples the child's resident size every second from the race's
 // start: peak_resident_mb, first_resident_mb and last_resident_mb, and the
 // largest growth over the last half (late_growth_mb), which stays near 0
-// when the resident size is flat.
+// when the resident size is flat; frames_per_second there is the frame rate
+// without the recording's read-back, as the player of the program sees it.
 //
 // BM_race_tic_20_riders and BM_render_scene_20_riders load the same track and
 // riders in this process: one race tic per iteration, and one whole scene
@@ -202,6 +203,15 @@ double resident_mb()
 
 const int memory_seconds = 60;
 
+// The frames the loop has timed since it started: every frame lands in one
+// bucket of the frame-time histogram.
+uint64_t frames_ended()
+{
+    uint64_t count = 0;
+    for (uint32_t bin : frame_time_histogram) count += bin;
+    return count;
+}
+
 // In the child: starts the race as sample_race does, then writes the
 // resident size once a second for memory_seconds to `report`, one figure a
 // line, and asks the program to end.
@@ -220,12 +230,14 @@ void sample_memory(std::string report)
     }
     std::vector<double> sizes;
     const auto start = std::chrono::steady_clock::now();
+    const uint64_t frames0 = frames_ended();
     for (int k = 1; k <= memory_seconds; k++) {
         std::this_thread::sleep_until(start + std::chrono::seconds(k));
         sizes.push_back(resident_mb());
     }
+    const uint64_t frames = frames_ended() - frames0;
     if (FILE* out = fopen(report.c_str(), "w")) {
-        fprintf(out, "%d\n", race.current_tic);
+        fprintf(out, "%d %llu\n", race.current_tic, (unsigned long long)frames);
         for (double size : sizes) fprintf(out, "%f\n", size);
         fclose(out);
     }
@@ -321,6 +333,7 @@ void BM_program_stock_race_memory(benchmark::State& state)
     const std::string report = home + "/sizes.txt", err = home + "/stderr.txt";
     std::vector<double> sizes;
     int tics = 0, exit_code = -1;
+    double frames = 0;
     for (auto _ : state) {
         fflush(nullptr);
         const pid_t pid = fork();
@@ -345,7 +358,7 @@ void BM_program_stock_race_memory(benchmark::State& state)
         waitpid(pid, &status, 0);
         exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream in(report);
-        in >> tics;
+        in >> tics >> frames;
         double size;
         while (in >> size) sizes.push_back(size);
     }
@@ -366,6 +379,8 @@ void BM_program_stock_race_memory(benchmark::State& state)
     state.counters["last_resident_mb"] = sizes.back();
     state.counters["late_growth_mb"] = late_growth;
     state.counters["race_tics"] = tics;
+    // Without the recording's read-back: the frame rate the player sees.
+    state.counters["frames_per_second"] = frames / memory_seconds;
     for (size_t k = 4; k < sizes.size(); k += 5) fprintf(stderr, "resident at %zu s: %.0f MB\n", k + 1, sizes[k]);
 }
 BENCHMARK(BM_program_stock_race_memory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
