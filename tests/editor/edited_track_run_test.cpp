@@ -62,7 +62,7 @@ struct run_player {
     int32_t statue = -1;       // the dragged statue
     float target[2] = {0, 0};  // where it is dragged to
     int64_t tics = 0;
-    int seen_screen = -2;
+    program_play::menu_typist menu; // the second run's menu keys
     double start[2] = {0, 0}; // the player's bike at the gate drop
 };
 run_player player;
@@ -201,22 +201,6 @@ void edit_on_this_tic(double moment)
     }
 }
 
-// A menu key in a frame after the one that opened the screen and after the
-// previous key's: the menus take no more keys in the frame their screen
-// changed in.
-bool type_menu_key(const char* name, double moment)
-{
-    if (menu_screen != player.seen_screen) {
-        player.seen_screen = menu_screen;
-        player.acted_frame = running_time;
-    }
-    if (!new_frame())
-        return false;
-    queue_key(name, 1, moment);
-    queue_key(name, 0, moment);
-    return true;
-}
-
 // The player's bike, or NULL.
 dBodyID player_bike()
 {
@@ -236,13 +220,7 @@ void race_on_this_tic(double moment)
     }
     if (!track_folder[0])
         return;
-    if (player.stage == 0 && menu_screen == screen_main && type_menu_key("enter", moment))
-        player.stage = 1;
-    else if (player.stage == 1 && menu_screen == screen_new_race && type_menu_key("down", moment))
-        player.stage = 2;
-    else if (player.stage == 2 && menu_screen == screen_new_race && menu_item == 1 && type_menu_key("enter", moment))
-        player.stage = 3;
-    if (player.stage < 3 || menu_screen != -1 || race.gate_drop_tic <= 0 || race.current_tic <= race.gate_drop_tic)
+    if (!program_play::start_new_race(player.menu, &player.stage, moment) || menu_screen != -1 || race.gate_drop_tic <= 0 || race.current_tic <= race.gate_drop_tic)
         return;
     dBodyID bike = player_bike();
     if (!bike)

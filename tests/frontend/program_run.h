@@ -215,45 +215,14 @@ inline std::map<std::string, std::string> read_report(const std::string& path)
     return values;
 }
 
-// Tics a step waits at most: a minute of the program's clock; a race's track
-// may take three to load and its riders to start.
-constexpr int64_t step_tics = 128 * 60, race_tics = 128 * 180;
-
-// A step returns true once done; the player moves to the next one on the
-// following tic. It fails after `limit` tics without being done.
-struct tic_step {
-    std::function<bool(double moment)> run;
-    int64_t limit = step_tics;
-};
-
-// The player: its steps run from the tic hook, its report is "key value"
-// lines ending with "ok 1" or "ok 0". A failed step names itself in the
-// report and asks the program to end.
-struct tic_player {
-    FILE* out = nullptr;
-    bool ok = true;
-    std::vector<tic_step> steps;
-    size_t at = 0;
-    int64_t tics_in_step = 0;
-    const char* what = "";
+// Types menu keys, each in a frame after the one of the previous key and
+// after the one that opened the screen, since the menus take no more keys in
+// the frame in which their screen changed.
+struct menu_typist {
     int seen_screen = -2;
     double typed_frame = -1.0; // the frame of the last key typed
-    bool done = false;
 
-    void note(const char* key, const std::string& value)
-    {
-        fprintf(out, "%s %s\n", key, value.c_str());
-        fflush(out);
-    }
-    void note(const char* key, long long value) { note(key, std::to_string(value)); }
-    void fail()
-    {
-        fprintf(out, "failed %s (screen %d item %d)\n", what, menu_screen, menu_item);
-        ok = false;
-    }
-    // Whether a key may be typed now: in a frame after the one of the
-    // previous key and after the one that opened the screen, since the menus
-    // take no more keys in the frame in which their screen changed.
+    // Whether a key may be typed now.
     bool may_type()
     {
         if (menu_screen != seen_screen) {
@@ -271,6 +240,56 @@ struct tic_player {
         queue_key(key, 0, moment);
         typed_frame = running_time;
         return true;
+    }
+};
+
+// From the main menu to a started race, a key a tic at most: Enter on the
+// main menu, Down and Enter (Start) on New Race. `stage` counts the keys
+// taken (0 to 3); true once the race is started.
+inline bool start_new_race(menu_typist& keys, int* stage, double moment)
+{
+    if (*stage == 0 && menu_screen == screen_main && keys.type("enter", moment))
+        *stage = 1;
+    else if (*stage == 1 && menu_screen == screen_new_race && keys.type("down", moment))
+        *stage = 2;
+    else if (*stage == 2 && menu_screen == screen_new_race && menu_item == 1 && keys.type("enter", moment))
+        *stage = 3;
+    return *stage >= 3;
+}
+
+// Tics a step waits at most: a minute of the program's clock; a race's track
+// may take three to load and its riders to start.
+constexpr int64_t step_tics = 128 * 60, race_tics = 128 * 180;
+
+// A step returns true once done; the player moves to the next one on the
+// following tic. It fails after `limit` tics without being done.
+struct tic_step {
+    std::function<bool(double moment)> run;
+    int64_t limit = step_tics;
+};
+
+// The player: its steps run from the tic hook, its report is "key value"
+// lines ending with "ok 1" or "ok 0". A failed step names itself in the
+// report and asks the program to end.
+struct tic_player : menu_typist {
+    FILE* out = nullptr;
+    bool ok = true;
+    std::vector<tic_step> steps;
+    size_t at = 0;
+    int64_t tics_in_step = 0;
+    const char* what = "";
+    bool done = false;
+
+    void note(const char* key, const std::string& value)
+    {
+        fprintf(out, "%s %s\n", key, value.c_str());
+        fflush(out);
+    }
+    void note(const char* key, long long value) { note(key, std::to_string(value)); }
+    void fail()
+    {
+        fprintf(out, "failed %s (screen %d item %d)\n", what, menu_screen, menu_item);
+        ok = false;
     }
     // Types `key` once, then waits until the menu shows `screen` and `item`.
     void press(const char* key, int screen, int item, const char* name)

@@ -76,31 +76,13 @@ int turn_toward_next_gate(rider_slot* rider)
 struct keyboard_player {
     FILE* report = nullptr;
     int stage = 0;            // 0 main menu, 1 New Race, 2 its Start, 3 riding
-    int seen_screen = -2;
-    double typed_frame = -1.0; // the frame of the last key typed on a menu
+    program_play::menu_typist menu;
     int held_turn = 0, held_throttle = 0, chase_view = 0;
     int64_t tics = 0;
 };
 keyboard_player player;
 
 using program_play::queue_key;
-
-// Presses and releases a menu key in a frame after the one that opened the
-// screen and after the one of the previous key: the menus take no more keys
-// in the frame in which their screen changed.
-bool type_menu_key(const char* name, double moment)
-{
-    if (menu_screen != player.seen_screen) {
-        player.seen_screen = menu_screen;
-        player.typed_frame = running_time;
-    }
-    if (running_time == player.typed_frame)
-        return false;
-    queue_key(name, 1, moment);
-    queue_key(name, 0, moment);
-    player.typed_frame = running_time;
-    return true;
-}
 
 void write_sample(rider_slot* rider, int32_t slot, int turn)
 {
@@ -130,13 +112,7 @@ void ride_on_this_tic(double moment)
     }
     if (!track_folder[0])
         return;
-    if (player.stage == 0 && menu_screen == screen_main && type_menu_key("enter", moment))
-        player.stage = 1;
-    else if (player.stage == 1 && menu_screen == screen_new_race && type_menu_key("down", moment))
-        player.stage = 2;
-    else if (player.stage == 2 && menu_screen == screen_new_race && menu_item == 1 && type_menu_key("enter", moment))
-        player.stage = 3;
-    if (player.stage != 3)
+    if (!program_play::start_new_race(player.menu, &player.stage, moment))
         return;
 
     const int32_t slot = race.viewed_slot;
