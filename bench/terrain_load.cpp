@@ -90,11 +90,8 @@ BENCHMARK(BM_ReadStockTrackFiles)->Unit(benchmark::kMillisecond);
 
 void BM_LoadStockTrack(benchmark::State& state)
 {
-    static bool gl_ready = open_small_gl_window("Velmoor terrain benchmark");
-    if (!gl_ready) {
-        state.SkipWithError("no GL context");
+    if (!small_gl_window_or_skip(state, "Velmoor terrain benchmark"))
         return;
-    }
     folder();
     load_once(); // the first upload also starts the driver's texture machinery
     for (auto _ : state) load_once();
@@ -109,11 +106,8 @@ BENCHMARK(BM_LoadStockTrack)->Unit(benchmark::kMillisecond);
 // process's CPU time with its helper threads is the counter cpu_ms.
 void BM_StockErrorPass(benchmark::State& state)
 {
-    static bool gl_ready = open_small_gl_window("Velmoor terrain benchmark");
-    if (!gl_ready) {
-        state.SkipWithError("no GL context");
+    if (!small_gl_window_or_skip(state, "Velmoor terrain benchmark"))
         return;
-    }
     folder();
     load_terrain(&bench_terrain, folder().path.c_str());
     timespec start, end;

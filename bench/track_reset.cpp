@@ -138,11 +138,8 @@ BENCHMARK(BM_ReadStockTrackFilesAlone)->Unit(benchmark::kMillisecond);
 template <void (*reset)()>
 void BM_ResetStockTrack(benchmark::State& state)
 {
-    static bool gl_ready = open_small_gl_window("Velmoor track reset benchmark");
-    if (!gl_ready) {
-        state.SkipWithError("no GL context");
+    if (!small_gl_window_or_skip(state, "Velmoor track reset benchmark"))
         return;
-    }
     stock();
     race.tic_length = 1.0 / 128;
     reset_cold(); // the first upload also starts the driver's texture machinery
