@@ -6,6 +6,9 @@
 
 #include "core/alloc.h"
 #include "race/statues.h"
+#include "script/script_engine.h"
+#include "script/script_guard.h"
+#include "script/script_host.h"
 
 pose_sequence pose_sequences[POSE_SEQUENCE_MAX];
 int32_t pose_sequence_count = 0;
@@ -18,10 +21,24 @@ void pose_sequences_reset()
     pose_memory_used = 0;
 }
 
+// The loaded script's heap budget, which the sequences share with it; NULL
+// outside a script or once it was stopped.
+static script_memory* script_budget()
+{
+    return script_current ? script_current->memory : nullptr;
+}
+
+static uint64_t sequence_bytes(int32_t frame_count, int32_t bone_count)
+{
+    const uint64_t poses = (uint64_t)frame_count * (uint64_t)bone_count;
+    return ((uint64_t)bone_count * 3 + poses * 12) * sizeof(float);
+}
+
 void pose_sequences_free()
 {
     for (int32_t i = 0; i < pose_sequence_count; i++) {
         pose_sequence& s = pose_sequences[i];
+        script_memory_discharge(script_budget(), sequence_bytes(s.frame_count, s.bone_count));
         checked_free(s.rest_centres);
         checked_free(s.frame_centres);
         checked_free(s.frame_rotations);
@@ -39,20 +56,31 @@ int32_t create_pose_sequence(int32_t frame_count, int32_t bone_count)
     if (frame_count < 1 || frame_count > POSE_FRAMES_MAX || bone_count < 1 || bone_count > POSE_BONES_MAX)
         return -1;
     const uint64_t poses = (uint64_t)frame_count * (uint64_t)bone_count;
-    const uint64_t bytes = ((uint64_t)bone_count * 3 + poses * 12) * sizeof(float);
+    const uint64_t bytes = sequence_bytes(frame_count, bone_count);
     if (bytes > pose_memory_limit - pose_memory_used) return -1;
+    // The sequences are the script's memory as much as its heap is.
+    if (!script_memory_charge(script_budget(), bytes)) return -1;
     auto* rest = (float*)checked_malloc((uint64_t)bone_count * 3 * sizeof(float));
     auto* centres = (float*)checked_malloc(poses * 3 * sizeof(float));
     auto* rotations = (float*)checked_malloc(poses * 9 * sizeof(float));
-    if (!rest || !centres || !rotations) {
+    bool made = rest && centres && rotations;
+    if (made) {
+        memset(rest, 0, (size_t)bone_count * 3 * sizeof(float));
+        memset(centres, 0, (size_t)poses * 3 * sizeof(float));
+        // The fill is the script's work too: a run whose time is spent in
+        // it gets no sequence and is stopped once back in the engine.
+        for (uint64_t p = 0; p < poses && made; p++) {
+            memcpy(rotations + p * 9, identity, sizeof identity);
+            if ((p & 0xffff) == 0xffff && script_run_overdue()) made = false;
+        }
+    }
+    if (!made) {
         checked_free(rest);
         checked_free(centres);
         checked_free(rotations);
+        script_memory_discharge(script_budget(), bytes);
         return -1;
     }
-    memset(rest, 0, (size_t)bone_count * 3 * sizeof(float));
-    memset(centres, 0, (size_t)poses * 3 * sizeof(float));
-    for (uint64_t p = 0; p < poses; p++) memcpy(rotations + p * 9, identity, sizeof identity);
     pose_sequence& s = pose_sequences[pose_sequence_count];
     s.frame_count = frame_count;
     s.bone_count = bone_count;

@@ -35,9 +35,10 @@ void pose_sequences_reset();
 void pose_sequences_free();
 
 // The new sequence's index, or -1: 1024 exist, a count out of range
-// (frames 1..65536, bones 1..32), the sequences' memory budget is spent, or
-// no memory. Centres start at 0, every
-// rotation as the identity.
+// (frames 1..65536, bones 1..32), the sequences' memory budget is spent (or
+// the loaded script's heap budget, which the sequences count in), the
+// script's run time is spent while the sequence is filled, or no memory.
+// Centres start at 0, every rotation as the identity.
 int32_t create_pose_sequence(int32_t frame_count, int32_t bone_count);
 // 1, or 0 when the sequence or the bone is out of range.
 int32_t set_pose_sequence_rest(int32_t sequence, int32_t bone, const float centre[3]);

@@ -46,10 +46,26 @@ script_context* script_context_create()
     return context;
 }
 
+static void destroy_body(void* heap)
+{
+    duk_destroy_heap((duk_context*)heap);
+}
+
 void script_context_destroy(script_context* context)
 {
     if (!context) return;
-    if (context->heap) duk_destroy_heap(context->heap);
+    if (context->heap) {
+        // Destroying the heap runs the script's finalizers, so it has the
+        // same time budget as any run of the script.
+        duk_context* heap = context->heap;
+        context->heap = nullptr;
+        const script_run_result how = script_guarded_run(context->time_limit_ms, destroy_body, heap);
+        if (how == SCRIPT_RUN_OVER_TIME)
+            log_printf("script stopped while it was unloaded: a finalizer ran longer than %d ms\n",
+                       (int)context->time_limit_ms);
+        else if (how == SCRIPT_RUN_FATAL)
+            log_printf("script stopped while it was unloaded: engine failure: %.200s\n", script_fatal_message());
+    }
     // A stopped heap is released block by block; after a normal destroy the
     // list is empty.
     script_memory_release(context->memory);

@@ -19,8 +19,8 @@
 
 enum { SCRIPT_ERROR_BYTES = 1024 };
 
-// Budgets of a new context: memory of the heap, and the time one evaluation
-// or call may run.
+// Budgets of a new context: memory of the heap, and the CPU time one
+// evaluation, call or destruction may take.
 const uint64_t script_default_memory_limit = 64u << 20;
 const int32_t script_default_time_limit_ms = 1000;
 
@@ -43,7 +43,9 @@ typedef duk_ret_t (*script_native)(duk_context* ctx);
 // an answer, not the end of the program.
 script_context* script_context_create();
 // Destroys the heap (or releases an abandoned one's memory) and frees the
-// record. NULL is ignored.
+// record. The script's finalizers run within the context's time budget; when
+// one outlasts it the heap's memory is released without the engine. NULL is
+// ignored.
 void script_context_destroy(script_context* context);
 
 // Evaluates a NUL-terminated source. 1 on success (error text emptied); 0

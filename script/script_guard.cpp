@@ -1,4 +1,4 @@
-// Time and memory bounds of script heaps: the block-listing allocator and the timer that stops a run.
+// Time and memory bounds of script heaps: the block-listing allocator and the CPU-time timer that stops a run.
 #include "script/script_guard.h"
 
 #include <atomic>
@@ -61,6 +61,20 @@ uint64_t script_memory_used(const script_memory* memory)
 void script_memory_set_limit(script_memory* memory, uint64_t limit)
 {
     memory->limit = limit;
+}
+
+bool script_memory_charge(script_memory* memory, uint64_t bytes)
+{
+    if (!memory) return true;
+    if (bytes > memory->limit || memory->used > memory->limit - bytes) return false;
+    memory->used += bytes;
+    return true;
+}
+
+void script_memory_discharge(script_memory* memory, uint64_t bytes)
+{
+    if (!memory) return;
+    memory->used -= bytes < memory->used ? bytes : memory->used;
 }
 
 static void link_block(script_memory* memory, block_header* block)
@@ -176,6 +190,7 @@ struct guard_state {
     timer_t timer;
     pid_t timer_thread; // 0: no timer yet
     int signal_number;
+    volatile sig_atomic_t overdue; // the budget is spent, but the run was outside the engine
 };
 guard_state guard;
 char fatal_text[256];
@@ -198,8 +213,12 @@ void on_timer(int, siginfo_t*, void* context)
     if (!guard.jump) return;
     const uintptr_t at = interrupted_address(context);
     // Anywhere else (the C library, the allocator, a native) the run waits
-    // for the timer's next millisecond.
-    if (at < engine_code_begin || at >= engine_code_end) return;
+    // for the timer's next millisecond; a long native may look at overdue
+    // and cut its work short.
+    if (at < engine_code_begin || at >= engine_code_end) {
+        guard.overdue = 1;
+        return;
+    }
     sigjmp_buf* jump = guard.jump;
     guard.jump = nullptr;
     guard.reason = SCRIPT_RUN_OVER_TIME;
@@ -229,7 +248,10 @@ bool ensure_timer()
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = guard.signal_number;
     event._sigev_un._tid = thread;
-    if (timer_create(CLOCK_MONOTONIC, &event, &guard.timer) != 0) {
+    // The budget is the thread's own CPU time: a script is not charged for
+    // the time other processes of a loaded machine take, nor for the time a
+    // native spends waiting on a file.
+    if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &guard.timer) != 0) {
         log_printf("script engine: no run timer, long runs cannot be stopped\n");
         return false;
     }
@@ -264,10 +286,12 @@ script_run_result script_guarded_run(int32_t milliseconds, void (*body)(void*), 
     sigjmp_buf jump;
     guard.reason = SCRIPT_RUN_FINISHED;
     guard.depth = 1;
+    guard.overdue = 0;
     if (sigsetjmp(jump, 1) != 0) {
         set_timer(0);
         guard.jump = nullptr;
         guard.depth = 0;
+        guard.overdue = 0;
         return guard.reason;
     }
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -279,7 +303,13 @@ script_run_result script_guarded_run(int32_t milliseconds, void (*body)(void*), 
     std::atomic_signal_fence(std::memory_order_seq_cst);
     set_timer(0);
     guard.depth = 0;
+    guard.overdue = 0;
     return SCRIPT_RUN_FINISHED;
+}
+
+bool script_run_overdue()
+{
+    return guard.overdue != 0;
 }
 
 void script_fatal(void*, const char* message)

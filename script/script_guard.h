@@ -1,7 +1,8 @@
 // Bounds of time and memory around a script heap. Debian's Duktape is built
 // without its execution timeout, so a script that loops without end cannot
 // be interrupted from inside the engine. Instead each guarded run arms a
-// per-thread timer; once the run has outlasted its budget the timer's signal
+// timer on the thread's own CPU time (a loaded machine does not eat into a
+// script's budget); once the run has used up its budget the timer's signal
 // leaves the run (siglongjmp) the first time it finds the thread executing
 // inside the engine's own code, never inside the C library, the allocator
 // below or the game's natives, so no lock and no game record is left half
@@ -23,6 +24,11 @@ script_memory* script_memory_create(uint64_t limit);
 void script_memory_release(script_memory* memory);
 uint64_t script_memory_used(const script_memory* memory);
 void script_memory_set_limit(script_memory* memory, uint64_t limit);
+// Counts `bytes` that a native holds for the script against the budget, as
+// if the heap had allocated them; false (nothing counted) when they do not
+// fit. Discharge gives them back. NULL counts nothing and always fits.
+bool script_memory_charge(script_memory* memory, uint64_t bytes);
+void script_memory_discharge(script_memory* memory, uint64_t bytes);
 
 // The engine's allocation functions over a script_memory (the heap's udata).
 void* script_memory_alloc(void* udata, duk_size_t size);
@@ -36,9 +42,14 @@ enum script_run_result {
 };
 
 // Runs body(argument) on the calling thread with a budget of `milliseconds`
-// (0 or less: unbounded). When it was stopped, nothing may touch the engine
-// heap it was using again. A run inside a run shares the outer one's budget.
+// of its CPU time (0 or less: unbounded). When it was stopped, nothing may
+// touch the engine heap it was using again. A run inside a run shares the
+// outer one's budget.
 script_run_result script_guarded_run(int32_t milliseconds, void (*body)(void*), void* argument);
+// True inside a guarded run whose budget is spent while it was running
+// outside the engine (in a native): a native with long work stops it and
+// returns, and the run is stopped as soon as it is back in the engine.
+bool script_run_overdue();
 
 // The heaps' fatal error handler: leaves the current guarded run; outside
 // one, logs the message and aborts as the engine's own handler would.

@@ -1,15 +1,42 @@
 // The engine glue: evaluation, calls by dotted path with their errors, native tables, array copies and the bounds.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <ctime>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "script/script_engine.h"
+#include "script/script_guard.h"
 #include "tests/script/script_fixture.h"
 
 namespace {
 
 using engine = script_test;
+
+// Bytes the C allocator has handed out; the sanitizers' allocator keeps no
+// such count (-1).
+long long allocated_bytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return -1;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return -1;
+#else
+    return (long long)mallinfo2().uordblks;
+#endif
+#else
+    return (long long)mallinfo2().uordblks;
+#endif
+}
 
 TEST_F(engine, eval_succeeds_and_empties_the_error)
 {
@@ -178,6 +205,85 @@ INSTANTIATE_TEST_SUITE_P(
                       loop_case{"library", "for (;;) { Math.sin(Math.random()); String(Date.now()); }"},
                       loop_case{"recursing", "function f(n) { try { return f(n + 1); } catch (e) { return f(0); } } f(0);"}),
     [](const ::testing::TestParamInfo<loop_case>& info) { return std::string(info.param.name); });
+
+// A native that waits 100 ms of the wall clock without using the CPU.
+duk_ret_t nap(duk_context*)
+{
+    timespec left{0, 100000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+    return 0;
+}
+
+TEST_F(engine, the_time_budget_counts_the_scripts_own_cpu_time)
+{
+    duk_push_c_function(context->heap, nap, 0);
+    duk_put_global_string(context->heap, "nap");
+    // 0.6 s of waiting is not the script's time: a 400 ms budget holds for
+    // the naps and the short loop after them, as it holds on a machine busy
+    // with other work. Counted on the wall clock, the loop would be stopped.
+    context->time_limit_ms = 400;
+    EXPECT_EQ(script_eval(context, "for (var i = 0; i < 6; i++) nap();"
+                                   "var napped = i; for (var k = 0; k < 100000; k++) {}"),
+              1)
+        << script_error_text(context);
+    EXPECT_FALSE(context->stopped);
+    EXPECT_EQ(number("napped"), 6);
+}
+
+TEST(engine_heap, charged_bytes_count_against_the_budget)
+{
+    script_memory* memory = script_memory_create(1000);
+    ASSERT_NE(memory, nullptr);
+    void* block = script_memory_alloc(memory, 400);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(script_memory_charge(memory, 600));
+    EXPECT_FALSE(script_memory_charge(memory, 1));
+    EXPECT_EQ(script_memory_alloc(memory, 1), nullptr);
+    script_memory_discharge(memory, 600);
+    EXPECT_EQ(script_memory_used(memory), 400u);
+    EXPECT_FALSE(script_memory_charge(memory, 601));
+    EXPECT_TRUE(script_memory_charge(nullptr, ~0ull));
+    script_memory_free(memory, block);
+    script_memory_release(memory);
+}
+
+// A finalizer that never returns, run when the heap is destroyed: the
+// destroy is held to the context's budget. It runs in a child, so that a
+// destroy that hangs fails the test instead of hanging it.
+TEST(engine_heap, a_finalizer_that_never_returns_does_not_hang_the_destroy)
+{
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const long long before = allocated_bytes();
+        script_context* context = script_context_create();
+        if (!context) _exit(2);
+        context->time_limit_ms = 100;
+        if (!script_eval(context, "var kept = [];"
+                                  "for (var i = 0; i < 1000; i++) kept.push(new Uint8Array(4096));"
+                                  "var held = {};"
+                                  "Duktape.fin(held, function () { for (;;) {} });"))
+            _exit(3);
+        script_context_destroy(context);
+        // The 4 MB the script held are given back all the same.
+        if (before >= 0 && allocated_bytes() > before + (1 << 20)) _exit(4);
+        _exit(0);
+    }
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the heap's destroy did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 TEST_F(engine, memory_budget_fails_allocations_as_a_script_error)
 {

@@ -12,7 +12,9 @@
 #include "race/race_state.h"
 #include "race/statues.h"
 #include "race/timing_gates.h"
+#include "script/pose_sequences.h"
 #include "script/script_engine.h"
+#include "script/script_guard.h"
 #include "script/script_host.h"
 #include "tests/support/subprocess.h"
 
@@ -203,6 +205,22 @@ TEST_F(host, an_endless_handler_is_stopped_once_and_not_run_again)
     script_tic();
     script_frame();
     EXPECT_EQ(console_lines_with("script stopped"), before + 1);
+}
+
+TEST_F(host, pose_sequences_count_in_the_heaps_memory_budget)
+{
+    // 96 MiB is over the heap's 64 MiB; 48 MiB fits once, not twice.
+    ASSERT_EQ(load("var big = qz.create_pose_sequence(65536, 32);"
+                   "var half = qz.create_pose_sequence(65536, 16);"
+                   "var again = qz.create_pose_sequence(65536, 16);"
+                   "var small = qz.create_pose_sequence(4, 4);"
+                   "function results() { return (big + 1) * 1000 + (half + 1) * 100 + (again + 1) * 10 + small; }"),
+              1);
+    ASSERT_FALSE(script_current->stopped) << script_error_text(script_current);
+    EXPECT_EQ(thousandths("results"), 101);
+    EXPECT_GE(script_memory_used(script_current->memory), 48ull << 20);
+    pose_sequences_free();
+    EXPECT_LT(script_memory_used(script_current->memory), 16ull << 20);
 }
 
 } // namespace
