@@ -37,6 +37,7 @@
 #include "platform/axis_handle.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/message_box.h"
 #include "platform/input_codes.h"
 #include "platform/input_events.h"
 #include "platform/main_handles.h"
@@ -372,6 +373,8 @@ void catch_termination_signals()
 {
     signal(SIGINT, on_termination_signal);
     signal(SIGTERM, on_termination_signal);
+    // A message box on the screen must not keep a program asked to end.
+    message_box_give_up_when(&termination_requested);
 }
 
 void reset_main_loop()

@@ -147,10 +147,17 @@ void drop_pending_input()
     }
 }
 
-// The terrain's and the track loader's steps show on the loading screen, and
-// a race reset puts the player's setup on the bike.
+int termination_was_requested()
+{
+    return termination_requested != 0;
+}
+
+// The terrain's and the track loader's steps show on the loading screen, a
+// load is given up when the program is asked to end, and a race reset puts
+// the player's setup on the bike.
 void connect_loading_hooks()
 {
+    loading_screen.stop_requested = termination_was_requested;
     rider_setup_applier = apply_setup_after_race_reset;
     loading_screen.begin_step = begin_loading_step;
     loading_screen.progress = show_loading_progress;
@@ -525,6 +532,9 @@ int program_main(int argc, char** argv)
         open_home_folder();
         return 0;
     }
+    const int box_exit = message_box_process_main(argc, argv);
+    if (box_exit >= 0)
+        return box_exit;
     setlocale(LC_ALL, "C");
     // Each run decides its own log and reads the options anew, as a new
     // process would: an earlier run in this process closed its log.

@@ -159,7 +159,8 @@ int read_billboards(const char* folder)
     terrain_loading_step(text);
     static char name[1024];
     float x, h, z, size, aspect;
-    while (vfs_scanf(stream, "[ %f %f %f ] %f %f %1023s ", &x, &h, &z, &size, &aspect, name) == 6) {
+    while (vfs_scanf(stream, "[ %f %f %f ] %f %f %1023s ", &x, &h, &z, &size, &aspect, name) == 6 &&
+           !terrain_loading_stopped()) {
         terrain_loading_progress(text);
         if (!std::isfinite(x) || !std::isfinite(h) || !std::isfinite(z) || !std::isfinite(size) ||
             !std::isfinite(aspect)) {

@@ -265,7 +265,8 @@ int read_statues(const char* folder)
     static char names[3][1024];
     float x, y, z, heading;
     while (vfs_scanf(stream, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &y, &z, &heading, names[0], names[1],
-                     names[2]) == 7) {
+                     names[2]) == 7 &&
+           !terrain_loading_stopped()) {
         terrain_loading_progress(text);
         // A statue that is nowhere would have no place in the statue grid.
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(heading)) {

@@ -104,8 +104,18 @@ const char* choose_folder(int online, int play_demo)
     return nullptr;
 }
 
-// Load steps 1 to 18; 0 when the terrain or the timing gates did not load
-// (then nothing of the track stays loaded).
+// Between the load's steps: when the program is ending, what was loaded is
+// freed and the load given up (1).
+int load_given_up()
+{
+    if (!terrain_loading_stopped()) return 0;
+    log_printf("Track loading stopped: the program is ending\n");
+    free_track();
+    return 1;
+}
+
+// Load steps 1 to 18; 0 when the terrain or the timing gates did not load,
+// or the program is ending (then nothing of the track stays loaded).
 int load_track(const char* folder, int online)
 {
     forget_file_problems();
@@ -152,6 +162,7 @@ int load_track(const char* folder, int online)
         return 0;
     }
     race.ground = &track_terrain;
+    if (load_given_up()) return 0;
     if (render_options.verbose)
         log_printf("%lu bytes texture memory used after hf creation\n", (unsigned long)texture_memory_bytes);
 
@@ -180,9 +191,11 @@ int load_track(const char* folder, int online)
     load_track_billboards(track_folder);
     if (render_options.verbose)
         log_printf("%lu bytes texture memory used after billboard creation\n", (unsigned long)texture_memory_bytes);
+    if (load_given_up()) return 0;
 
     hash_track_file(&load_digest, track_folder, "statues");
     load_track_statues(track_folder);
+    if (load_given_up()) return 0;
 
     loading_begin_step("Loading map");
     if (render_options.verbose)
@@ -317,6 +330,9 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
     }
     if (load) {
         if (!load_track(folder, online)) {
+            // A load given up because the program is ending is no failure
+            // to tell the player about.
+            if (terrain_loading_stopped()) return;
             const char* reason = latest_file_problem();
             loading_failed(folder, reason[0] ? reason : "its terrain did not load");
             return;

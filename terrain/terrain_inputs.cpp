@@ -27,3 +27,8 @@ void terrain_loading_done(const char* text)
 {
     if (loading_screen.done) loading_screen.done(text);
 }
+
+int terrain_loading_stopped()
+{
+    return loading_screen.stop_requested ? loading_screen.stop_requested() : 0;
+}

@@ -35,6 +35,8 @@ struct loading_screen_hooks {
     void (*begin_step)(const char* text);
     void (*progress)(const char* text);
     void (*done)(const char* text);
+    // Nonzero once the program was asked to end: a load then gives up.
+    int (*stop_requested)();
 };
 extern loading_screen_hooks loading_screen;
 
@@ -42,3 +44,7 @@ extern loading_screen_hooks loading_screen;
 void terrain_loading_step(const char* text);
 void terrain_loading_progress(const char* text);
 void terrain_loading_done(const char* text);
+// Whether the load is to be given up because the program is ending: the
+// loaders leave their long per-object loops early and the track loader frees
+// what it loaded. 0 without the hook.
+int terrain_loading_stopped();

@@ -125,6 +125,8 @@ int load_tile_map(terrain* t, const char* folder)
 void take_decal(const decal_entry* entry, void* context)
 {
     terrain* t = (terrain*)context;
+    // The rest of the file is only read past: its pictures are the slow part.
+    if (terrain_loading_stopped()) return;
     terrain_loading_progress("Loading decals");
     texture_id colour = load_texture(entry->name);
     if (!colour) return;
