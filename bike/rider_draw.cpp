@@ -304,11 +304,3 @@ void rider_draw(rider_slot* slot, int view_type)
     }
     if (render_options.verbose == 2) draw_line_markers(slot);
 }
-
-void draw_riders(int camera_slot, int camera_view)
-{
-    for (int i = 0; i < RIDER_SLOTS; i++) {
-        if (slot_hidden(i)) continue;
-        rider_draw(race.riders[i], i == camera_slot ? camera_view : RIDER_VIEW_OUTSIDE);
-    }
-}

@@ -18,8 +18,3 @@ enum rider_view {
 
 void rider_draw(rider_slot* slot, int view_type);
 
-// Every rider of the race that is not hidden, once per drawn frame: the one
-// the camera follows (camera_slot, -1 for none) with `camera_view`, every
-// other with the outside view. Ghost transparency is the caller's
-// (model_opacity).
-void draw_riders(int camera_slot, int camera_view);

@@ -123,17 +123,6 @@ int bignum_bit(const bignum* a, int index)
     return (a->word[index / 32] >> (index % 32)) & 1;
 }
 
-uint32_t bignum_add(const bignum* a, const bignum* b, bignum* out)
-{
-    uint64_t carry = 0;
-    for (int i = 0; i < bignum_words; ++i) {
-        uint64_t t = (uint64_t)a->word[i] + b->word[i] + carry;
-        out->word[i] = (uint32_t)t;
-        carry = t >> 32;
-    }
-    return (uint32_t)carry;
-}
-
 uint32_t bignum_subtract(const bignum* a, const bignum* b, bignum* out)
 {
     uint64_t borrow = 0;

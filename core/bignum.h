@@ -37,8 +37,7 @@ int bignum_is_zero(const bignum* a);
 int bignum_bit_length(const bignum* a);
 int bignum_bit(const bignum* a, int index);
 
-// out = a + b and a - b modulo 2^1056; the carry or borrow is returned.
-uint32_t bignum_add(const bignum* a, const bignum* b, bignum* out);
+// out = a - b modulo 2^1056; the borrow is returned.
 uint32_t bignum_subtract(const bignum* a, const bignum* b, bignum* out);
 // The low 1,056 bits of a x b; 1 when the product fitted.
 int bignum_multiply(const bignum* a, const bignum* b, bignum* out);

@@ -8,6 +8,7 @@
 #include "editor/editor_state.h"
 #include "editor/editor_view.h"
 #include "editor/gradients.h"
+#include "editor/ground_objects.h"
 #include "terrain/ground_pyramid.h"
 #include "terrain/height_queries.h"
 #include "terrain/terrain.h"
@@ -68,6 +69,7 @@ void after_writes(terrain* t, int32_t c0, int32_t r0, int32_t c1, int32_t r1)
     // The ground texture's levels over the changed elements draw again.
     terrain_mark_pyramid_dirty(t, c0, r0, c1, r1);
     t->height_change_count++;
+    settle_objects_on_changed_ground(t, c0, r0, c1, r1);
 }
 
 // The Smooth disc: rows -(n-1) .. n-1 around an element, half width w_|k|.

@@ -45,8 +45,8 @@ int finite4(const float* v, int n)
     return 1;
 }
 
-// Points must run to increasing distances; one that does not is dropped, and
-// after a gradient that could not be added its points are too.
+// Points are appended in file order. After a gradient that could not be
+// added its points are dropped, so that they land on no other gradient.
 int32_t reading_into = -1;
 
 void read_line(const char* line)
@@ -74,10 +74,12 @@ void read_line(const char* line)
         gradient* g = selected_gradient_record();
         if (!g)
             return;
-        if (g->points.count > 0 &&
-            !(v[0] > array_items<profile_point>(&g->points)[g->points.count - 1].distance))
-            return;
-        gradient_append_point(g, v[0], v[1], type == 1 ? segment_curve : segment_line);
+        // The type byte is kept as written, so saving writes it back; only
+        // 1 means Curve, so another number that would wrap to 1 is a Line.
+        uint8_t type_byte = (uint8_t)type;
+        if (type != segment_curve && type_byte == segment_curve)
+            type_byte = segment_line;
+        gradient_append_point(g, v[0], v[1], type_byte);
     }
 }
 

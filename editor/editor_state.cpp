@@ -7,6 +7,7 @@
 #include "core/array.h"
 #include "editor/edinfo.h"
 #include "editor/editor_panel.h"
+#include "editor/ground_objects.h"
 #include "terrain/height_queries.h"
 #include "terrain/ground_pyramid.h"
 #include "terrain/terrain.h"
@@ -159,6 +160,7 @@ void editor_undo()
     t->height_change_count++;
     terrain_mark_heights_dirty(t, 0, 0, t->n, t->n);
     terrain_mark_pyramid_dirty(t, 0, 0, t->n, t->n);
+    settle_objects_on_changed_ground(t, 0, 0, t->n - 1, t->n - 1);
     // The heights now differ from the saved track's, though they match the
     // newest snapshot: the track counts as changed since its save.
     t->unsaved_changes |= 1 | changed_since_save;

@@ -7,6 +7,7 @@
 #include "bike/bike_info.h"
 #include "bike/race_shared.h"
 #include "core/console.h"
+#include "race/race_state.h"
 #include "frontend/list_chooser.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
@@ -147,9 +148,21 @@ void pick_bike(int32_t index)
     bike_changed();
 }
 
+// The player's own slot, whichever rider is watched: the server's slot for
+// this client online, else the one slot simulated from the local controls.
+static int32_t local_rider_slot()
+{
+    if (race_status.online)
+        return race_status.local_slot;
+    for (int32_t slot = 0; slot < RIDER_SLOTS; slot++)
+        if (race.riders[slot] && race.slot_kinds[slot] == SLOT_SIMULATED)
+            return slot;
+    return -1;
+}
+
 void apply_setup_to_local_rider()
 {
-    const int32_t slot = race.viewed_slot;
+    const int32_t slot = local_rider_slot();
     if (slot < 0 || slot >= RIDER_SLOTS || !race.riders[slot] || race.slot_kinds[slot] != SLOT_SIMULATED)
         return;
     apply_setup_if_stopped(race.riders[slot]);

@@ -17,9 +17,9 @@ extern int32_t identity_changed;
 
 // The list chooser's callback of the Bike choice.
 void pick_bike(int32_t index);
-// The mechanic's rule for the local rider (the viewed slot when it is
-// simulated here): nothing without one, else the setup goes on when the
-// bike is nearly at rest and is refused otherwise.
+// The mechanic's rule for the local rider (the player's own slot, also
+// while another rider is watched): nothing without one, else the setup goes
+// on when the bike is nearly at rest and is refused otherwise.
 void apply_setup_to_local_rider();
 
 // Once per frame: after an identity change, and once neither the Bike Setup

@@ -45,10 +45,10 @@ double hermite(double p0, double p1, double p2, double p3, double e, double g, d
     return p1 + m1 * f + (3 * (p2 - p1) - 2 * m1 - m2) * f * f + (2 * (p1 - p2) + m1 + m2) * f * f * f;
 }
 
-void view_of_keyframe(const camera_keyframe& key, camera_view* out)
+void pose_of_keyframe(const camera_keyframe& key, keyframe_pose* out)
 {
     for (int k = 0; k < 3; k++) out->position[k] = key.position[k];
-    quaternion_orientation(key.k[0], key.k[1], key.k[2], key.k[3], out->orientation);
+    for (int k = 0; k < 4; k++) out->k[k] = key.k[k];
     out->fov = key.fov;
 }
 
@@ -94,7 +94,7 @@ void yaw_pitch_quaternion(float yaw, float pitch, float k[4])
     k[3] = (float)(cy * cp);
 }
 
-int keyframe_view_at(int32_t tic, camera_view* out)
+int keyframe_pose_at(int32_t tic, keyframe_pose* out)
 {
     const int32_t count = camera_keyframe_count();
     if (count == 0)
@@ -102,7 +102,7 @@ int keyframe_view_at(int32_t tic, camera_view* out)
     int32_t i = 0;
     while (i < count && camera_keyframe_at(i)->tic <= tic) i++;
     if (i == count || i == 0) {
-        view_of_keyframe(*camera_keyframe_at(i == 0 ? 0 : count - 1), out);
+        pose_of_keyframe(*camera_keyframe_at(i == 0 ? 0 : count - 1), out);
         return 1;
     }
     const camera_keyframe& p0 = *camera_keyframe_at(i >= 2 ? i - 2 : 0);
@@ -141,8 +141,19 @@ int keyframe_view_at(int32_t tic, camera_view* out)
     length = std::sqrt(length);
     if (length > 0)
         for (double& v : r) v /= length;
-    quaternion_orientation((float)r[0], (float)r[1], (float)r[2], (float)r[3], out->orientation);
+    for (int k = 0; k < 4; k++) out->k[k] = (float)r[k];
     out->fov = (float)(p1.fov + f * (p2.fov - p1.fov));
+    return 1;
+}
+
+int keyframe_view_at(int32_t tic, camera_view* out)
+{
+    keyframe_pose pose;
+    if (!keyframe_pose_at(tic, &pose))
+        return 0;
+    for (int k = 0; k < 3; k++) out->position[k] = pose.position[k];
+    quaternion_orientation(pose.k[0], pose.k[1], pose.k[2], pose.k[3], out->orientation);
+    out->fov = pose.fov;
     return 1;
 }
 
@@ -199,6 +210,11 @@ void delete_camera_keyframe(int32_t tic)
             remove_camera_keyframe(i);
     }
     console_print("Keyframe deleted");
+}
+
+void free_camera_keyframes()
+{
+    array_free(&camera_keyframes);
 }
 
 void clear_camera_keyframes()

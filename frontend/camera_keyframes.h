@@ -37,13 +37,25 @@ void quaternion_orientation(float k0, float k1, float k2, float k3, float out[9]
 // yaw_pitch_orientation.
 void yaw_pitch_quaternion(float yaw, float pitch, float k[4]);
 
-// The view of the keyframes at race tic `tic`: before the first it holds the
+// Where the keyframes put the camera at a race tic: a position, a unit
+// quaternion (see quaternion_orientation) and a field of view.
+struct keyframe_pose {
+    float position[3];
+    float k[4];
+    float fov;
+};
+// The pose of the keyframes at race tic `tic`: before the first it holds the
 // first, after the last the last, between two it follows a Hermite curve. 0
 // (nothing written) without keyframes.
+int keyframe_pose_at(int32_t tic, keyframe_pose* out);
+// The same pose with its quaternion turned into an orientation.
 int keyframe_view_at(int32_t tic, camera_view* out);
 
 // The scene from a quaternion orientation, with no first-person rider.
 void render_scene_quaternion(const float position[3], float k0, float k1, float k2, float k3, float fov);
+
+// Frees the list (at shutdown); a later keyframe starts a new one.
+void free_camera_keyframes();
 
 // Removes keyframe `index`, keeping the order; an index past the list does
 // nothing.

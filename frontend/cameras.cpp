@@ -272,12 +272,14 @@ int trackside_view(int32_t tic, camera_view* out)
 
 void render_trackside_view()
 {
-    camera_view view;
-    if (!trackside_view(race.current_tic, &view)) {
+    keyframe_pose pose;
+    if (keycam_mode && keyframe_pose_at(race.current_tic, &pose)) {
         // The keyframes leave the listener's velocity as it was.
-        render_scene(view.position, view.orientation, view.fov, -1);
+        render_scene_quaternion(pose.position, pose.k[0], pose.k[1], pose.k[2], pose.k[3], pose.fov);
         return;
     }
+    camera_view view;
+    trackside_view(race.current_tic, &view);
     for (float& v : listener_view.velocity) v = 0;
     render_scene(view.position, view.orientation, view.fov, -1);
     if (camera_number >= 0)

@@ -205,13 +205,13 @@ int32_t apply_chase_centre(option_use& u)
 }
 
 // Tried in this order; the first that matches the argument is applied.
-// Options whose part of the game is not in the program yet are read all the
-// same, and the list says so.
+// Options kept for old command lines are read all the same and change
+// nothing; the list says so.
 const option_entry options[] = {
     {"--fugly", nullptr, "a plain background instead of the sky",
      [](option_use& u) { u.o->plain_look = 1; return 0; }},
     {"--nosound", nullptr, "no sound", [](option_use& u) { u.out->no_sound = 1; return 0; }},
-    {"--novertexarrays", nullptr, "draw without vertex arrays",
+    {"--novertexarrays", nullptr, "read and not used",
      [](option_use& u) { u.o->no_vertex_arrays = 1; return 0; }},
     {"--learn", nullptr, "write learned racing lines back",
      [](option_use& u) { u.out->learn_lines = 1; return 0; }},
@@ -252,7 +252,7 @@ const option_entry options[] = {
          u.o->terrain_detail = f;
          return 0;
      }},
-    {"--max-detail-distance", "X", "distance (ft) of the most detailed models", [](option_use& u) {
+    {"--max-detail-distance", "X", "read and not used", [](option_use& u) {
          float f;
          if (!read_float(u.value, &f)) return bad_arg(u);
          u.o->near_model_detail = f;
@@ -348,8 +348,13 @@ const option_entry options[] = {
          return 0;
      }},
     {"--chase-center", "X,Y,Z", "where the chase view looks, on the bike", apply_chase_centre},
-    // Only meaningful alone; start-up has handled that case already.
-    {"--open-home", nullptr, "open the home folder (given alone)", [](option_use&) { return 0; }},
+    // Ends the reading: the program opens the folder and ends, whatever
+    // follows (alone it is handled before anything starts).
+    {"--open-home", nullptr, "open the home folder in the file browser and end", [](option_use& u) {
+         u.out->open_home = 1;
+         u.out->exit_code = 0;
+         return 1;
+     }},
     {"--glfinish", nullptr, "wait for the GL after every frame", [](option_use& u) { u.out->glfinish = 1; return 0; }},
     {"--glversion", "M.N[DIALECT]", "the OpenGL version to ask for; DIALECT core, compatibility or es", apply_glversion},
     {"--print-orientation", nullptr, "the first-person view prints its orientation",

@@ -52,6 +52,7 @@ struct command_line {
     int32_t print_orientation;
     int32_t terrain_wireframe;
     const char* demo;           // the file named to play at start, or NULL
+    int32_t open_home;          // --open-home: open the home folder and end
 
     // Filled by the reading: text for standard error (notices and the error),
     // and the exit code to end with, or -1 to go on.
@@ -67,7 +68,8 @@ void command_line_defaults(command_line* out, int32_t draw_fps, int32_t draw_tim
                            int32_t draw_speed);
 
 // Reads the arguments after the program name, in order, into `out` and
-// `options`. Returns out->exit_code: -1 to go on, 0 after --help or -h, 1
+// `options`. Returns out->exit_code: -1 to go on, 0 after --help, -h or
+// --open-home (out->open_home then says to open the home folder), 1
 // after an error (whose message is then the last line of out->messages). Argument texts are kept
 // by pointer.
 int32_t read_command_line(int argc, char** argv, command_line* out, program_options_record* options);

@@ -149,6 +149,9 @@ void draw_view(int32_t width, int32_t height)
             float position[3], orientation[9];
             third_person_camera(in, [](float x, float z) { return terrain_average_height(&track_terrain, x, z); },
                                 position, orientation);
+            // The camera rides along with the bike: the engines' Doppler
+            // shifts are heard from its velocity.
+            for (int k = 0; k < 3; k++) listener_view.velocity[k] = in.velocity[k];
             render_scene(position, orientation, fov, -1);
         }
         if (loop.hud_shown) {
@@ -278,11 +281,13 @@ void run_one_tic(double moment, double now)
             simulate_tic();
             report_stutter("tic");
         }
-    }
-    if (loop.audio_file && main_sound) {
-        const uint8_t* block = sound_render(main_sound);
-        if (block)
-            fwrite(block, 1, (size_t)loop.audio_bytes_per_tic, loop.audio_file);
+        // The recording follows the tics that reach the race: a tic that a
+        // menu over the player's race or the editor ended adds no sound.
+        if (loop.audio_file && main_sound) {
+            const uint8_t* block = sound_render(main_sound);
+            if (block)
+                fwrite(block, 1, (size_t)loop.audio_bytes_per_tic, loop.audio_file);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "core/vfs.h"
 #include "frontend/binding_capture.h"
+#include "frontend/camera_keyframes.h"
 #include "frontend/cameras.h"
 #include "frontend/bindings.h"
 #include "frontend/command_line.h"
@@ -188,6 +189,8 @@ int32_t read_options(int argc, char** argv)
         fputs(start_options.messages, stderr);
     if (start_options.show_options)
         print_command_line_options(exit_code == 0 ? stdout : stderr);
+    if (exit_code == 0 && start_options.open_home)
+        open_home_folder();
     if (exit_code >= 0)
         return exit_code;
 
@@ -456,6 +459,7 @@ void stop_race_world()
     log_printf("Finished deallocating bikes\n");
 
     script_unload();
+    free_script_sounds();
     close_demo_playback();
 
     finish_demo_recording();
@@ -468,6 +472,7 @@ void stop_race_world()
     show_loading_message("Freeing memory (1)");
     free_position_log();
     free_track_cameras();
+    free_camera_keyframes();
 
     show_loading_message("Closing input devices");
     cancel_binding_capture();
@@ -487,8 +492,7 @@ void stop_race_world()
 void shut_down_from_audio()
 {
     show_loading_message("Closing audio");
-    // The voices and samples go back to the driver before it closes.
-    free_script_sounds();
+    // The samples go back to the driver before it closes.
     free_engine_sound_data();
     close_main_sound();
     if (loop.audio_file)

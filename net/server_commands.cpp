@@ -137,9 +137,8 @@ void redirect(const char* rest)
     size_t n = strnlen(host, redirect_host_size - 1);
     while (n > 0 && isspace((unsigned char)host[n - 1]))
         n--;
-    // Nowhere to go: leaving this server for it would only drop the player.
-    if (n == 0)
-        return;
+    // A bare "redirect" names no host: it still falls due and the client
+    // leaves, and the reset then has nowhere to connect to.
     memcpy(net_client.redirect_host, host, n);
     net_client.redirect_host[n] = 0;
     net_client.redirect_due = running_time + redirect_delay;

@@ -70,14 +70,14 @@ void take_erosion(const unsigned char* payload, int32_t bytes)
     write_demo_record(DEMO_BLOCK_EROSION, record, length);
 }
 
-// "race-id message": delivered when the id is this race's and a single
-// blank follows it.
+// "race-id message": delivered when the id is this race's and the text's
+// first white-space character is a blank; the message is what follows it.
 void take_script(const char* text)
 {
-    int race_id = 0, end = 0;
-    if (sscanf(text, "%d%n", &race_id, &end) != 1 || race_id != net_client.race_id)
+    int race_id = 0;
+    if (sscanf(text, "%d", &race_id) != 1 || race_id != net_client.race_id)
         return;
-    const char* p = text + end;
+    const char* p = text;
     while (*p && !isspace((unsigned char)*p))
         p++;
     if (*p != ' ')

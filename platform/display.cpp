@@ -350,8 +350,3 @@ const char* const* get_axis_names(display* d)
     static const char* const none[] = { nullptr };
     return d && d->input.axis_names ? d->input.axis_names : none;
 }
-
-void* display_window_handle(display* d)
-{
-    return d ? d->window : nullptr;
-}

@@ -69,5 +69,3 @@ int request_display_mode(display* d, int32_t width, int32_t height, uint32_t fla
 // NULL-terminated array of the names of every analog axis found at opening.
 const char* const* get_axis_names(display* d);
 
-// The system's window handle (an SDL_Window*), for the sound drivers.
-void* display_window_handle(display* d);

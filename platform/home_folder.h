@@ -6,5 +6,3 @@
 // system reports no such folder.
 int local_app_data_folder(char* out, int out_size);
 
-// Creates a folder and its missing parents. Returns 1 when it exists after.
-int make_folders(const char* path);

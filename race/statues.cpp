@@ -15,6 +15,7 @@
 #include "core/vfs.h"
 #include "core/vfs_scanf.h"
 #include "race/start_gate_motion.h"
+#include "race/track_folder_files.h"
 #include "render/model.h"
 #include "render/texture_registry.h"
 #include "terrain/height_queries.h"
@@ -62,14 +63,6 @@ void place_statue_on_terrain(int32_t index)
     place(statue_at(index), statue_art_at(index));
 }
 
-// The name with everything from `cut` on replaced by `suffix`, loaded.
-static texture_id load_with_suffix(const char* name, const char* cut, const char* suffix)
-{
-    char variant[2048];
-    snprintf(variant, sizeof variant, "%.*s%s", (int)(cut - name), name, suffix);
-    return load_texture(variant);
-}
-
 static int ends_with(const char* text, const char* end)
 {
     size_t a = strlen(text), b = strlen(end);
@@ -88,13 +81,13 @@ static texture_id texture_variant(const char* texture, const char* model_name, c
     if (!cut) return 0;
     for (const char* k : kinds) {
         snprintf(suffix, sizeof suffix, "%s%s%s", kind, repeat ? "-repeat" : "", k);
-        if (texture_id t = load_with_suffix(texture, cut, suffix)) return t;
+        if (texture_id t = load_texture_with_suffix(texture, cut, suffix)) return t;
     }
     const char* dot = strrchr(model_name, '.');
     if (!dot) return 0;
     for (const char* k : kinds) {
         snprintf(suffix, sizeof suffix, "%s%s", kind, k);
-        if (texture_id t = load_with_suffix(model_name, dot, suffix)) return t;
+        if (texture_id t = load_texture_with_suffix(model_name, dot, suffix)) return t;
     }
     return 0;
 }

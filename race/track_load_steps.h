@@ -1,7 +1,9 @@
-// Steps of a track reset whose work belongs to parts of the game built after
-// the track loader: the bike setup and the free camera. Each is a named call
-// in its place in the reset's order and does nothing (or answers "none")
-// until its part fills it in.
+// How a track reset reaches the layers above the race: the race server's
+// grid, track and riders, the rider setup and the free camera go through
+// hooks that the network client and the front end fill at start-up (an
+// unset hook does nothing or answers "none", as in tests that load a track
+// without those layers); the track script's load and unload are the script
+// host's own functions, declared here for the reset.
 #pragma once
 #include <cstdint>
 

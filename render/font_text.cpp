@@ -196,11 +196,6 @@ void draw_text(float r, float g, float b, float a, const char* text)
         draw_font_text(r, g, b, a, text, text_flags_text_pass);
 }
 
-void draw_text_white(const char* text)
-{
-    draw_text(1, 1, 1, 1, text);
-}
-
 void draw_text_shadowed(float r, float g, float b, float a, const char* text)
 {
     qzglPushMatrix();

@@ -33,7 +33,6 @@ float text_width(const char* text);
 void draw_font_text(float r, float g, float b, float a, const char* text, int32_t initial_flags);
 
 void draw_text(float r, float g, float b, float a, const char* text);
-void draw_text_white(const char* text);
 void draw_text_shadowed(float r, float g, float b, float a, const char* text);
 void draw_text_shadowed_grey(const char* text);
 void draw_text_centred(float r, float g, float b, float a, float x0, float x1, const char* text);

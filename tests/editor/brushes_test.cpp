@@ -5,6 +5,9 @@
 
 #include "editor/brush_stroke.h"
 #include "editor/gradients.h"
+#include "race/billboards.h"
+#include "race/start_gate_motion.h"
+#include "race/statues.h"
 #include "terrain/height_queries.h"
 
 namespace {
@@ -230,6 +233,56 @@ TEST_F(BrushTest, AHeldStrokeIsOneUndoStep)
     type(8);
     EXPECT_STREQ(editor.status, "Undo!");
     EXPECT_EQ(heights(), std::vector<float>(t->n * t->n, 0.0f));
+}
+
+// A stroke sets the statues and billboards standing on the ground it changed
+// on the new ground, and an undo sets them back; the start gate's statues
+// and the script's objects are left where they are.
+TEST_F(BrushTest, ObjectsOnTheChangedGroundStandOnItAgain)
+{
+    terrain* const ground_before = race.ground;
+    race.ground = t;
+    free_statues();
+    clear_billboards();
+    const int32_t gate = create_statue(16, 0, 16, 0, nullptr, nullptr, nullptr);
+    statue_marks.script_base = statue_count();
+    const int32_t under = create_statue(16, 2, 16, 0.5f, nullptr, nullptr, nullptr);
+    const int32_t upright = create_statue(17, 1, 15, facing_heading, nullptr, nullptr, nullptr);
+    const int32_t far_away = create_statue(30, 2, 2, 0, nullptr, nullptr, nullptr);
+    const int32_t scripted = create_statue(16, 2, 17, 0, nullptr, nullptr, nullptr);
+    statue_art_at(scripted)->scripted = 1;
+    billboard_marks.script_base = billboard_list.count;
+    const int32_t board = create_billboard(15, 1, 16, 2, 1, nullptr);
+    const int32_t far_board = create_billboard(2, 1, 30, 2, 1, nullptr);
+
+    editor.mode = mode_raise;
+    move_mouse(320, 240); // the middle of the field, (16, 16)
+    editor_key(mouse_left, 1);
+    editor_tic();
+    editor_key(mouse_left, 0);
+    ASSERT_GT(terrain_height(t, 16, 16), 0.5f);
+    EXPECT_FLOAT_EQ(statue_at(under)->position[1], terrain_height(t, 16, 16) + 2);
+    EXPECT_FLOAT_EQ(statue_at(upright)->position[1], terrain_height(t, 17, 15) + 1);
+    EXPECT_FLOAT_EQ(billboard_at(board)->y, terrain_height(t, 15, 16) + 1);
+    // The statue follows the new ground's slope.
+    float leaning[9];
+    terrain_aligned_orientation(leaning, 16, 16, 0.5f);
+    for (int k = 0; k < 9; k++) EXPECT_FLOAT_EQ(statue_at(under)->orientation[k], leaning[k]) << k;
+    EXPECT_FLOAT_EQ(statue_at(upright)->orientation[4], 1.0f);
+    EXPECT_FLOAT_EQ(statue_at(far_away)->position[1], 2.0f);
+    EXPECT_FLOAT_EQ(billboard_at(far_board)->y, 1.0f);
+    EXPECT_FLOAT_EQ(statue_at(gate)->position[1], 0.0f);
+    EXPECT_FLOAT_EQ(statue_at(scripted)->position[1], 2.0f);
+
+    type(8); // undo
+    EXPECT_STREQ(editor.status, "Undo!");
+    EXPECT_FLOAT_EQ(statue_at(under)->position[1], 2.0f);
+    EXPECT_FLOAT_EQ(billboard_at(board)->y, 1.0f);
+    EXPECT_FLOAT_EQ(statue_at(under)->orientation[4], 1.0f);
+
+    free_statues();
+    clear_billboards();
+    race.ground = ground_before;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // "edinfo" file written, read and written again.
 #include "tests/editor/editor_fixture.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -299,7 +300,6 @@ TEST_F(EdinfoTest, LinesThatCannotBeTakenAreLeftOut)
                  "add_gradientx 0 0 10 0\n"
                  "  add_gradient 0 0 10 0\n"
                  "add_point 0 0 1\n"
-                 "add_point 1 0 5\n"       // not beyond the previous point
                  "add_point 1 nan 5\n"
                  "add_point 1 4\n"         // too few numbers
                  "add_point 7 10 2 extra\n"
@@ -311,7 +311,32 @@ TEST_F(EdinfoTest, LinesThatCannotBeTakenAreLeftOut)
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].height, 1.0f);
     EXPECT_EQ(p[1].distance, 10.0f);
-    EXPECT_EQ(type(selected_gradient_record(), 1), segment_line);
+}
+
+// Every point is appended in file order, wherever its distance lies, and
+// its type byte stays as written; only 1 is a Curve.
+TEST_F(EdinfoTest, PointsAreAppendedInFileOrderWithTheirTypeBytes)
+{
+    restart_with("add_gradient 0 0 30 0\n"
+                 "add_point 0 0 1\n"
+                 "add_point 1 20 5\n"
+                 "add_point 7 10 2\n"      // before the previous point
+                 "add_point 1 10 3\n"      // at the same distance
+                 "add_point -255 30 0\n"); // wraps to 1 as a byte, but is no Curve
+    const gradient* g = selected_gradient_record();
+    ASSERT_NE(g, nullptr);
+    const std::vector<profile_point> p = points(g);
+    const float distances[] = {0, 20, 10, 10, 30};
+    const int types[] = {0, 1, 7, 1, 0};
+    ASSERT_EQ(p.size(), 5u);
+    for (size_t i = 0; i < p.size(); i++) {
+        EXPECT_EQ(p[i].distance, distances[i]) << i;
+        EXPECT_EQ(type(g, (int32_t)i), types[i]) << i;
+    }
+    ASSERT_EQ(write_edinfo(), 1);
+    EXPECT_NE(file().find("add_point 7 10.000000 2.000000\n"), std::string::npos) << file();
+    // The profile stays finite between points out of order.
+    for (float d = -5; d <= 35; d += 0.5f) EXPECT_TRUE(std::isfinite(profile_value(d))) << d;
 }
 
 } // namespace

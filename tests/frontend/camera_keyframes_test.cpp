@@ -119,6 +119,32 @@ TEST_F(Keyframes, AQuaternionOfTheOtherSignTurnsTheShortWay)
     EXPECT_NEAR(yaw_of(at(50)), 0.4f, 1e-4f);
 }
 
+// Playback hands the scene a unit quaternion: at a key its own, between two
+// keys one on the short way from the first to the second.
+TEST_F(Keyframes, ThePoseIsAUnitQuaternionOnTheShortWay)
+{
+    const camera_keyframe a = key(0, 0.2f, 60, 0), b = key(4, 1.0f, 80, 100), c = key(8, 1.4f, 70, 200);
+    add(a);
+    add(b);
+    add(c);
+    keyframe_pose pose;
+    ASSERT_EQ(keyframe_pose_at(100, &pose), 1);
+    for (int k = 0; k < 4; k++) EXPECT_NEAR(pose.k[k], b.k[k], 1e-6f) << k;
+    EXPECT_FLOAT_EQ(pose.fov, 80);
+    for (int32_t tic : {-5, 30, 150, 250}) {
+        ASSERT_EQ(keyframe_pose_at(tic, &pose), 1);
+        double length = 0;
+        for (float v : pose.k) length += (double)v * v;
+        EXPECT_NEAR(length, 1.0, 1e-5) << tic;
+        // A yaw-only turn: the pose's yaw lies between its keys'.
+        const float yaw = 2 * std::atan2(pose.k[1], pose.k[3]);
+        const float low = tic <= 0 ? 0.2f : tic <= 100 ? 0.2f : tic < 200 ? 1.0f : 1.4f;
+        const float high = tic <= 0 ? 0.2f : tic <= 100 ? 1.0f : 1.4f;
+        EXPECT_GE(yaw, low - 1e-4f) << tic;
+        EXPECT_LE(yaw, high + 1e-4f) << tic;
+    }
+}
+
 TEST_F(Keyframes, AddkeyKeepsTicOrderAndDeletekeyFollowsItsRules)
 {
     free_camera = track_camera{{7, 8, 9}, 0.3f, -0.1f, 0, 0, 90, 0};

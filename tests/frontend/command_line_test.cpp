@@ -253,6 +253,22 @@ TEST(CommandLine, TheListNamesTheOptionsTheReadingTakes)
         EXPECT_TRUE(listed.count(name)) << name;
 }
 
+// --open-home among other options still opens the home folder and ends the
+// program: what follows it is not read.
+TEST(CommandLine, OpenHomeEndsTheReadingWherever)
+{
+    parsed p({"--debug", "--open-home", "--width", "not-a-number", "--frobnicate"});
+    EXPECT_EQ(p.exit_code, 0);
+    EXPECT_EQ(p.line.open_home, 1);
+    EXPECT_STREQ(p.line.messages, "");
+    EXPECT_EQ(p.options.debug_level, 1);
+    parsed after_error({"--width", "x", "--open-home"});
+    EXPECT_EQ(after_error.exit_code, 1);
+    EXPECT_EQ(after_error.line.open_home, 0);
+    parsed none({"--warp"});
+    EXPECT_EQ(none.line.open_home, 0);
+}
+
 TEST(CommandLine, BikesOnlyPrintsItsNotice)
 {
     parsed p({"--bikes", "yz250f", "--warp"});

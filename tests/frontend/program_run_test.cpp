@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "bike/race_shared.h"
+#include "bike/script_sound.h"
+#include "frontend/camera_keyframes.h"
+#include "frontend/loading_screen.h"
 #include "frontend/main_loop.h"
 #include "frontend/cameras.h"
 #include "frontend/console_screen.h"
@@ -238,6 +242,69 @@ TEST(ProgramRun, ASecondRunInOneProcessStartsAsTheFirstDid)
     EXPECT_EQ(log.find("screenshot002"), std::string::npos) << log;
     EXPECT_TRUE(std::filesystem::exists(run.home + "/Velmoor/screenshot001.png"));
     EXPECT_FALSE(std::filesystem::exists(run.home + "/Velmoor/screenshot002.png"));
+}
+
+// What the shutdown and the editor's tics leave behind, watched from inside
+// the run: the track script's sounds when the loading screen moves past
+// "Freeing memory (1)", and the tics run.
+namespace shutdown_watch {
+int tics;
+int sounds_at_first_tic = -1;
+int sounds_past_freeing = -1;
+double (*own_clock)();
+
+double clock_watching_the_shutdown()
+{
+    if (sounds_past_freeing < 0 && strcmp(loading_message(), "Freeing memory (1)") == 0)
+        sounds_past_freeing = script_sound_count;
+    return own_clock();
+}
+
+void on_tic(double)
+{
+    if (++tics == 1) {
+        sounds_at_first_tic = script_sound_count;
+        add_camera_keyframe(race.current_tic); // as "addkey" does
+        own_clock = loading_screen_clock;
+        loading_screen_clock = clock_watching_the_shutdown;
+    }
+    if (tics == 64)
+        quit_requested = 1;
+}
+} // namespace shutdown_watch
+
+// The shutdown frees the track script's sounds with the script, before
+// the arrays and the input devices go, and the camera keyframes with the
+// other arrays; the editor's tics never reach the race, and record no sound.
+TEST(ProgramRun, TheShutdownFreesScriptSoundsAndKeyframesInTheirSteps)
+{
+    program_run run;
+    const std::string report = run.home + "/shutdown.txt", audio = run.home + "/editor.raw";
+    run.start_here([&] {
+        loop_tic_hook = shutdown_watch::on_tic;
+        const int code = program_play::run_program_main({"--editor", "--track", "tracks/stock", "--record-audio",
+                                                         audio, "--width", "160", "--height", "120"});
+        FILE* out = fopen(report.c_str(), "w");
+        fprintf(out, "tics %d sounds %d past_freeing %d keyframes_kept %d\n", shutdown_watch::tics,
+                shutdown_watch::sounds_at_first_tic, shutdown_watch::sounds_past_freeing,
+                camera_keyframes.items != nullptr);
+        fclose(out);
+        return code;
+    });
+    ASSERT_TRUE(run.wait_for([&] { return run.exited(false); }, 300.0)) << run.log() << run.err();
+    EXPECT_EQ(run.exit_code, 0) << run.err();
+    int tics = 0, sounds = -1, past_freeing = -1, kept = -1;
+    FILE* in = fopen(report.c_str(), "r");
+    ASSERT_NE(in, nullptr) << run.log();
+    ASSERT_EQ(fscanf(in, "tics %d sounds %d past_freeing %d keyframes_kept %d", &tics, &sounds, &past_freeing, &kept),
+              4);
+    fclose(in);
+    EXPECT_EQ(tics, 64);
+    EXPECT_GT(sounds, 0) << "the stock track's script loads its horn";
+    EXPECT_EQ(past_freeing, 0);
+    EXPECT_EQ(kept, 0);
+    EXPECT_TRUE(std::filesystem::exists(audio));
+    EXPECT_EQ(std::filesystem::file_size(audio), 0u);
 }
 
 TEST(ProgramRun, CommandLineErrorsEndWithTheirMessage)

@@ -14,11 +14,13 @@
 // and the race is seeded the same every run, so the ride is the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,8 @@
 #include "bike/race_shared.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_controls.h"
+#include "bike/sound_listener.h"
+#include "frontend/frame_timing.h"
 #include "frontend/main_loop.h"
 #include "frontend/menus.h"
 #include "frontend/program.h"
@@ -79,6 +83,11 @@ struct keyboard_player {
     program_play::menu_typist menu;
     int held_turn = 0, held_throttle = 0, chase_view = 0;
     int64_t tics = 0;
+    // The sound's listener in the chase view: how often its velocity
+    // changed, and its largest speed (ft/s).
+    float listener_velocity[3] = {};
+    int listener_changes = 0;
+    double listener_top_speed = 0;
 };
 keyboard_player player;
 
@@ -123,6 +132,14 @@ void ride_on_this_tic(double moment)
     // steer at, pressed again now and then while wanted (a press while held
     // only repeats) as loading drops keys held through it.
     const dReal* v = dBodyGetLinearVel(rider_get_bike_body(rider));
+    if (view_state == view_third_person) {
+        const float* heard = listener_view.velocity;
+        if (memcmp(heard, player.listener_velocity, sizeof player.listener_velocity) != 0) {
+            memcpy(player.listener_velocity, heard, sizeof player.listener_velocity);
+            player.listener_changes++;
+        }
+        player.listener_top_speed = std::max(player.listener_top_speed, (double)std::hypot(heard[0], heard[2]));
+    }
     const bool dropped = race.current_tic > race.gate_drop_tic;
     const int want_throttle = dropped && std::hypot(v[0], v[2]) < 45.0;
     if (want_throttle != player.held_throttle || (want_throttle && race.current_tic % 64 == 0))
@@ -135,7 +152,9 @@ void ride_on_this_tic(double moment)
     // Two seconds after the gate drop Tab turns the first-person view into
     // the chase view, which shows the bike, its roost and its ruts.
     if (!player.chase_view && race.current_tic > race.gate_drop_tic + 256) {
+        // The key, then its character, as the window passes Tab on.
         queue_key("tab", 1, moment);
+        program_play::queue_text("\t", moment);
         queue_key("tab", 0, moment);
         player.chase_view = 1;
     }
@@ -198,6 +217,7 @@ TEST(RaceRun, ThePlayerRidesTheStockTrackThroughTwoGatesOnTheKeyboard)
     program_run run;
     const std::string build = std::filesystem::path(program_path()).parent_path().string();
     const std::string report = run.home + "/rider.txt", audio = run.home + "/engines.raw";
+    const std::string listener = run.home + "/listener.txt";
     std::filesystem::create_directories(run.home + "/Velmoor");
     std::ofstream(run.home + "/Velmoor/config") << "video_mode=Windowed\n";
     run.pid = fork();
@@ -221,6 +241,10 @@ TEST(RaceRun, ThePlayerRidesTheStockTrackThroughTwoGatesOnTheKeyboard)
                                             "--track", "tracks/stock"};
         const int code = program_play::run_program_main(storage);
         fclose(player.report);
+        if (FILE* heard = fopen(listener.c_str(), "w")) {
+            fprintf(heard, "%d %f\n", player.listener_changes, player.listener_top_speed);
+            fclose(heard);
+        }
         fflush(nullptr);
         _exit(code);
     }
@@ -240,6 +264,14 @@ TEST(RaceRun, ThePlayerRidesTheStockTrackThroughTwoGatesOnTheKeyboard)
     EXPECT_EQ(first.slot, 19); // Gate 20 of the starting line holds the player
     EXPECT_GT(std::hypot(last.x - first.x, last.z - first.z), 40.0) << ride_summary(report);
     EXPECT_GE(last.gates, 2) << ride_summary(report);
+
+    // In the chase view the engines are heard from the moving camera: the
+    // listener's velocity follows the bike's, frame after frame.
+    int listener_changes = 0;
+    double listener_top_speed = 0;
+    std::ifstream(listener) >> listener_changes >> listener_top_speed;
+    EXPECT_GE(listener_changes, 2) << ride_summary(report);
+    EXPECT_GT(listener_top_speed, 5.0) << ride_summary(report);
 
     // The frames change as the bike rides.
     const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";

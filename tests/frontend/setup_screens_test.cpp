@@ -268,12 +268,26 @@ TEST_F(screens_fixture, setup_keys_go_onto_a_standing_local_rider_only)
     menu_key(right);
     EXPECT_FLOAT_EQ(rider.leveling, 21.0f);
 
-    // A robot viewed is not the player's bike.
-    race.slot_kinds[3] = SLOT_ROBOT;
+    // Watching a robot, the change still goes onto the player's bike, and
+    // never onto the robot's.
+    static rider_slot robot;
+    memset(&robot, 0, sizeof robot);
+    race.riders[7] = &robot;
+    race.slot_kinds[7] = SLOT_ROBOT;
+    race.viewed_slot = 7;
     menu_key(right);
     EXPECT_EQ(leveling_slider.value, 22);
-    EXPECT_FLOAT_EQ(rider.leveling, 21.0f);
+    EXPECT_FLOAT_EQ(rider.leveling, 22.0f);
+    EXPECT_FLOAT_EQ(robot.leveling, 0.0f);
+
+    // Without a player's slot nothing is changed.
+    race.slot_kinds[3] = SLOT_ROBOT;
+    menu_key(right);
+    EXPECT_EQ(leveling_slider.value, 23);
+    EXPECT_FLOAT_EQ(rider.leveling, 22.0f);
+    EXPECT_FLOAT_EQ(robot.leveling, 0.0f);
     race.riders[3] = nullptr;
+    race.riders[7] = nullptr;
 }
 
 // ---- Graphics/Sound ----

@@ -254,11 +254,20 @@ TEST_F(server_messages, redirect_keeps_the_host_for_the_network_step)
     run_server_command(("redirect " + std::string(300, 'h')).c_str());
     EXPECT_EQ(std::string(net_client.redirect_host), std::string(127, 'h'));
 
-    // Nowhere to go changes nothing; neither does a longer word.
+    // A longer word is another command.
     net_client.redirect_due = 0.0;
-    run_server_command("redirect   ");
     run_server_command("redirection x");
     EXPECT_EQ(net_client.redirect_due, 0.0);
+
+    // The bare word, with or without blanks after it, redirects to no host.
+    for (const char* bare : {"redirect", "redirect   "}) {
+        net_client.redirect_due = 0.0;
+        running_time = 40.0;
+        run_server_command(bare);
+        EXPECT_STREQ(net_client.redirect_host, "") << bare;
+        EXPECT_EQ(net_client.redirect_due, 50.0) << bare;
+        EXPECT_EQ(last_line(), "Redirecting to '' in 10 seconds") << bare;
+    }
 }
 
 // ---- Server messages ----
@@ -366,6 +375,11 @@ TEST_F(server_messages, script_messages_of_this_race_reach_the_track_script)
         {"5 hello", nullptr},
         {"x 4 hello", nullptr},
         {"04 leading zero", "leading zero"},
+        // The first white-space character of the whole text decides, also
+        // before the race id.
+        {" 4 after a blank", "4 after a blank"},
+        {"\t4 after a tab", nullptr},
+        {"4x y", "y"},
     };
     std::string expected_heard;
     demo_bytes expected("");

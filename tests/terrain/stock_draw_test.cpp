@@ -3,7 +3,7 @@
 // are saved for looking at and checked for the ground's colours and the
 // painted start line.
 #include "terrain/height_queries.h"
-#include "terrain/terrain_view.h"
+#include "tests/terrain/ground_view.h"
 #include "tests/terrain/gl_terrain_fixture.h"
 #include "tests/terrain/stock_data_root.h"
 #include "tests/support/subprocess.h"

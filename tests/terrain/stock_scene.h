@@ -25,7 +25,7 @@
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_load.h"
 #include "terrain/terrain_record.h"
-#include "terrain/terrain_view.h"
+#include "tests/terrain/ground_view.h"
 #include "tools/stock_track.h"
 
 namespace stock_scene {

@@ -15,7 +15,7 @@
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_load.h"
 #include "terrain/terrain_record.h"
-#include "terrain/terrain_view.h"
+#include "tests/terrain/ground_view.h"
 #include "tests/terrain/console_capture.h"
 #include "tests/terrain/stock_data_root.h"
 

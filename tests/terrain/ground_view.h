@@ -1,5 +1,6 @@
-#include "terrain/terrain_view.h"
-
+// The tests' view of a track's ground on its own: loaded from the track's
+// folder and drawn from a fixed camera, without riders, sky or objects.
+#pragma once
 #include <cmath>
 #include <cstdio>
 
@@ -7,11 +8,29 @@
 #include "render/gl_direct.h"
 #include "render/shader_programs.h"
 #include "terrain/ground_pyramid.h"
+#include "terrain/terrain.h"
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_load.h"
 
-int load_terrain_view(terrain* t, const char* folder)
+struct terrain_camera {
+    float eye[3];  // feet
+    float yaw;     // radians about y; 0 looks toward -z, growing toward +x
+    float pitch;   // radians below the horizon
+};
+
+// Loads the terrain of a track folder named as the game data holds it,
+// without '@' ("tracks/stock"), into an empty record, and keeps the name as
+// the folder that saves go to. 1 when loaded, 0 (record empty) when not.
+// 60 ft above the middle of the field, looking across it and down a little
+// (terrain_overview_camera).
+// look_from_camera sets the viewport, the projection and modelview of the
+// camera, the terrain program's light (the track lighting's sun, in eye
+// space) and the record's viewer for a view of width x height pixels.
+// draw_terrain_view draws one frame: the background step, the ground
+// texture pyramid's step, a clear to a sky colour, the terrain, and the GL
+// queue played. Swapping is the caller's.
+inline int load_terrain_view(terrain* t, const char* folder)
 {
     char name[track_folder_bytes + 1];
     if (snprintf(name, sizeof name, "@%s", folder) >= (int)sizeof name) return 0;
@@ -19,12 +38,12 @@ int load_terrain_view(terrain* t, const char* folder)
     return load_terrain(t, name);
 }
 
-terrain_camera terrain_overview_camera(const terrain* t)
+inline terrain_camera terrain_overview_camera(const terrain* t)
 {
     return terrain_camera{{t->extent * 0.5f, t->max_height + 40.0f, t->extent * 0.5f}, 0.6f, 0.35f};
 }
 
-void look_from_camera(terrain* t, const terrain_camera& camera, int width, int height)
+inline void look_from_camera(terrain* t, const terrain_camera& camera, int width, int height)
 {
     const float cy = std::cos(camera.yaw), sy = std::sin(camera.yaw);
     const float cp = std::cos(camera.pitch), sp = std::sin(camera.pitch);
@@ -62,7 +81,7 @@ void look_from_camera(terrain* t, const terrain_camera& camera, int width, int h
     }
 }
 
-void draw_terrain_view(terrain* t, const terrain_camera& camera, int width, int height)
+inline void draw_terrain_view(terrain* t, const terrain_camera& camera, int width, int height)
 {
     terrain_background_step(t);
     look_from_camera(t, camera, width, height);
