@@ -53,6 +53,11 @@ void script_memory_release(script_memory* memory)
     free(memory);
 }
 
+uint64_t script_memory_used(const script_memory* memory)
+{
+    return memory ? memory->used : 0;
+}
+
 void script_memory_set_limit(script_memory* memory, uint64_t limit)
 {
     memory->limit = limit;

@@ -22,6 +22,8 @@ struct script_memory;
 script_memory* script_memory_create(uint64_t limit);
 // Frees every block still on the list and the record. NULL is ignored.
 void script_memory_release(script_memory* memory);
+// Bytes the heap holds now, charged bytes included.
+uint64_t script_memory_used(const script_memory* memory);
 void script_memory_set_limit(script_memory* memory, uint64_t limit);
 // Counts `bytes` that a native holds for the script against the budget, as
 // if the heap had allocated them; false (nothing counted) when they do not
