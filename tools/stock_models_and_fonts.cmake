@@ -1,6 +1,6 @@
-# The stock models and font images, written into the game-data folder, and the libraries the data generator draws its pictures
-# with. The fonts are rendered from DejaVu Sans Bold
-# (fonts-dejavu-core) through FreeType.
+# The stock models and font images, written into the game-data folder, and
+# the libraries the data generator draws its pictures with. The fonts are
+# rendered from DejaVu Sans Bold (fonts-dejavu-core) through FreeType.
 find_package(Freetype REQUIRED)
 find_package(PNG REQUIRED)
 find_file(VELMOOR_STOCK_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED NO_DEFAULT_PATH)
