@@ -64,9 +64,11 @@ const double tic_rate = 128.0;
 // How long the race runs before the count starts, and how long it counts.
 const double settle_seconds = 2.0, window_seconds = 5.0;
 
-std::string build_folder()
+// The build's game-data folder: "data" in the build folder, one above this
+// program's.
+std::string game_data_folder()
 {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "data").string();
 }
 
 // The starting line for the config: every gate named, so the defaults of
@@ -246,7 +248,7 @@ void sample_memory(std::string report)
 
 void BM_program_stock_race_20_riders(benchmark::State& state)
 {
-    const std::string home = program_home(state, "race"), build = build_folder();
+    const std::string home = program_home(state, "race"), data = game_data_folder();
     if (home.empty())
         return;
     const std::string report = home + "/counts.txt", video = home + "/video.ppm", err = home + "/stderr.txt";
@@ -264,7 +266,7 @@ void BM_program_stock_race_20_riders(benchmark::State& state)
             setenv("XDG_DATA_HOME", home.c_str(), 1);
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("QZ_HOME", build.c_str(), 1);
+            setenv("QZ_HOME", data.c_str(), 1);
             const int out = open(video.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
@@ -327,7 +329,7 @@ BENCHMARK(BM_program_stock_race_20_riders)->Unit(benchmark::kMillisecond)->Itera
 
 void BM_program_stock_race_memory(benchmark::State& state)
 {
-    const std::string home = program_home(state, "memory"), build = build_folder();
+    const std::string home = program_home(state, "memory"), data = game_data_folder();
     if (home.empty())
         return;
     const std::string report = home + "/sizes.txt", err = home + "/stderr.txt";
@@ -341,7 +343,7 @@ void BM_program_stock_race_memory(benchmark::State& state)
             setenv("XDG_DATA_HOME", home.c_str(), 1);
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("QZ_HOME", build.c_str(), 1);
+            setenv("QZ_HOME", data.c_str(), 1);
             const int out = open("/dev/null", O_WRONLY);
             const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);

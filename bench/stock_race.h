@@ -43,10 +43,11 @@ struct home_folder {
                                                           std::to_string(getpid())))
                    .string();
         std::filesystem::create_directories(home);
-        const std::string build =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+        // The build's game data, in "data" one folder above this program's.
+        const std::string data =
+            (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "data").string();
         setenv("XDG_DATA_HOME", home.c_str(), 1);
-        setenv("QZ_HOME", build.c_str(), 1);
+        setenv("QZ_HOME", data.c_str(), 1);
         free_search_roots();
         file_index_free();
         file_index_build();

@@ -276,6 +276,36 @@ int program_folder(char* out, size_t size)
     return 1;
 }
 
+int data_folder_of_program(const char* program, const char* archive_name, char* out, size_t size)
+{
+    // Installed, the program sits in <prefix>/bin and its data in
+    // <prefix>/share/velmoor; in the build tree the data is the folder
+    // "data" beside the program. A folder counts only when it holds the
+    // archive, so a stray folder of either name is passed over.
+    static const char* const layouts[] = { "/../share/velmoor", "/data" };
+    for (const char* layout : layouts) {
+        char candidate[path_bytes], real[PATH_MAX], archive[path_bytes];
+        struct stat info;
+        if (snprintf(candidate, sizeof candidate, "%s%s", program, layout) >= (int)sizeof candidate ||
+            !realpath(candidate, real) ||
+            snprintf(archive, sizeof archive, "%s/%s", real, archive_name) >= (int)sizeof archive ||
+            stat(archive, &info) != 0 || !S_ISREG(info.st_mode) || strlen(real) + 1 > size)
+            continue;
+        strcpy(out, real);
+        return 1;
+    }
+    if (strlen(program) + 1 > size)
+        return 0;
+    strcpy(out, program);
+    return 1;
+}
+
+int program_data_folder(const char* archive_name, char* out, size_t size)
+{
+    char program[path_bytes];
+    return program_folder(program, sizeof program) && data_folder_of_program(program, archive_name, out, size);
+}
+
 int run_program(const char* const argv[])
 {
     pid_t child;

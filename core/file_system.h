@@ -1,6 +1,6 @@
 // The operating-system services the file streams stand on: opening files
 // with the game's case-insensitive names, creating folders, the program's
-// own folder and starting a helper program.
+// own folder and its game data, and starting a helper program.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -39,6 +39,18 @@ void create_parent_folders(const char* path);
 // The folder holding the running program (from /proc/self/exe), without a
 // trailing slash. 0 when the path cannot be had or does not fit.
 int program_folder(char* out, size_t size);
+
+// The game-data folder that goes with a program in the folder `program`,
+// without a trailing slash: "../share/velmoor" from it (installed as
+// <prefix>/bin and <prefix>/share/velmoor), else "data" in it (the build
+// tree), the first of the two that holds a regular file `archive_name`, with
+// its links and ".." resolved; else `program` itself. 0 when the path does
+// not fit.
+int data_folder_of_program(const char* program, const char* archive_name, char* out, size_t size);
+
+// data_folder_of_program for the running program. 0 when its folder cannot
+// be had or the path does not fit.
+int program_data_folder(const char* archive_name, char* out, size_t size);
 
 // Starts `argv[0]` (looked up on PATH unless it holds a slash) with the
 // argument vector as given, no shell involved, and waits for it. The exit

@@ -2,6 +2,7 @@
 
 #include "core/alloc.h"
 #include "core/file_system.h"
+#include "core/game_data.h"
 #include "platform/home_folder.h"
 #include "platform/log.h"
 
@@ -32,7 +33,7 @@ static void build_roots()
     char* game_data = nullptr;
     if (qz_home)
         game_data = path_join(qz_home, "/");
-    else if (program_folder(folder, sizeof folder))
+    else if (program_data_folder(game_data_archive_name, folder, sizeof folder))
         game_data = path_join(folder, "/");
     if (game_data) {
         game_data_root = root_count;

@@ -5,8 +5,9 @@
 
 // Root i's path, ending in "/", or NULL past the last root. Root 0 is the
 // home folder ($XDG_DATA_HOME or ~/.local/share, plus "/Velmoor/") when the
-// system has one; the game-data folder ($QZ_HOME, else the program's own
-// folder) comes next. The first call builds the list.
+// system has one; the game-data folder ($QZ_HOME, else the one that goes
+// with the program, see program_data_folder) comes next. The first call
+// builds the list.
 const char* get_search_root(int i);
 
 // The number of the game-data root, or -1 when there is none.

@@ -20,8 +20,8 @@ case "$kind" in
 esac
 # The sanitizer build takes the stock lines the optimised build rode, when it
 # has them, rather than riding them again many times slower.
-if [ "$kind" = asan ] && [ -f build/release/tracks/stock/lines_expert ]; then
-  flags+=(-DVELMOOR_STOCK_LINES_FROM="$PWD/build/release")
+if [ "$kind" = asan ] && [ -f build/release/data/tracks/stock/lines_expert ]; then
+  flags+=(-DVELMOOR_STOCK_LINES_FROM="$PWD/build/release/data")
 else
   flags+=(-DVELMOOR_STOCK_LINES_FROM=)
 fi

@@ -294,21 +294,9 @@ TEST_F(RiderAssetFiles, AVariantWithoutModelsFallsBackToTheRowForTheWholeGroup)
 
 namespace {
 
-// The build writes the stock game data into its own top folder, one above
-// this test program.
-std::string stock_data_folder()
-{
-    char exe[4096];
-    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (length <= 0) return "";
-    std::string path(exe, (size_t)length);
-    path = path.substr(0, path.rfind('/')); // tests
-    return path.substr(0, path.rfind('/'));
-}
-
 TEST(StockRiderAssets, EveryRowFindsAllItsGeneratedModels)
 {
-    std::string data = stock_data_folder(), home = make_temp_folder();
+    std::string data = stock_game_data_folder(), home = make_temp_folder();
     subprocess_result result = run_in_subprocess([&] {
         setenv("QZ_HOME", data.c_str(), 1);
         setenv("XDG_DATA_HOME", home.c_str(), 1);

@@ -35,18 +35,6 @@ namespace {
 const int size = 256;
 const float frustum_half = 0.3f;
 
-// The build writes the stock game data into its own top folder, one above
-// this test program.
-std::string stock_data_folder()
-{
-    char exe[4096];
-    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (length <= 0) return "";
-    std::string path(exe, (size_t)length);
-    path = path.substr(0, path.rfind('/'));
-    return path.substr(0, path.rfind('/'));
-}
-
 // A camera at `eye` looking at `centre`, Y up: the rows of its rotation and
 // the column-major view matrix.
 struct camera {
@@ -155,7 +143,7 @@ int lit_count(const std::vector<uint8_t>& p)
 
 TEST(RiderDraw, APosedRiderOnItsBike)
 {
-    std::string data = stock_data_folder(), home = make_temp_folder(), pictures = test_output_path("");
+    std::string data = stock_game_data_folder(), home = make_temp_folder(), pictures = test_output_path("");
     subprocess_result result = run_in_subprocess([&] {
         setenv("QZ_HOME", data.c_str(), 1);
         setenv("XDG_DATA_HOME", home.c_str(), 1);

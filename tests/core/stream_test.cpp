@@ -4,6 +4,8 @@
 #include "core/vfs_scanf.h"
 #include "tests/core/stream_fixtures.h"
 
+#include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +53,48 @@ TEST(SearchRoots, HomeFolderFirstThenGameData)
         return get_search_root(0) && want == get_search_root(0) && !get_search_root(1) && get_game_data_root() == 0 ? 0 : 1;
     });
     EXPECT_EQ(result.exit_code, 0);
+}
+
+TEST(SearchRoots, TheProgramFindsItsDataInstalledOrInTheBuildTree)
+{
+    // Each case lays out a prefix with the program in bin/: which folders
+    // hold the archive (a folder of that name is no archive), and where the
+    // game data is found.
+    struct layout_case {
+        const char* archives[3];
+        const char* archive_folder;
+        const char* found;
+    };
+    const layout_case cases[] = {
+        {{"share/velmoor/zzzz.saf"}, nullptr, "share/velmoor"},
+        {{"bin/data/zzzz.saf"}, nullptr, "bin/data"},
+        {{"share/velmoor/zzzz.saf", "bin/data/zzzz.saf"}, nullptr, "share/velmoor"},
+        {{"bin/data/zzzz.saf"}, "share/velmoor/zzzz.saf", "bin/data"},
+        {{"share/velmoor/other.saf", "bin/zzzz.saf"}, nullptr, "bin"},
+        {{}, "bin/data/zzzz.saf", "bin"},
+    };
+    for (const layout_case& c : cases) {
+        temp_folder prefix;
+        std::filesystem::create_directories(prefix / "bin");
+        for (const char* archive : c.archives) {
+            if (!archive)
+                break;
+            std::filesystem::create_directories(std::filesystem::path(prefix / archive).parent_path());
+            write_file(prefix / archive, "archive");
+        }
+        if (c.archive_folder)
+            std::filesystem::create_directories(prefix / c.archive_folder);
+        char found[4096];
+        ASSERT_EQ(data_folder_of_program((prefix / "bin").c_str(), "zzzz.saf", found, sizeof found), 1) << c.found;
+        // A folder found is named without links or "..", the program's own
+        // as it was given.
+        const std::string want = strcmp(c.found, "bin") == 0
+                                     ? prefix / "bin"
+                                     : std::filesystem::canonical(prefix.path).string() + "/" + c.found;
+        EXPECT_EQ(std::string(found), want);
+        // A path that does not fit is refused, not cut.
+        EXPECT_EQ(data_folder_of_program((prefix / "bin").c_str(), "zzzz.saf", found, 8), 0) << c.found;
+    }
 }
 
 TEST(FileNames, DirectOpensIgnoreCase)

@@ -1,8 +1,8 @@
 // The console in the running program: the Chat key opens it over the title
-// screen, typed commands run (a toggle, a clamped setting, the file list),
-// chat is answered offline, and a screenshot of the console is kept beside
-// the test program for a person to look at. The program runs in a forked
-// child, played from its tic hook.
+// screen, typed commands run (a toggle, a clamped setting, the file list,
+// which holds the game's files only), chat is answered offline, and a
+// screenshot of the console is kept beside the test program for a person to
+// look at. The program runs in a forked child, played from its tic hook.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/file_index.h"
 #include "frontend/main_loop.h"
 #include "frontend/menu_items.h"
 #include "frontend/menus.h"
 #include "frontend/program.h"
 #include "frontend/screenshot.h"
 #include "frontend/settings.h"
+#include "tests/frontend/build_artefacts.h"
 #include "tests/frontend/program_run.h"
 #include "tests/support/subprocess.h"
 
@@ -76,6 +78,21 @@ void plan_the_console(tic_player& p)
         }
         p.then([=, &p] { p.note("answered", l.line); });
     }
+    // What "/listfiles" lists (every entry of the file index) is the game's
+    // files alone, nothing the build made for itself.
+    p.then([&p] {
+        char line[console_line_bytes];
+        int32_t listed = 0;
+        for (int32_t i = 0; i < file_index_count(); i++) {
+            if (!file_index_describe(i, line, (int32_t)sizeof line))
+                continue;
+            listed++;
+            const std::string text = line;
+            if (is_build_artefact(text.substr(0, text.find(" -> "))))
+                p.note("build_file", text);
+        }
+        p.note("listed", listed);
+    });
     p.then([&p] {
         p.note("draw_fps", draw_fps);
         fprintf(p.out, "map_scale %g\n", map_scale);
@@ -98,6 +115,10 @@ TEST(ConsoleRun, TypedCommandsRunInTheProgram)
     const std::string text = read_whole_file(report);
     EXPECT_NE(text.find("ok 1"), std::string::npos) << text << run.log();
     EXPECT_NE(text.find("draw_fps 1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("build_file "), std::string::npos) << text;
+    const size_t listed = text.find("listed ");
+    ASSERT_NE(listed, std::string::npos) << text;
+    EXPECT_GT(std::stoi(text.substr(listed + 7)), 100) << text;
     EXPECT_NE(text.find("map_scale 8"), std::string::npos) << text;
     // The settings the commands changed are kept in the configuration.
     const std::string config = read_whole_file(run.home + "/Velmoor/config");

@@ -42,6 +42,8 @@ inline std::string program_path()
 }
 
 struct program_run {
+    std::string program = program_path(); // what start() runs
+    std::string working_folder;           // where start() runs it, when not in the test's
     std::string home = make_temp_folder();
     bool owns_home = true;
     std::string out_path = home + "/stdout.bin", err_path = home + "/stderr.txt";
@@ -78,8 +80,10 @@ struct program_run {
             int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
             dup2(err, 2);
+            if (!working_folder.empty() && chdir(working_folder.c_str()) != 0)
+                _exit(126);
             std::vector<std::string> storage = args;
-            storage.insert(storage.begin(), program_path());
+            storage.insert(storage.begin(), program);
             std::vector<char*> argv;
             for (std::string& s : storage) argv.push_back(s.data());
             argv.push_back(nullptr);
@@ -95,7 +99,7 @@ struct program_run {
     // a configuration gets one for a window.
     void start_here(const std::function<int()>& body)
     {
-        const std::string build = std::filesystem::path(program_path()).parent_path().string();
+        const std::string data = stock_game_data_folder();
         std::filesystem::create_directories(home + "/Velmoor");
         if (!std::filesystem::exists(home + "/Velmoor/config"))
             std::ofstream(home + "/Velmoor/config", std::ios::binary) << "video_mode=Windowed\n";
@@ -105,7 +109,7 @@ struct program_run {
             setenv("XDG_DATA_HOME", home.c_str(), 1);
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("QZ_HOME", build.c_str(), 1);
+            setenv("QZ_HOME", data.c_str(), 1);
             const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);

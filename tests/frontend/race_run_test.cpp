@@ -215,7 +215,7 @@ std::vector<sample> read_samples(const std::string& path)
 TEST(RaceRun, ThePlayerRidesTheStockTrackThroughTwoGatesOnTheKeyboard)
 {
     program_run run;
-    const std::string build = std::filesystem::path(program_path()).parent_path().string();
+    const std::string data = stock_game_data_folder();
     const std::string report = run.home + "/rider.txt", audio = run.home + "/engines.raw";
     const std::string listener = run.home + "/listener.txt";
     std::filesystem::create_directories(run.home + "/Velmoor");
@@ -225,7 +225,7 @@ TEST(RaceRun, ThePlayerRidesTheStockTrackThroughTwoGatesOnTheKeyboard)
         setenv("XDG_DATA_HOME", run.home.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("QZ_HOME", build.c_str(), 1);
+        setenv("QZ_HOME", data.c_str(), 1);
         const int video = open(run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(video, 1);

@@ -48,11 +48,11 @@ struct stock_scene {
     int32_t width = 0, height = 0;
     int32_t riders = 0;
 
-    // The build folder, where the game data is generated: the parent of the
-    // folder this program sits in.
-    static std::string build_folder()
+    // The build's game-data folder: "data" in the build folder, the parent
+    // of the folder this program sits in.
+    static std::string game_data_folder()
     {
-        return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+        return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "data").string();
     }
 
     // A window of width x height with the GL layer and the programs; the
@@ -83,7 +83,7 @@ struct stock_scene {
         home = (std::filesystem::temp_directory_path() / ("velmoor-scene-" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(home);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
-        setenv("QZ_HOME", build_folder().c_str(), 1);
+        setenv("QZ_HOME", game_data_folder().c_str(), 1);
         free_search_roots();
         file_index_free();
         file_index_build();

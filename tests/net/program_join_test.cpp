@@ -18,16 +18,11 @@
 
 namespace {
 
-std::string build_folder()
-{
-    return std::filesystem::path(program_path()).parent_path().string();
-}
-
 // The digest of the stock track as the program's own data gives it.
 bool stock_track_digest(unsigned char out[20])
 {
     track_home home;
-    setenv("QZ_HOME", build_folder().c_str(), 1);
+    setenv("QZ_HOME", stock_game_data_folder().c_str(), 1);
     free_search_roots();
     if (home.scan() < 1 || !track_home::choose("tracks/stock"))
         return false;

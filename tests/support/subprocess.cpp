@@ -136,6 +136,11 @@ std::string test_output_path(const std::string& name)
     return (folder / name).string();
 }
 
+std::string stock_game_data_folder()
+{
+    return VELMOOR_GAME_DATA;
+}
+
 std::string read_whole_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

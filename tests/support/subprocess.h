@@ -31,5 +31,8 @@ std::string make_temp_folder();
 // temporary folder.
 std::string test_output_path(const std::string& name);
 
+// The build's game-data folder, where the stock data is generated.
+std::string stock_game_data_folder();
+
 // The whole content of a file, or "" when it cannot be read.
 std::string read_whole_file(const std::string& path);
