@@ -111,9 +111,6 @@ TEST(DamagedFiles, ATrackThatDoesNotLoadIsSaidAndTheTitleScreenShowsWhy)
              write_file(folder + "terrain.hf.gz", whole.substr(0, whole.size() / 2));
          },
          "tracks/bad/terrain.hf.gz: Error reading heights"},
-        {"garbage_gates",
-         [](const std::string& folder) { write_file(folder + "timing_gates", "\x7f\x45 no gates [ here\n"); },
-         "tracks/bad/timing_gates: Error reading starting gate"},
         {"empty_folder",
          [](const std::string& folder) {
              std::filesystem::remove_all(folder);
@@ -139,6 +136,31 @@ TEST(DamagedFiles, ATrackThatDoesNotLoadIsSaidAndTheTitleScreenShowsWhy)
         EXPECT_NE(log.find(line), std::string::npos) << log;
         expect_in_order(log, {line, "Deallocating bikes", "Writing config files"});
         EXPECT_EQ(log.find("Max loading delay"), std::string::npos) << c.name << ": a race was set up\n" << log;
+    }
+}
+
+// Damaged timing gates take the track's timing away, not the track: the
+// fault is said, and the race (or the editor) opens on the ground with the
+// starting positions read before it.
+TEST(DamagedFiles, DamagedGatesLeaveTheTrackWithoutTiming)
+{
+    for (const bool editor : {false, true}) {
+        program_run run;
+        write_track(run, [](const std::string& folder) {
+            write_file(folder + "timing_gates", "startinggate:\n[ 0 0 0 ] 0\n[ x y\ncheckpoints:\n");
+        });
+        std::vector<std::string> args = {"--nosound", "--record-video", "--width", std::to_string(width),
+                                          "--height", std::to_string(height), "--track", "tracks/bad"};
+        if (editor) args.push_back("--editor");
+        run.start(args);
+        const std::string said = "tracks/bad/timing_gates: Error reading starting gate";
+        ASSERT_TRUE(run.wait_for([&] { return run.out().size() >= 3 * frame_bytes; })) << run.log() << run.err();
+        EXPECT_EQ(run.finish(), 0) << run.err();
+        EXPECT_NE(run.err().find(said), std::string::npos) << run.err();
+        const std::string log = run.log();
+        EXPECT_EQ(log.find("Can't load track"), std::string::npos) << log;
+        expect_in_order(log, {said, "Max loading delay", "Writing config files"});
+        keep_frame(editor ? "damaged_gates_editor" : "damaged_gates_race", last_frame(run.out()));
     }
 }
 
