@@ -1,6 +1,9 @@
 // The demo writer: header, state blocks, event blocks and the finish.
 #include "race/demo_record.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -84,7 +87,75 @@ void write_block_head(vfs_file* f, int32_t length, int32_t tic, int kind)
     demo.previous_written_length = length;
 }
 
+// The bytes of a recorder's file that end with its last whole block: the
+// header (two lines, then four per rider) and the blocks whose payload is
+// all there. 0 when the header is not whole or no block is.
+int64_t whole_blocks_length(vfs_file* f, int64_t size)
+{
+    char first[DEMO_LINE_BYTES];
+    int n = 0, c = 0;
+    while (n < (int)sizeof first - 1 && (c = vfs_getc(f)) >= 0 && c != '\n') first[n++] = (char)c;
+    first[n] = 0;
+    if (c != '\n') return 0;
+    int version = 0, riders = -1;
+    if (sscanf(first, "QZ%d %d", &version, &riders) != 2 || version != DEMO_VERSION || riders < 0 ||
+        riders > RIDER_SLOTS)
+        return 0;
+    int64_t at = n + 1;
+    for (int32_t lines = 1 + 4 * riders; lines > 0; at++) {
+        c = vfs_getc(f);
+        if (c < 0) return 0;
+        lines -= c == '\n';
+    }
+    int64_t whole = 0;
+    int32_t previous = 0;
+    for (;;) {
+        uint8_t head[DEMO_BLOCK_HEAD_BYTES];
+        if (at + DEMO_BLOCK_HEAD_BYTES > size || !vfs_seek(f, (uint32_t)at) ||
+            vfs_read(f, head, sizeof head) != (int32_t)sizeof head)
+            break;
+        const int32_t length = get_demo_int32(head) ^ previous;
+        if (length < 0 || at + DEMO_BLOCK_HEAD_BYTES + length > size) break;
+        at += DEMO_BLOCK_HEAD_BYTES + length;
+        previous = length;
+        whole = at;
+    }
+    return whole;
+}
+
 } // namespace
+
+const char* const cut_demo_file = "@demos/unfinished.qzdemo";
+
+void keep_cut_demo_recording()
+{
+    char temporary[64], path[4096];
+    snprintf(temporary, sizeof temporary, "%s.tmp", default_demo_file);
+    struct stat info;
+    if (!vfs_physical_path(temporary, path, sizeof path) || lstat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    vfs_file* f = vfs_open(temporary, "rb");
+    if (!f) return;
+    const int64_t whole = whole_blocks_length(f, (int64_t)info.st_size);
+    vfs_close(f);
+    if (whole == 0) {
+        log_printf("%s, a recording cut short, holds no whole block: removed\n", temporary + 1);
+        vfs_remove(temporary);
+        return;
+    }
+    // What a crash left of a block being written goes; the blocks before it
+    // play.
+    if (whole < (int64_t)info.st_size && truncate(path, (off_t)whole) != 0) {
+        log_printf("%s, a recording cut short, can't be cut to its whole blocks: removed\n", temporary + 1);
+        vfs_remove(temporary);
+        return;
+    }
+    if (!vfs_rename(temporary, cut_demo_file)) {
+        log_printf("%s, a recording cut short, can't be kept as %s\n", temporary + 1, cut_demo_file + 1);
+        return;
+    }
+    log_printf("A recording cut short is kept as %s (%lld bytes)\n", cut_demo_file + 1, (long long)whole);
+}
 
 int demo_recording()
 {

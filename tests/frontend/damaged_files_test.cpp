@@ -7,6 +7,7 @@
 // with --record-video) and the program still ends cleanly when asked.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/start_lists.h"
 #include "tests/frontend/program_run.h"
 #include "tests/support/subprocess.h"
 #include "tools/stock_track_extras.h"
@@ -205,6 +207,68 @@ TEST(DamagedFiles, ADemoThatIsNotThereIsSaid)
     ASSERT_TRUE(run.wait_for([&] { return run.err().find(line) != std::string::npos; })) << run.err();
     EXPECT_EQ(run.finish(), 0) << run.err();
     EXPECT_NE(run.log().find(line), std::string::npos) << run.log();
+}
+
+// A race recorded until the program is killed: the next start offers what
+// was written as the demo "unfinished", beside the last whole demo, and it
+// plays.
+TEST(DamagedFiles, ARecordingCutShortByAKillIsOfferedAtTheNextStart)
+{
+    program_run killed;
+    const std::string demos = killed.home + "/Velmoor/demos/";
+    std::filesystem::create_directories(demos);
+    write_file(demos + "default.qzdemo", "the last whole demo");
+    const std::string config = "video_mode=Windowed\nrecord=Yes\n";
+    killed.start({"--nosound", "--width", "160", "--height", "120", "--track", "tracks/stock"}, "", config);
+    const std::string temporary = demos + "default.qzdemo.tmp";
+    ASSERT_TRUE(killed.wait_for([&] {
+        std::error_code e;
+        return std::filesystem::file_size(temporary, e) > 4000 && !e;
+    })) << killed.log();
+    kill(killed.pid, SIGKILL);
+    killed.exited(true);
+
+    // Each run writes its own log. The next one opens Playback Race, whose
+    // list shows the demo, and takes a picture of it.
+    std::filesystem::remove(killed.log_path());
+    program_run next(killed);
+    const std::string report = killed.home + "/playback.txt";
+    next.start_here([&] {
+        program_play::tic_player p;
+        p.wait("the main menu", [] { return menu_screen == screen_main; });
+        p.press("down", screen_main, 1, "to Playback Race");
+        p.type_only("enter", "open Playback Race");
+        p.wait("Playback Race", [] { return menu_screen == screen_playback; });
+        p.then([&p] {
+            for (int32_t i = 0; i < demo_list_count; i++) p.note("demo", demo_list[i].label);
+        });
+        p.screenshot("playback");
+        p.then([] { quit_requested = 1; });
+        return program_play::play_program(p, report, {"--nosound", "--debug", "--width", "320", "--height", "240"});
+    });
+    ASSERT_TRUE(next.wait_for([&] { return next.exited(false); }, 300.0)) << read_whole_file(report) << next.log();
+    EXPECT_EQ(next.exit_code, 0) << next.err();
+    const std::string played_menus = read_whole_file(report);
+    EXPECT_NE(played_menus.find("ok 1"), std::string::npos) << played_menus;
+    EXPECT_NE(played_menus.find("demo unfinished\n"), std::string::npos) << played_menus;
+    EXPECT_NE(played_menus.find("demo default\n"), std::string::npos) << played_menus;
+    std::error_code e;
+    std::filesystem::copy_file(killed.home + "/Velmoor/screenshot001.png", test_output_path("cut_demo_playback_list.png"),
+                               std::filesystem::copy_options::overwrite_existing, e);
+    EXPECT_FALSE(e) << e.message();
+    const std::string log = next.log();
+    expect_in_order(log, {"A recording cut short is kept as demos/unfinished.qzdemo",
+                          "demos/unfinished.qzdemo -> unfinished"});
+    EXPECT_EQ(read_whole_file(demos + "default.qzdemo"), "the last whole demo");
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+
+    std::filesystem::remove(killed.log_path());
+    program_run played(killed);
+    played.start({"--nosound", "--width", "160", "--height", "120", demos + "unfinished.qzdemo"}, "", config);
+    ASSERT_TRUE(played.wait_for([&] { return played.log().find("Max loading delay") != std::string::npos; }))
+        << played.log() << played.err();
+    EXPECT_EQ(played.finish(), 0) << played.err();
+    EXPECT_EQ(played.err().find("Can't play demo"), std::string::npos) << played.err();
 }
 
 // A configuration with not one setting in it is the player's file all the
