@@ -127,34 +127,43 @@ int64_t whole_blocks_length(vfs_file* f, int64_t size)
 
 const char* const cut_demo_file = "@demos/unfinished.qzdemo";
 
-void keep_cut_demo_recording()
+int keep_cut_recording(const char* temporary, const char* kept)
 {
-    char temporary[64], path[4096];
-    snprintf(temporary, sizeof temporary, "%s.tmp", default_demo_file);
+    char path[4096];
     struct stat info;
     if (!vfs_physical_path(temporary, path, sizeof path) || lstat(path, &info) != 0 || !S_ISREG(info.st_mode))
-        return;
+        return 0;
+    const char* shown = temporary[0] == '@' ? temporary + 1 : temporary;
     vfs_file* f = vfs_open(temporary, "rb");
-    if (!f) return;
+    if (!f) return 0;
     const int64_t whole = whole_blocks_length(f, (int64_t)info.st_size);
     vfs_close(f);
     if (whole == 0) {
-        log_printf("%s, a recording cut short, holds no whole block: removed\n", temporary + 1);
+        log_printf("%s, a recording cut short, holds no whole block: removed\n", shown);
         vfs_remove(temporary);
-        return;
+        return 0;
     }
     // What a crash left of a block being written goes; the blocks before it
     // play.
     if (whole < (int64_t)info.st_size && truncate(path, (off_t)whole) != 0) {
-        log_printf("%s, a recording cut short, can't be cut to its whole blocks: removed\n", temporary + 1);
+        log_printf("%s, a recording cut short, can't be cut to its whole blocks: removed\n", shown);
         vfs_remove(temporary);
-        return;
+        return 0;
     }
-    if (!vfs_rename(temporary, cut_demo_file)) {
-        log_printf("%s, a recording cut short, can't be kept as %s\n", temporary + 1, cut_demo_file + 1);
-        return;
+    if (!vfs_rename(temporary, kept)) {
+        log_printf("%s, a recording cut short, can't be kept as %s\n", shown, kept[0] == '@' ? kept + 1 : kept);
+        return 0;
     }
-    log_printf("A recording cut short is kept as %s (%lld bytes)\n", cut_demo_file + 1, (long long)whole);
+    log_printf("A recording cut short is kept as %s (%lld bytes)\n", kept[0] == '@' ? kept + 1 : kept,
+               (long long)whole);
+    return 1;
+}
+
+void keep_cut_demo_recording()
+{
+    char temporary[64];
+    snprintf(temporary, sizeof temporary, "%s.tmp", default_demo_file);
+    keep_cut_recording(temporary, cut_demo_file);
 }
 
 int demo_recording()

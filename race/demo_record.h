@@ -41,6 +41,9 @@ extern const char* const cut_demo_file;
 // plays; the last whole demo and its backups stay as they were. One that
 // holds no whole block is removed. Nothing when there is none.
 void keep_cut_demo_recording();
+// The same for any recorder's file `temporary` ('@' name or path), kept as
+// `kept`; 1 when it was.
+int keep_cut_recording(const char* temporary, const char* kept);
 
 // The console's `namedemo` with its argument: the first word names the
 // recording when it finishes (".qzdemo" added unless it ends so). Prints
