@@ -111,7 +111,7 @@ int64_t whole_blocks_length(vfs_file* f, int64_t size)
     int32_t previous = 0;
     for (;;) {
         uint8_t head[DEMO_BLOCK_HEAD_BYTES];
-        if (at + DEMO_BLOCK_HEAD_BYTES > size || !vfs_seek(f, (uint32_t)at) ||
+        if (at + DEMO_BLOCK_HEAD_BYTES > size || at > (int64_t)UINT32_MAX || !vfs_seek(f, (uint32_t)at) ||
             vfs_read(f, head, sizeof head) != (int32_t)sizeof head)
             break;
         const int32_t length = get_demo_int32(head) ^ previous;
