@@ -597,6 +597,7 @@ int program_main(int argc, char** argv)
     connect_loading_hooks();
     busy_tick();
     file_index_busy_tick = busy_tick;
+    keep_cut_demo_recording(); // listed with the other demos
     const char* const* names = file_index_build();
     check_stock_shapes();
     log_printf("Stock collision shapes: %s\n", stock_shapes_match ? "yes" : "no");

@@ -218,14 +218,27 @@ void remove_billboard(int32_t index)
     if (index < billboard_marks.file_end) billboard_marks.file_end--;
 }
 
-void cut_back_billboards_to_file()
+void drop_scripted_billboards()
 {
-    int32_t keep = billboard_marks.file_end < 0 ? 0 : billboard_marks.file_end;
-    if (billboard_list.count > keep) {
-        billboard_list.count = keep;
-        depth_sort_scratch.count = 2 * keep;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < billboard_list.count; i++) {
+        billboard_origin* origin = billboard_origin_at(i);
+        if (origin && origin->scripted) {
+            checked_free(origin->texture_name);
+            if (i < billboard_marks.file_end) billboard_marks.file_end--;
+            continue;
+        }
+        if (kept != i) {
+            *billboard_at(kept) = *billboard_at(i);
+            if (kept < origin_list.count) origins()[kept] = origin ? *origin : billboard_origin{};
+        }
+        kept++;
     }
-    cut_origins(keep);
+    // The origins moved down are no longer owned beyond the kept ones.
+    for (int32_t i = kept; i < origin_list.count; i++) origins()[i] = {};
+    if (origin_list.count > kept) origin_list.count = kept;
+    billboard_list.count = kept;
+    depth_sort_scratch.count = 2 * kept;
 }
 
 void free_billboards()

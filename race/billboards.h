@@ -30,8 +30,7 @@ struct billboard_marks_record {
     // The first: the billboard script base, which script indexes count
     // from (the track load sets it to the count before the file is read).
     int32_t script_base;
-    // One past the last (the reader sets it): a reset that keeps the track
-    // cuts the list back to it.
+    // One past the last (the reader sets it; removals before it move it).
     int32_t file_end;
 };
 extern billboard_marks_record billboard_marks;
@@ -83,8 +82,9 @@ int write_billboards();
 // Removes one billboard with its origin (later ones move down, the file's
 // end with them) and its two sort entries.
 void remove_billboard(int32_t index);
-// Drops the billboards after the file's (those a script or the editor
-// added) with their origins and sort entries.
-void cut_back_billboards_to_file();
+// Drops the billboards a track script made, with their origins and sort
+// entries (the script makes them again when it is loaded), and keeps every
+// other one in its order.
+void drop_scripted_billboards();
 // Frees the list, the origins and the sort buffers; both marks back to 0.
 void free_billboards();

@@ -2,13 +2,16 @@
 #include "race/demo_playback.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "bike/engine_sound.h"
 #include "bike/state_history.h"
 #include "core/console.h"
+#include "core/file_problems.h"
 #include "core/vfs.h"
 #include "platform/log.h"
 #include "race/demo_file.h"
@@ -36,15 +39,18 @@ const int32_t records_per_call = 1024;
 // Chat and script texts are cut to this.
 const int32_t text_bytes = 1023;
 
+// Why a header line could not be read.
+enum header_line_fault { LINE_READ = 0, LINE_MISSING = -1, LINE_CUT = -2, LINE_TOO_LONG = -3 };
+
 // One header line with its newline, which must be there; its byte count, or
-// -1 at the end of the file or for a line too long.
+// a header_line_fault.
 int read_header_line(vfs_file* f, char* line, int size, uint32_t* header_bytes)
 {
     int n = 0;
     for (;;) {
         int c = vfs_getc(f);
-        if (c < 0) return -1;
-        if (n >= size - 1) return -1;
+        if (c < 0) return n == 0 ? LINE_MISSING : LINE_CUT;
+        if (n >= size - 1) return LINE_TOO_LONG;
         line[n++] = (char)c;
         if (c == '\n') break;
     }
@@ -52,6 +58,18 @@ int read_header_line(vfs_file* f, char* line, int size, uint32_t* header_bytes)
     *header_bytes += (uint32_t)n;
     line[n - 1] = 0; // the newline
     return n;
+}
+
+// What is wrong with a header line that could not be read: `what` names the
+// line ("the track line").
+void header_line_problem(char* why, size_t size, int fault, const char* what)
+{
+    if (fault == LINE_TOO_LONG)
+        snprintf(why, size, "%s is longer than %d characters", what, DEMO_LINE_BYTES - 2);
+    else if (fault == LINE_CUT)
+        snprintf(why, size, "the file ends inside %s", what);
+    else
+        snprintf(why, size, "the file ends before %s", what);
 }
 
 void copy_text(char* out, size_t size, const char* from, size_t length)
@@ -252,32 +270,74 @@ void read_fixed_records()
     }
 }
 
-int parse_header(vfs_file* f)
+// Reads the header; 0 with the reason in `why` when it is not a demo's.
+int parse_header(vfs_file* f, char* why, size_t why_size)
 {
     char line[DEMO_LINE_BYTES];
     uint32_t bytes = 0;
-    if (read_header_line(f, line, sizeof line, &bytes) < 0) return 0;
+    int got = read_header_line(f, line, sizeof line, &bytes);
+    if (got < 0) {
+        if (got == LINE_MISSING)
+            snprintf(why, why_size, "not a demo file (it is empty)");
+        else
+            header_line_problem(why, why_size, got, "its first line");
+        return 0;
+    }
     int version = 0, riders = 0, length = 0, laps = 0;
     int drop = (int)(14 / race.tic_length);
-    if (sscanf(line, "QZ%d %d %d %d %d", &version, &riders, &length, &laps, &drop) < 3) return 0;
-    if (version < DEMO_OLDEST_VERSION || version > DEMO_VERSION) return 0;
-    if (riders < 0 || riders > RIDER_SLOTS || length < 0 || laps < 0 || drop < 0) return 0;
-    if (read_header_line(f, line, sizeof line, &bytes) < 0) return 0;
+    if (sscanf(line, "QZ%d %d %d %d %d", &version, &riders, &length, &laps, &drop) < 3) {
+        snprintf(why, why_size, "not a demo file (its first line is not \"QZ\" with a version, a rider count and a "
+                                "race length)");
+        return 0;
+    }
+    if (version < DEMO_OLDEST_VERSION || version > DEMO_VERSION) {
+        snprintf(why, why_size, "its first line names demo version %d; versions %d to %d are read", version,
+                 (int)DEMO_OLDEST_VERSION, (int)DEMO_VERSION);
+        return 0;
+    }
+    if (riders < 0 || riders > RIDER_SLOTS) {
+        snprintf(why, why_size, "it names %d riders; a demo holds 0 to %d", riders, (int)RIDER_SLOTS);
+        return 0;
+    }
+    if (length < 0 || laps < 0 || drop < 0) {
+        const char* field = length < 0 ? "race length" : laps < 0 ? "lap count" : "gate-drop tic";
+        snprintf(why, why_size, "its %s is negative (%d)", field, length < 0 ? length : laps < 0 ? laps : drop);
+        return 0;
+    }
+    got = read_header_line(f, line, sizeof line, &bytes);
+    if (got < 0) {
+        header_line_problem(why, why_size, got, "the track line");
+        return 0;
+    }
     const size_t track_length = strlen(line);
-    if (track_length >= sizeof demo.track) return 0;
+    if (track_length >= sizeof demo.track) {
+        snprintf(why, why_size, "its track folder name is longer than %d characters", (int)sizeof demo.track - 1);
+        return 0;
+    }
     copy_text(demo.track, sizeof demo.track, line, track_length);
-    for (int32_t i = 0; i < riders; i++) {
-        demo_rider_description& d = demo.riders[i];
-        if (read_header_line(f, line, sizeof line, &bytes) < 0) return 0;
+    int32_t rider = 0;
+    for (; rider < riders; rider++) {
+        demo_rider_description& d = demo.riders[rider];
+        if ((got = read_header_line(f, line, sizeof line, &bytes)) < 0) break;
         split_description(line, &d);
-        if (read_header_line(f, line, sizeof line, &bytes) < 0) return 0;
+        if ((got = read_header_line(f, line, sizeof line, &bytes)) < 0) break;
         copy_text(d.number, sizeof d.number, line, strlen(line));
         if (version < DEMO_VERSION) continue;
-        if (read_header_line(f, line, sizeof line, &bytes) < 0) return 0;
+        if ((got = read_header_line(f, line, sizeof line, &bytes)) < 0) break;
         copy_text(d.name, sizeof d.name, line, strlen(line));
         do {
-            if (read_header_line(f, line, sizeof line, &bytes) < 0) return 0;
+            if ((got = read_header_line(f, line, sizeof line, &bytes)) < 0) break;
         } while (line[0] != 0);
+        if (got < 0) break;
+    }
+    if (got == LINE_TOO_LONG) {
+        snprintf(why, why_size, "a line of rider %d of %d is longer than %d characters", (int)rider + 1, (int)riders,
+                 DEMO_LINE_BYTES - 2);
+        return 0;
+    }
+    if (got < 0) {
+        snprintf(why, why_size, "the file ends inside the lines of rider %d of %d", (int)rider + 1, (int)riders);
+        return 0;
     }
     demo.version = version;
     demo.rider_count = riders;
@@ -292,6 +352,22 @@ int parse_header(vfs_file* f)
     race_status.race_length = length;
     race_status.laps = laps;
     return 1;
+}
+
+// A demo that is there but does not open (a FIFO, a folder, a file without
+// read permission) is said with its reason; a missing one is the caller's to
+// tell, as a time trial without a ghost yet is no fault.
+void report_unopened_demo(const char* name)
+{
+    char path[4096];
+    struct stat info;
+    if (!vfs_physical_path(name, path, sizeof path) || stat(path, &info) != 0) return;
+    char shown[1100];
+    shown_file_name(shown, sizeof shown, name, nullptr);
+    if (!S_ISREG(info.st_mode))
+        report_file_problem("%s: Can't open it: it is not a regular file", shown);
+    else if (access(path, R_OK) != 0)
+        report_file_problem("%s: Can't open it (%s)", shown, strerror(EACCES));
 }
 
 } // namespace
@@ -312,10 +388,14 @@ int open_demo_playback()
     vfs_file* f = vfs_open(demo.read_name, "rb");
     if (!f) {
         log_printf("Can't open demo %s\n", demo.read_name);
+        report_unopened_demo(demo.read_name);
         return 0;
     }
-    if (!parse_header(f)) {
-        log_printf("Demo %s: the header is not a demo's of versions 4 to 6\n", demo.read_name);
+    char why[DEMO_LINE_BYTES + 64];
+    if (!parse_header(f, why, sizeof why)) {
+        char shown[1100];
+        shown_file_name(shown, sizeof shown, demo.read_name, f);
+        report_file_problem("%s: %s", shown, why);
         vfs_close(f);
         memset(demo.riders, 0, sizeof demo.riders);
         demo.rider_count = 0;

@@ -1,6 +1,9 @@
 // The demo writer: header, state blocks, event blocks and the finish.
 #include "race/demo_record.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -84,7 +87,84 @@ void write_block_head(vfs_file* f, int32_t length, int32_t tic, int kind)
     demo.previous_written_length = length;
 }
 
+// The bytes of a recorder's file that end with its last whole block: the
+// header (two lines, then four per rider) and the blocks whose payload is
+// all there. 0 when the header is not whole or no block is.
+int64_t whole_blocks_length(vfs_file* f, int64_t size)
+{
+    char first[DEMO_LINE_BYTES];
+    int n = 0, c = 0;
+    while (n < (int)sizeof first - 1 && (c = vfs_getc(f)) >= 0 && c != '\n') first[n++] = (char)c;
+    first[n] = 0;
+    if (c != '\n') return 0;
+    int version = 0, riders = -1;
+    if (sscanf(first, "QZ%d %d", &version, &riders) != 2 || version != DEMO_VERSION || riders < 0 ||
+        riders > RIDER_SLOTS)
+        return 0;
+    int64_t at = n + 1;
+    for (int32_t lines = 1 + 4 * riders; lines > 0; at++) {
+        c = vfs_getc(f);
+        if (c < 0) return 0;
+        lines -= c == '\n';
+    }
+    int64_t whole = 0;
+    int32_t previous = 0;
+    for (;;) {
+        uint8_t head[DEMO_BLOCK_HEAD_BYTES];
+        if (at + DEMO_BLOCK_HEAD_BYTES > size || at > (int64_t)UINT32_MAX || !vfs_seek(f, (uint32_t)at) ||
+            vfs_read(f, head, sizeof head) != (int32_t)sizeof head)
+            break;
+        const int32_t length = get_demo_int32(head) ^ previous;
+        if (length < 0 || at + DEMO_BLOCK_HEAD_BYTES + length > size) break;
+        at += DEMO_BLOCK_HEAD_BYTES + length;
+        previous = length;
+        whole = at;
+    }
+    return whole;
+}
+
 } // namespace
+
+const char* const cut_demo_file = "@demos/unfinished.qzdemo";
+
+int keep_cut_recording(const char* temporary, const char* kept)
+{
+    char path[4096];
+    struct stat info;
+    if (!vfs_physical_path(temporary, path, sizeof path) || lstat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    const char* shown = temporary[0] == '@' ? temporary + 1 : temporary;
+    vfs_file* f = vfs_open(temporary, "rb");
+    if (!f) return 0;
+    const int64_t whole = whole_blocks_length(f, (int64_t)info.st_size);
+    vfs_close(f);
+    if (whole == 0) {
+        log_printf("%s, a recording cut short, holds no whole block: removed\n", shown);
+        vfs_remove(temporary);
+        return 0;
+    }
+    // What a crash left of a block being written goes; the blocks before it
+    // play.
+    if (whole < (int64_t)info.st_size && truncate(path, (off_t)whole) != 0) {
+        log_printf("%s, a recording cut short, can't be cut to its whole blocks: removed\n", shown);
+        vfs_remove(temporary);
+        return 0;
+    }
+    if (!vfs_rename(temporary, kept)) {
+        log_printf("%s, a recording cut short, can't be kept as %s\n", shown, kept[0] == '@' ? kept + 1 : kept);
+        return 0;
+    }
+    log_printf("A recording cut short is kept as %s (%lld bytes)\n", kept[0] == '@' ? kept + 1 : kept,
+               (long long)whole);
+    return 1;
+}
+
+void keep_cut_demo_recording()
+{
+    char temporary[64];
+    snprintf(temporary, sizeof temporary, "%s.tmp", default_demo_file);
+    keep_cut_recording(temporary, cut_demo_file);
+}
 
 int demo_recording()
 {

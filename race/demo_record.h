@@ -5,7 +5,8 @@
 // server go in as blocks of their own as they arrive. The file is written
 // under a temporary name and put in place when the recording finishes: the
 // default demo's numbered backups are rotated then, so a recording that
-// fails or is cut short leaves the previous demos as they were.
+// fails or is cut short leaves the previous demos as they were; one cut
+// short is offered at the next start under a name of its own.
 #pragma once
 #include <cstdint>
 
@@ -30,6 +31,19 @@ void write_demo_record(int kind, const void* data, int32_t length);
 void finish_demo_recording();
 // 1 while a recording runs.
 int demo_recording();
+
+// The name a recording cut short (by a crash or a kill) is offered under:
+// "@demos/unfinished.qzdemo".
+extern const char* const cut_demo_file;
+// At start-up, before the demo list is built: the default demo's temporary
+// file that a recording cut short left behind is cut to its last whole
+// block and renamed to cut_demo_file (replacing an older one), so that it
+// plays; the last whole demo and its backups stay as they were. One that
+// holds no whole block is removed. Nothing when there is none.
+void keep_cut_demo_recording();
+// The same for any recorder's file `temporary` ('@' name or path), kept as
+// `kept`; 1 when it was.
+int keep_cut_recording(const char* temporary, const char* kept);
 
 // The console's `namedemo` with its argument: the first word names the
 // recording when it finishes (".qzdemo" added unless it ends so). Prints

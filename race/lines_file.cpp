@@ -16,6 +16,12 @@
 
 const char* const robot_line_file_names[3] = {"lines_novice", "lines_amateur", "lines_expert"};
 
+// The bytes of the stream read so far, a byte pushed back not counted.
+static uint32_t bytes_consumed(const vfs_file* file)
+{
+    return file->position - (file->pushback >= 0 ? 1 : 0);
+}
+
 int32_t read_line_library(vfs_file* file)
 {
     const int32_t segments = line_segment_count();
@@ -28,11 +34,13 @@ int32_t read_line_library(vfs_file* file)
         read++;
         if (render_options.verbose) log_printf("%d: %d\n", segment, count);
         for (int32_t k = 0; k < count; k++) {
+            const uint32_t at = bytes_consumed(file);
             line_record_result r = read_line_record(file, k < LINE_SLOTS ? library_line(segment, k) : nullptr);
-            // When the nine numbers do not convert here, they will not for
-            // any further line of the segment: stop rather than retry a
-            // damaged count of lines one by one.
-            if (!r.numbers_read) break;
+            // A failed record leaves its slot and the next line is tried. One
+            // that failed without taking a byte would fail so again for every
+            // further line, and so would the next segment's count: the file
+            // ends here, without retrying a damaged count of lines one by one.
+            if (!r.numbers_read && bytes_consumed(file) == at) break;
         }
     }
     return read;

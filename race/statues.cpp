@@ -308,18 +308,25 @@ void remove_statue(int32_t index)
     build_statue_grid();
 }
 
-void cut_back_statues_to_file()
+void drop_scripted_statues()
 {
-    int32_t keep = statue_marks.file_end < 0 ? 0 : statue_marks.file_end;
-    for (int32_t i = keep; i < statue_list.count; i++) {
-        free_statue_shape(statue_at(i));
-        free_statue_pose(statue_art_at(i));
-        free_names(statue_art_at(i));
+    int32_t kept = 0;
+    for (int32_t i = 0; i < statue_list.count; i++) {
+        if (statue_art_at(i)->scripted) {
+            free_statue_shape(statue_at(i));
+            free_statue_pose(statue_art_at(i));
+            free_names(statue_art_at(i));
+            if (i < statue_marks.file_end) statue_marks.file_end--;
+            continue;
+        }
+        if (kept != i) {
+            *statue_at(kept) = *statue_at(i);
+            *statue_art_at(kept) = *statue_art_at(i);
+        }
+        kept++;
     }
-    if (statue_list.count > keep) {
-        statue_list.count = keep;
-        statue_art_list.count = keep;
-    }
+    statue_list.count = kept;
+    statue_art_list.count = kept;
     publish_statues();
     build_statue_grid();
 }

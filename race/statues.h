@@ -45,8 +45,7 @@ struct statue_marks_record {
     // The first: the statue script base, which script indexes count from
     // (the track load sets it to the count of gate statues).
     int32_t script_base;
-    // One past the last (the reader sets it): a reset that keeps the track
-    // cuts the lists back to it.
+    // One past the last (the reader sets it; removals before it move it).
     int32_t file_end;
 };
 extern statue_marks_record statue_marks;
@@ -98,9 +97,10 @@ void collide_rider_statues(rider_slot* slot);
 
 // Reads "@" + folder + "/statues"; 0 when it does not open.
 int read_statues(const char* folder);
-// Drops the statues after the file's (those a script or the editor added),
-// with their shapes and poses, and rebuilds the grid.
-void cut_back_statues_to_file();
+// Drops the statues a track script made, with their shapes and poses (the
+// script makes them again when it is loaded), keeps every other one in its
+// order and rebuilds the grid.
+void drop_scripted_statues();
 // Frees the statue's pose buffers; it is drawn rigid again.
 void free_statue_pose(statue_art* art);
 // Frees every statue's shape and pose, the lists and the grid's storage.

@@ -114,8 +114,8 @@ int load_given_up()
     return 1;
 }
 
-// Load steps 1 to 18; 0 when the terrain or the timing gates did not load,
-// or the program is ending (then nothing of the track stays loaded).
+// Load steps 1 to 18; 0 when the terrain did not load or the program is
+// ending (then nothing of the track stays loaded).
 int load_track(const char* folder, int online)
 {
     forget_file_problems();
@@ -168,14 +168,11 @@ int load_track(const char* folder, int online)
 
     hash_track_file(&load_digest, track_folder, "timing_gates");
     char* gates = track_file_at_name(track_folder, "timing_gates");
-    // Damaged gates would leave the riders nowhere to start and no course.
-    const int gates_read = read_timing_gates(gates);
+    // A damaged file (said by the reader) leaves the track without timing,
+    // with the starting positions read before the fault: it still races and
+    // opens in the editor.
+    read_timing_gates(gates);
     checked_free(gates);
-    if (!gates_read) {
-        clear_timing_gates();
-        free_track();
-        return 0;
-    }
 
     make_particle_billboards();
 
@@ -326,7 +323,7 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
     } else {
         load = 0;
         erosion_queue_reset();
-        cut_track_objects_back_to_files();
+        drop_scripted_track_objects();
     }
     if (load) {
         if (!load_track(folder, online)) {

@@ -39,9 +39,10 @@ int reset_replaces_track(int32_t index);
 extern int32_t offline_erosion;
 // Where the objects of the track's own files begin and end in the billboard
 // and statue lists: `billboard_marks` (race/billboards.h) and `statue_marks`
-// (race/statues.h). A reset that keeps the track cuts both lists back to the
-// files' end before the script runs again, so its additions do not pile up
-// race after race.
+// (race/statues.h). A reset that keeps the track keeps every object of both
+// lists (the files', and what the editor added or changed) except those the
+// track script made: its next run makes them again, so they do not pile up
+// race after race as frozen copies.
 
 // The clock that seeds the random generator at every reset (calendar
 // seconds); tests put their own in.
@@ -50,9 +51,9 @@ extern time_t (*reset_seed_clock)(time_t*);
 // grid: 160 start codes, the network client's 161-entry grid for a race on
 // a server, or NULL for a time trial. race_tics 0: a race over `laps` laps.
 // skill 0..2 picks the robot line file. Afterwards either the race is set up
-// on the loaded track, or (the terrain, the timing gates or the folder was
-// refused) no track is loaded, no rider exists and loading_failed was told
-// why in a line that names the file.
+// on the loaded track, or (the terrain or the folder was refused) no track
+// is loaded, no rider exists and loading_failed was told why in a line that
+// names the file. A damaged "timing_gates" file only takes the timing away.
 void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_t race_tics, int32_t laps,
                           int32_t skill);
 

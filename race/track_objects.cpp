@@ -40,10 +40,10 @@ void free_track_objects()
     free_lighting();
 }
 
-void cut_track_objects_back_to_files()
+void drop_scripted_track_objects()
 {
-    cut_back_billboards_to_file();
-    cut_back_statues_to_file();
+    drop_scripted_billboards();
+    drop_scripted_statues();
 }
 
 int32_t track_statue_count()

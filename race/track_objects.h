@@ -19,10 +19,11 @@ void load_track_statues(const char* folder);
 // and the flare, statue, billboard, depth scratch and flagger lists.
 void free_track_objects();
 
-// Cuts the billboard list (with its depth scratch) and the statue list back
-// to the end of the track files' objects, freeing the shapes of the statues
-// dropped (what a track script or the editor added).
-void cut_track_objects_back_to_files();
+// For a reset that keeps the track: drops the billboards (with their depth
+// scratch entries) and the statues that the track script made, which its
+// next run makes again; the files' objects and what the editor added or
+// changed stay as they are.
+void drop_scripted_track_objects();
 
 // The statues in list order (the starting gates' first) and the file name of
 // each one's collision shape, NULL for a statue without one.

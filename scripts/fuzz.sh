@@ -191,11 +191,12 @@ qz.pose_statue_from_sequence(0, s, 1.5); qz.pose_statue(1, 32, [], [], []); qz.c
 seed_script 'qz.tic_handler = function () { for (;;) {} };' endless_handler
 seed_script 'var keep = []; for (;;) keep.push(new Array(1000).join("x") + keep.length);' growing
 
-# demo seeds: a version-6 file with two state blocks and a chat line, and
-# fixed-record files of versions 5 and 4.
+# demo seeds: a version-6 file with two state blocks and a chat line, the
+# same cut inside a block, and fixed-record files of versions 5 and 4.
 frame() { head -c "$1" /dev/zero | tr '\0' '\200'; }
 { printf 'QZ06 1 0 3 1800\ntracks/a\nrm125||||\n1\nAnn\n\n'; printf '\x2c\0\0\0\0\0\0\0\x01\0\0\0\0\0'; frame 39
   printf '\0\0\0\0\x10\0\0\0\x01\0\x10\0\0\0'; frame 39; printf '\x2e\0\0\0\x10\0\0\0\x02hi'; } > "$corpus/demo_file/blocks"
+{ cat "$corpus/demo_file/blocks"; printf '\x2e\0\0\0\x20\0\0\0\x01\0\0'; } > "$corpus/demo_file/cut_block"
 { printf 'QZ05 1 0 3\ntracks/a\nrm125\n1\n'; frame 117; } > "$corpus/demo_file/records5"
 { printf 'QZ04 2 0 3\ntracks/a\na|b\n1\nc\n2\n'; frame 104; } > "$corpus/demo_file/records4"
 

@@ -167,11 +167,16 @@ TEST(BillboardsFile, LeavesOutTheScriptsAndKeepsTheNamesOfPicturesThatDidNotLoad
     remove_billboard(1);
     ASSERT_EQ(write_billboards(), 1);
     EXPECT_EQ(h.file("billboards"), "[5.000000 0.000000 6.000000]" + missing + "[20.000000 0.000000 30.000000]" + missing);
-    // A reset that keeps the track drops the script's and the painted one;
-    // what is made next has an origin of its own.
-    cut_back_billboards_to_file();
+    // A reset that keeps the track drops the script's one only: the painted
+    // one moves down with its name; what is made next has an origin of its
+    // own.
+    drop_scripted_billboards();
+    ASSERT_EQ(billboard_list.count, 3);
+    EXPECT_STREQ(billboard_texture_name(2), "@t/gone.png");
+    EXPECT_EQ(billboard_origin_at(2)->scripted, 0);
+    EXPECT_FLOAT_EQ(billboard_at(2)->x, 20);
     const int32_t again = create_billboard(1, 1, 1, 1, 1, nullptr);
-    EXPECT_EQ(again, 2);
+    EXPECT_EQ(again, 3);
     EXPECT_EQ(billboard_texture_name(again), nullptr);
     EXPECT_EQ(billboard_origin_at(again)->scripted, 0);
     free_billboards();

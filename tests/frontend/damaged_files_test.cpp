@@ -7,6 +7,7 @@
 // with --record-video) and the program still ends cleanly when asked.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/start_lists.h"
 #include "tests/frontend/program_run.h"
 #include "tests/support/subprocess.h"
 #include "tools/stock_track_extras.h"
@@ -111,9 +113,6 @@ TEST(DamagedFiles, ATrackThatDoesNotLoadIsSaidAndTheTitleScreenShowsWhy)
              write_file(folder + "terrain.hf.gz", whole.substr(0, whole.size() / 2));
          },
          "tracks/bad/terrain.hf.gz: Error reading heights"},
-        {"garbage_gates",
-         [](const std::string& folder) { write_file(folder + "timing_gates", "\x7f\x45 no gates [ here\n"); },
-         "tracks/bad/timing_gates: Error reading starting gate"},
         {"empty_folder",
          [](const std::string& folder) {
              std::filesystem::remove_all(folder);
@@ -139,6 +138,31 @@ TEST(DamagedFiles, ATrackThatDoesNotLoadIsSaidAndTheTitleScreenShowsWhy)
         EXPECT_NE(log.find(line), std::string::npos) << log;
         expect_in_order(log, {line, "Deallocating bikes", "Writing config files"});
         EXPECT_EQ(log.find("Max loading delay"), std::string::npos) << c.name << ": a race was set up\n" << log;
+    }
+}
+
+// Damaged timing gates take the track's timing away, not the track: the
+// fault is said, and the race (or the editor) opens on the ground with the
+// starting positions read before it.
+TEST(DamagedFiles, DamagedGatesLeaveTheTrackWithoutTiming)
+{
+    for (const bool editor : {false, true}) {
+        program_run run;
+        write_track(run, [](const std::string& folder) {
+            write_file(folder + "timing_gates", "startinggate:\n[ 0 0 0 ] 0\n[ x y\ncheckpoints:\n");
+        });
+        std::vector<std::string> args = {"--nosound", "--record-video", "--width", std::to_string(width),
+                                          "--height", std::to_string(height), "--track", "tracks/bad"};
+        if (editor) args.push_back("--editor");
+        run.start(args);
+        const std::string said = "tracks/bad/timing_gates: Error reading starting gate";
+        ASSERT_TRUE(run.wait_for([&] { return run.out().size() >= 3 * frame_bytes; })) << run.log() << run.err();
+        EXPECT_EQ(run.finish(), 0) << run.err();
+        EXPECT_NE(run.err().find(said), std::string::npos) << run.err();
+        const std::string log = run.log();
+        EXPECT_EQ(log.find("Can't load track"), std::string::npos) << log;
+        expect_in_order(log, {said, "Max loading delay", "Writing config files"});
+        keep_frame(editor ? "damaged_gates_editor" : "damaged_gates_race", last_frame(run.out()));
     }
 }
 
@@ -183,6 +207,68 @@ TEST(DamagedFiles, ADemoThatIsNotThereIsSaid)
     ASSERT_TRUE(run.wait_for([&] { return run.err().find(line) != std::string::npos; })) << run.err();
     EXPECT_EQ(run.finish(), 0) << run.err();
     EXPECT_NE(run.log().find(line), std::string::npos) << run.log();
+}
+
+// A race recorded until the program is killed: the next start offers what
+// was written as the demo "unfinished", beside the last whole demo, and it
+// plays.
+TEST(DamagedFiles, ARecordingCutShortByAKillIsOfferedAtTheNextStart)
+{
+    program_run killed;
+    const std::string demos = killed.home + "/Velmoor/demos/";
+    std::filesystem::create_directories(demos);
+    write_file(demos + "default.qzdemo", "the last whole demo");
+    const std::string config = "video_mode=Windowed\nrecord=Yes\n";
+    killed.start({"--nosound", "--width", "160", "--height", "120", "--track", "tracks/stock"}, "", config);
+    const std::string temporary = demos + "default.qzdemo.tmp";
+    ASSERT_TRUE(killed.wait_for([&] {
+        std::error_code e;
+        return std::filesystem::file_size(temporary, e) > 4000 && !e;
+    })) << killed.log();
+    kill(killed.pid, SIGKILL);
+    killed.exited(true);
+
+    // Each run writes its own log. The next one opens Playback Race, whose
+    // list shows the demo, and takes a picture of it.
+    std::filesystem::remove(killed.log_path());
+    program_run next(killed);
+    const std::string report = killed.home + "/playback.txt";
+    next.start_here([&] {
+        program_play::tic_player p;
+        p.wait("the main menu", [] { return menu_screen == screen_main; });
+        p.press("down", screen_main, 1, "to Playback Race");
+        p.type_only("enter", "open Playback Race");
+        p.wait("Playback Race", [] { return menu_screen == screen_playback; });
+        p.then([&p] {
+            for (int32_t i = 0; i < demo_list_count; i++) p.note("demo", demo_list[i].label);
+        });
+        p.screenshot("playback");
+        p.then([] { quit_requested = 1; });
+        return program_play::play_program(p, report, {"--nosound", "--debug", "--width", "320", "--height", "240"});
+    });
+    ASSERT_TRUE(next.wait_for([&] { return next.exited(false); }, 300.0)) << read_whole_file(report) << next.log();
+    EXPECT_EQ(next.exit_code, 0) << next.err();
+    const std::string played_menus = read_whole_file(report);
+    EXPECT_NE(played_menus.find("ok 1"), std::string::npos) << played_menus;
+    EXPECT_NE(played_menus.find("demo unfinished\n"), std::string::npos) << played_menus;
+    EXPECT_NE(played_menus.find("demo default\n"), std::string::npos) << played_menus;
+    std::error_code e;
+    std::filesystem::copy_file(killed.home + "/Velmoor/screenshot001.png", test_output_path("cut_demo_playback_list.png"),
+                               std::filesystem::copy_options::overwrite_existing, e);
+    EXPECT_FALSE(e) << e.message();
+    const std::string log = next.log();
+    expect_in_order(log, {"A recording cut short is kept as demos/unfinished.qzdemo",
+                          "demos/unfinished.qzdemo -> unfinished"});
+    EXPECT_EQ(read_whole_file(demos + "default.qzdemo"), "the last whole demo");
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+
+    std::filesystem::remove(killed.log_path());
+    program_run played(killed);
+    played.start({"--nosound", "--width", "160", "--height", "120", demos + "unfinished.qzdemo"}, "", config);
+    ASSERT_TRUE(played.wait_for([&] { return played.log().find("Max loading delay") != std::string::npos; }))
+        << played.log() << played.err();
+    EXPECT_EQ(played.finish(), 0) << played.err();
+    EXPECT_EQ(played.err().find("Can't play demo"), std::string::npos) << played.err();
 }
 
 // A configuration with not one setting in it is the player's file all the

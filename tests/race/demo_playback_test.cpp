@@ -3,12 +3,15 @@
 // files refused or cut off without a crash.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bike/state_history.h"
 #include "core/console.h"
+#include "core/file_problems.h"
 #include "race/demo_file.h"
 #include "race/demo_playback.h"
 #include "race/race_grid.h"
@@ -95,29 +98,60 @@ TEST(DemoPlayback, TheHeaderSetsTheRaceAndDescribesTheRiders)
     EXPECT_EQ(race.gate_drop_tic, 14 * 128);
 }
 
-TEST(DemoPlayback, HeadersThatAreNotADemosAreRefused)
+// Each refused header is said with what is wrong with it, after the file's
+// name.
+TEST(DemoPlayback, HeadersThatAreNotADemosAreRefusedWithTheReason)
 {
-    const char* refused[] = {
-        "QZ03 0 0 3\ntracks/a\n",
-        "QZ07 0 0 3\ntracks/a\n",
-        "QZ06 1\ntracks/a\n",
-        "QZ06 161 0 3\ntracks/a\n",
-        "QZ06 -1 0 3\ntracks/a\n",
-        "QZ06 0 0 3\ntracks/a",
-        "QZ06 1 0 3\ntracks/a\nbike|a|b|c|d\n12\nAnn\n",
-        "QZ06 1 0 3\ntracks/a\nbike|a|b|c|d\n",
-        "QZ05 2 0 3\ntracks/a\nbike\n1\n",
-        "XX06 0 0 3\ntracks/a\n",
-        "",
+    const std::string long_text(2000, 'a');
+    const struct {
+        std::string header;
+        std::string reason;
+    } cases[] = {
+        {"", "not a demo file (it is empty)"},
+        {"XX06 0 0 3\ntracks/a\n", "not a demo file (its first line is not \"QZ\" with a version, a rider count and a race length)"},
+        {"QZ06 1\ntracks/a\n", "not a demo file (its first line is not \"QZ\" with a version, a rider count and a race length)"},
+        {"QZ03 0 0 3\ntracks/a\n", "its first line names demo version 3; versions 4 to 6 are read"},
+        {"QZ07 0 0 3\ntracks/a\n", "its first line names demo version 7; versions 4 to 6 are read"},
+        {"QZ06 161 0 3\ntracks/a\n", "it names 161 riders; a demo holds 0 to 160"},
+        {"QZ06 200 0 3\ntracks/a\n", "it names 200 riders; a demo holds 0 to 160"},
+        {"QZ06 -5 0 3\ntracks/a\n", "it names -5 riders; a demo holds 0 to 160"},
+        {"QZ06 0 -1 3\ntracks/a\n", "its race length is negative (-1)"},
+        {"QZ06 0 0 -2\ntracks/a\n", "its lap count is negative (-2)"},
+        {"QZ06 0 0 3 -7\ntracks/a\n", "its gate-drop tic is negative (-7)"},
+        {"QZ06 0 0 3", "the file ends inside its first line"},
+        {"QZ06 0 0 3 " + long_text + "\ntracks/a\n", "its first line is longer than 1022 characters"},
+        {"QZ06 0 0 3\n", "the file ends before the track line"},
+        {"QZ06 0 0 3\ntracks/a", "the file ends inside the track line"},
+        {"QZ06 0 0 3\n" + long_text + "\n", "the track line is longer than 1022 characters"},
+        {"QZ06 0 0 3\n" + long_text.substr(0, 300) + "\n", "its track folder name is longer than 255 characters"},
+        {"QZ06 1 0 3\ntracks/a\nbike|a|b|c|d\n12\nAnn\n", "the file ends inside the lines of rider 1 of 1"},
+        {"QZ06 1 0 3\ntracks/a\nbike|a|b|c|d\n", "the file ends inside the lines of rider 1 of 1"},
+        {"QZ06 2 0 3\ntracks/a\nbike\n1\nAnn\n\nbike|" + long_text + "\n", "a line of rider 2 of 2 is longer than 1022 characters"},
+        {"QZ05 2 0 3\ntracks/a\nbike\n1\n", "the file ends inside the lines of rider 2 of 2"},
     };
-    for (const char* header : refused) {
+    for (const auto& c : cases) {
         playback f;
-        EXPECT_FALSE(f.open(header)) << header;
+        forget_file_problems();
+        EXPECT_FALSE(f.open(c.header)) << c.header;
+        EXPECT_EQ(std::string(latest_file_problem()), f.path + ": " + c.reason) << c.header;
         EXPECT_FALSE(demo_playing());
         EXPECT_EQ(demo_rider_count(), 0);
+        EXPECT_STREQ(demo.track, "");
     }
+    // Something that is not a file is not opened, and is said so.
     playback f;
-    EXPECT_TRUE(f.open(std::string("QZ06 0 0 3\n") + std::string(2000, 'a') + "\n") == 0);
+    const std::string pipe = f.folder + "/pipe.qzdemo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    demo.playback_file = pipe.c_str();
+    forget_file_problems();
+    EXPECT_FALSE(open_demo_playback());
+    EXPECT_EQ(std::string(latest_file_problem()), pipe + ": Can't open it: it is not a regular file");
+    // A demo that is not there is left to the caller to tell.
+    const std::string missing = f.folder + "/missing.qzdemo";
+    demo.playback_file = missing.c_str();
+    forget_file_problems();
+    EXPECT_FALSE(open_demo_playback());
+    EXPECT_STREQ(latest_file_problem(), "");
 }
 
 TEST(DemoPlayback, EveryBlockKindIsReplayedAndErosionOncePerPlace)

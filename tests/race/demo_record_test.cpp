@@ -9,6 +9,7 @@
 
 #include "bike/bike_info.h"
 #include "core/console.h"
+#include "core/vfs.h"
 #include "race/demo_file.h"
 #include "race/demo_record.h"
 #include "race/race_grid.h"
@@ -121,6 +122,48 @@ TEST(DemoRecording, TheDefaultDemosBackupsRotateWhenARecordingFinishes)
         EXPECT_EQ(f.file("default.qzdemo"), f.header("QZ06 2 0 3 1800\n")) << r.backups;
         for (const auto& [name, bytes] : r.after) EXPECT_EQ(f.file(name), bytes) << r.backups << " " << name;
     }
+}
+
+// A recording cut short by a kill leaves its temporary file: at the next
+// start it is offered as a demo of its own, up to its last whole block,
+// while the last whole demo stays.
+TEST(DemoRecording, ARecordingCutShortIsKeptUpToItsLastWholeBlock)
+{
+    recording f;
+    f.put("default.qzdemo", "old");
+    start_demo_recording();
+    race.current_tic = 5;
+    write_demo_record(2, "hi", 2);
+    race.current_tic = 6;
+    write_demo_record(6, "script x", 8);
+    vfs_flush(demo.write.stream);
+    const std::string temporary = f.demos + "default.qzdemo.tmp";
+    const uintmax_t whole = std::filesystem::file_size(temporary);
+    // The kill comes while a block is being written: its head and part of
+    // its payload reached the file.
+    write_demo_record(2, std::string(100, 'c').c_str(), 100);
+    vfs_flush(demo.write.stream);
+    vfs_close(demo.write.stream);
+    demo.write.stream = nullptr;
+    demo.recording = 0;
+    std::filesystem::resize_file(temporary, whole + 9 + 10);
+
+    keep_cut_demo_recording();
+    demo_bytes expected(f.header("QZ06 2 0 3 1800\n"));
+    expected.block(5, 2, "hi").block(6, 6, "script x");
+    EXPECT_EQ(f.file("unfinished.qzdemo"), expected.bytes);
+    EXPECT_EQ(f.file("default.qzdemo"), "old");
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+
+    // One cut inside its header holds nothing to play: it goes, and the
+    // demo kept before stays.
+    f.put("default.qzdemo.tmp", f.header("QZ06 2 0 3 1800\n").substr(0, 40));
+    keep_cut_demo_recording();
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_EQ(f.file("unfinished.qzdemo"), expected.bytes);
+    // Without a temporary file nothing happens.
+    keep_cut_demo_recording();
+    EXPECT_EQ(f.file("unfinished.qzdemo"), expected.bytes);
 }
 
 TEST(DemoRecording, NamedemoNamesTheRecordingAndRefusesPaths)

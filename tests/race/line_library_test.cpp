@@ -162,6 +162,33 @@ TEST(LinesFile, ABadPointCountSkipsOnlyThatLine)
     EXPECT_EQ(library_line(1, 0)->recorded_segment_time, 33);
 }
 
+// A record whose nine numbers fail leaves its slot, and the segment goes on
+// with its next line: a number cut short to its sign ("-") is read past, and
+// the records after it land where the file puts them.
+TEST(LinesFile, ARecordWhoseNumbersFailSkipsOnlyThatLine)
+{
+    line_course course;
+    text_stream in(lines_file(6, {{record(3, {11}), "4 1 2 3 4 5 6 7 -\n", record(2, {22})}, {record(3, {33})}}));
+    EXPECT_EQ(read_line_library(in.stream), 6);
+    EXPECT_EQ(library_line(0, 0)->recorded_segment_time, 11);
+    EXPECT_EQ(library_line(0, 1)->count, 0);
+    EXPECT_EQ(library_line(0, 2)->recorded_segment_time, 22);
+    EXPECT_EQ(library_line(0, 2)->count, 2);
+    EXPECT_EQ(library_line(1, 0)->recorded_segment_time, 33);
+    EXPECT_EQ(library_line(1, 0)->count, 3);
+}
+
+// A line count of two thousand million over a record that cannot be read:
+// the file ends there, at once.
+TEST(LinesFile, ALineThatCannotBeReadEndsAHugeSegmentAtOnce)
+{
+    line_course course;
+    text_stream stuck("ct03 6\n1\n" + record(2, {44}) + "2000000000\nx 1 2\n");
+    EXPECT_EQ(read_line_library(stuck.stream), 2);
+    EXPECT_EQ(library_line(0, 0)->recorded_segment_time, 44);
+    EXPECT_EQ(library_line(1, 0)->count, 0);
+}
+
 TEST(LinesFile, ATruncatedFileKeepsWhatWasRead)
 {
     line_course course;

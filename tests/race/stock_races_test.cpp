@@ -116,8 +116,9 @@ TEST(StockRaces, TheTenthRaceInOneProcessStartsLikeTheFirst)
         }
         // The race: what a track script adds at its start, then two seconds
         // of riding.
-        for (int k = 0; k < 3; k++) create_billboard(100.0f + k, 2, 100, 4, 1, nullptr);
-        create_statue(120, 0, 120, 0, nullptr, nullptr, nullptr);
+        for (int k = 0; k < 3; k++)
+            billboard_origin_at(create_billboard(100.0f + k, 2, 100, 4, 1, nullptr))->scripted = 1;
+        statue_art_at(create_statue(120, 0, 120, 0, nullptr, nullptr, nullptr))->scripted = 1;
         build_statue_grid();
         for (int tic = 0; tic < 256; tic++) simulate_tic();
         dJointGroupEmpty(race.contact_group);

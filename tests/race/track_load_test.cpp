@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bike/collision_shape.h"
+#include "core/file_problems.h"
 #include "core/random.h"
 #include "race/billboards.h"
 #include "race/statues.h"
@@ -81,27 +82,42 @@ TEST(TrackLoad, LoadsTheChosenTrackAndAKeptTrackOpensNoFile)
     EXPECT_FLOAT_EQ(track_terrain.heights[3], track_terrain.loaded_heights[3]);
 }
 
-TEST(TrackLoad, AKeptTrackDropsWhatTheLastScriptAdded)
+// A kept track keeps its objects, the editor's additions among them, race
+// after race; only what the track script made goes, since its next run
+// makes it again.
+TEST(TrackLoad, AKeptTrackKeepsItsObjectsButNotTheScriptsCopies)
 {
     track_home h;
     h.small_track("tracks/one");
     ASSERT_EQ(h.scan(), 1);
     h.reset();
     const int32_t from_files = billboard_list.count;
-    const int32_t scratch = depth_sort_scratch.count;
     const int32_t statues = statue_list.count;
-    EXPECT_EQ(from_files, billboard_marks.file_end);
     EXPECT_GE(from_files, 2000); // the dirt particles' billboards
     for (int race_number = 2; race_number <= 10; race_number++) {
-        billboard added = {};
-        for (int k = 0; k < 3; k++) append_billboard(added);
-        create_statue(20, 0, 20, 0, nullptr, nullptr, nullptr);
+        // Made by the script, then by the editor, then by the script again.
+        billboard scripted = {};
+        billboard_origin_at(append_billboard(scripted))->scripted = 1;
+        billboard edited = {};
+        edited.x = (float)race_number;
+        append_billboard(edited);
+        billboard_origin_at(append_billboard(scripted))->scripted = 1;
+        statue_art_at(create_statue(20, 0, 20, 0, nullptr, nullptr, nullptr))->scripted = 1;
+        create_statue((float)race_number, 0, 30, 0, nullptr, nullptr, nullptr);
         h.reset();
-        EXPECT_EQ(billboard_list.count, from_files) << race_number;
-        EXPECT_EQ(depth_sort_scratch.count, scratch) << race_number;
-        EXPECT_EQ(statue_list.count, statues) << race_number;
-        EXPECT_EQ(statue_art_list.count, statues) << race_number;
+        const int32_t added = race_number - 1;
+        ASSERT_EQ(billboard_list.count, from_files + added) << race_number;
+        EXPECT_EQ(depth_sort_scratch.count, 2 * (from_files + added)) << race_number;
+        ASSERT_EQ(statue_list.count, statues + added) << race_number;
+        EXPECT_EQ(statue_art_list.count, statues + added) << race_number;
+        for (int32_t k = 0; k < added; k++) {
+            EXPECT_FLOAT_EQ(billboard_at(from_files + k)->x, (float)(k + 2)) << race_number;
+            EXPECT_EQ(billboard_origin_at(from_files + k)->scripted, 0) << race_number;
+            EXPECT_FLOAT_EQ(statue_at(statues + k)->position[0], (float)(k + 2)) << race_number;
+            EXPECT_EQ(statue_art_at(statues + k)->scripted, 0) << race_number;
+        }
     }
+    EXPECT_EQ(race.statue_count, statue_list.count);
 }
 
 TEST(TrackLoad, AnotherFolderIsLoadedAndATerrainThatFailsLeavesNoTrack)
@@ -130,6 +146,38 @@ TEST(TrackLoad, AnotherFolderIsLoadedAndATerrainThatFailsLeavesNoTrack)
     ASSERT_TRUE(h.choose("tracks/two"));
     h.reset();
     EXPECT_STREQ(track_folder, "tracks/two");
+}
+
+// A damaged gates file costs the track its timing, not the race: the
+// starting positions read before the fault stay in use and the reader says
+// what was wrong.
+TEST(TrackLoad, DamagedTimingGatesLeaveARaceWithoutTiming)
+{
+    const std::string two_places = "startinggate:\n[10 4 10] 0\n[20 4 10] 0\n";
+    const std::string gates = "checkpoints:\n10 [10 4 10] [1 0 0]\n10 [30 4 10] [1 0 0]\n10 [50 4 30] [0 0 1]\n";
+    const struct {
+        const char* what;
+        std::string text;
+        int32_t places;
+        const char* said;
+    } cases[] = {
+        {"garbage", "\x7f\x45 no gates [ here\n", 0, "Error reading starting gate"},
+        {"bad place", "startinggate:\n[10 4 10] 0\n[ x\n" + gates, 1, "Error reading starting gate"},
+        {"no first lap", two_places + gates + "normallap: 0 1 2\n", 2, "Error reading checkpoints"},
+        {"no normal lap", two_places + gates + "firstlap: 0 1 2\n", 2, "Error reading firstlap"},
+    };
+    for (const auto& c : cases) {
+        track_home h;
+        h.small_track("tracks/one");
+        h.write("tracks/one/timing_gates", c.text);
+        ASSERT_EQ(h.scan(), 1);
+        h.reset();
+        ASSERT_STREQ(track_folder, "tracks/one") << c.what;
+        EXPECT_NE(track_terrain.heights, nullptr) << c.what;
+        EXPECT_FALSE(track_has_timing()) << c.what;
+        EXPECT_EQ(race_status.start_gate_count, c.places) << c.what;
+        EXPECT_EQ(std::string(latest_file_problem()), std::string("tracks/one/timing_gates: ") + c.said) << c.what;
+    }
 }
 
 TEST(TrackLoad, RaceClockAndLapsAfterAReset)

@@ -127,7 +127,7 @@ TEST(Statues, CandidatesComeFromNearbyCellsOnce)
     (void)none;
 }
 
-TEST(Statues, CutBackKeepsTheFileStatues)
+TEST(Statues, DroppingTheScriptsKeepsEveryOtherInOrder)
 {
     race_fixture fixture;
     sloped_ground ground;
@@ -136,11 +136,15 @@ TEST(Statues, CutBackKeepsTheFileStatues)
     ASSERT_EQ(read_statues("t"), 1);
     EXPECT_EQ(statue_marks.file_end, 3);
     EXPECT_FLOAT_EQ(statue_art_at(2)->heading, 4);
-    create_statue(30, 0, 30, 0, nullptr, nullptr, nullptr);
+    statue_art_at(create_statue(30, 0, 30, 0, nullptr, nullptr, nullptr))->scripted = 1;
     create_statue(40, 0, 40, 0, nullptr, nullptr, nullptr);
-    cut_back_statues_to_file();
-    EXPECT_EQ(statue_count(), 3);
-    EXPECT_EQ(race.statue_count, 3);
+    statue_art_at(create_statue(45, 0, 45, 0, nullptr, nullptr, nullptr))->scripted = 1;
+    drop_scripted_statues();
+    ASSERT_EQ(statue_count(), 4);
+    EXPECT_EQ(race.statue_count, 4);
+    const float xs[] = {50, 10, 20, 40};
+    for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(statue_at(i)->position[0], xs[i]) << i;
+    EXPECT_EQ(statue_marks.file_end, 3);
 }
 
 // Names inside a track file are game names: an absolute path, a way out with
