@@ -2,6 +2,7 @@
 
 #include "core/alloc.h"
 #include "core/file_index.h"
+#include "core/file_problems.h"
 #include "core/file_system.h"
 #include "core/search_roots.h"
 #include "platform/log.h"
@@ -228,7 +229,7 @@ int file_name_is_contained(const char* name, const char* source)
 {
     if (name[0] == '@' && game_name_is_contained(name + 1))
         return 1;
-    log_printf("%.900s: refusing file name %.900s: it leads outside the game folders\n", source, name);
+    report_file_problem("%.900s: refusing file name %.900s: it leads outside the game folders", source, name);
     return 0;
 }
 
