@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/vfs_save.h"
+#include "core/file_problems.h"
 #include "core/vfs.h"
 #include "core/vfs_scanf.h"
 #include "platform/log.h"
@@ -83,11 +84,8 @@ void write_robot_lines(int32_t skill)
     char name[sizeof track_folder + 32];
     snprintf(name, sizeof name, "@%s/%s", track_folder, robot_line_file_names[skill]);
     vfs_save save;
-    if (!vfs_save_begin(&save, name)) return;
-    if (!write_line_library(save.stream)) {
+    if (!vfs_save_begin(&save, name) || !write_line_library(save.stream) || !vfs_save_commit(&save)) {
         vfs_save_abort(&save);
-        log_printf("Can't write '%.900s'\n", name);
-        return;
+        report_file_problem("Can't write '%.900s': the lines learned in this race are lost", name + 1);
     }
-    if (!vfs_save_commit(&save)) log_printf("Can't write '%.900s'\n", name);
 }
