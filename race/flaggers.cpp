@@ -46,8 +46,9 @@ static int first_pose(vfs_file* stream, const float* at, float size, float aspec
 {
     if (!std::isfinite(at[0]) || !std::isfinite(at[1]) || !std::isfinite(at[2]) || !std::isfinite(size) ||
         !std::isfinite(aspect)) {
-        report_file_problem("%s: a flagger whose place or size is no number; the rest of the file is ignored",
-                            flaggers_path + 1);
+        report_file_problem_once(flaggers_path + 1,
+                                 "%s: a flagger whose place or size is no number; the rest of the file is ignored",
+                                 flaggers_path + 1);
         return 0;
     }
     if (!read_name(stream)) return 0;
@@ -117,6 +118,9 @@ int read_flaggers(const char* folder)
     static const char text[] = "Loading flaggers";
     terrain_loading_step(text);
     if (read_headers(stream)) read_flagger_rows(stream);
+    if (skip_white_space(stream) >= 0)
+        report_file_problem_once(path + 1, "%s: a flagger that can't be read; it and the rest of the file are ignored",
+                                 path + 1);
     terrain_loading_done(text);
     vfs_close(stream);
     flaggers_path = "";
