@@ -167,7 +167,7 @@ int read_billboards(const char* folder)
             report_file_problem_once(path + 1, "%s: a billboard whose place or size is no number; ignored", path + 1);
             continue;
         }
-        create_billboard(x, h, z, size, aspect, billboard_word_is_contained(name, path) ? name : nullptr);
+        create_billboard(x, h, z, size, aspect, billboard_word_is_contained(name, path + 1) ? name : nullptr);
     }
     if (got > 0 || skip_white_space(stream) >= 0)
         report_file_problem_once(path + 1,

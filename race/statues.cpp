@@ -272,8 +272,8 @@ int read_statues(const char* folder)
                                      path + 1, x, y, z, heading);
             continue;
         }
-        create_statue(x, y, z, heading, null_word(names[0], path), null_word(names[1], path),
-                      null_word(names[2], path));
+        create_statue(x, y, z, heading, null_word(names[0], path + 1), null_word(names[1], path + 1),
+                      null_word(names[2], path + 1));
     }
     if (got > 0 || skip_white_space(stream) >= 0)
         report_file_problem_once(path + 1, "%s: a statue that can't be read; it and the rest of the file are ignored",
