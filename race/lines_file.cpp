@@ -37,7 +37,8 @@ int32_t read_line_library(vfs_file* file, const char** fault)
     for (int32_t segment = 0; segment < segments; segment++) {
         int32_t count = 0;
         if (vfs_scanf(file, " %d ", &count) != 1) {
-            why = "a segment's count of lines is missing or no number";
+            // The first fault is the one said: the rest follow from it.
+            if (!why[0]) why = "a segment's count of lines is missing or no number";
             break;
         }
         read++;
@@ -46,7 +47,7 @@ int32_t read_line_library(vfs_file* file, const char** fault)
             line_record_result r = read_line_record(file, k < LINE_SLOTS ? library_line(segment, k) : nullptr);
             // A whole record ends on its nine numbers (no points) or on its
             // last point's five.
-            if (r.last != 9 && r.last != 5) why = "a line's numbers or points are cut short or no numbers";
+            if (r.last != 9 && r.last != 5 && !why[0]) why = "a line's numbers or points are cut short or no numbers";
             // When the nine numbers do not convert here, they will not for
             // any further line of the segment: stop rather than retry a
             // damaged count of lines one by one.

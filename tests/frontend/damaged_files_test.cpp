@@ -272,4 +272,29 @@ TEST(DamagedFiles, ALinkOrAFifoPlantedAsTheLogIsRefused)
     }
 }
 
+// Saves that fail are said on standard error as well as in the log, which a
+// full disk may have cut short: the demo of the race, the robots' learned
+// lines and the configuration, each stopped here by what stands in the way
+// of its file.
+TEST(DamagedFiles, SavesThatFailAreSaidOnStandardError)
+{
+    program_run run;
+    const std::string folder = run.home + "/Velmoor/";
+    std::filesystem::create_directories(folder + "demos/default.qzdemo");
+    write_file(folder + "demos/default.qzdemo/in the way", "x");
+    write_file(folder + "tracks", "a file where the folder should be");
+    std::filesystem::create_directories(folder + "config.tmp");
+    run.start({"--nosound", "--learn", "--record-video", "--width", std::to_string(width), "--height",
+               std::to_string(height), "--track", "tracks/field"},
+              "", "video_mode=Windowed\nrecord=Yes\n");
+    ASSERT_TRUE(run.wait_for([&] { return run.out().size() >= 3 * frame_bytes; })) << run.err();
+    EXPECT_EQ(run.finish(), 0) << run.err();
+    for (const char* said : {"The demo demos/default.qzdemo was not kept",
+                             "Can't write 'tracks/field/lines_novice': the lines learned in this race are lost",
+                             "Can't write \"config\": the settings of this run are lost"}) {
+        EXPECT_NE(run.err().find(said), std::string::npos) << said << "\n" << run.err();
+        EXPECT_NE(run.log().find(said), std::string::npos) << said;
+    }
+}
+
 } // namespace
