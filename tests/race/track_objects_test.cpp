@@ -246,6 +246,26 @@ TEST(TrackObjects, ADamagedFileIsNamedOnceOnStandardError)
     free_statues();
 }
 
+// Every statue naming a model that is missing or damaged goes without it;
+// the file is named once on standard error, however many statues name it.
+TEST(Statues, AMissingOrDamagedModelIsNamedOnce)
+{
+    race_fixture fixture;
+    sloped_ground ground;
+    fixture.track_file("damaged.wq", "WQ 1 this is no model\n");
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; i++) {
+        create_statue(10, 0, 10, 0, "@t/missing_model.wq", nullptr, nullptr);
+        create_statue(20, 0, 20, 0, "@t/damaged.wq", nullptr, nullptr);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(statue_art_at(0)->shown, nullptr);
+    EXPECT_EQ(statue_art_at(1)->shown, nullptr);
+    EXPECT_EQ(said, "Warning: missing model @t/missing_model.wq; the statue is not drawn\n"
+                    "t/damaged.wq: damaged model, not used\n");
+    free_statues();
+}
+
 TEST(Results, AFailedSaveKeepsTheOldResults)
 {
     race_fixture fixture;
