@@ -117,6 +117,8 @@ bool open_at_name_for_writing(vfs_file* stream, const char* name, const char* mo
     }
     if (errno == ELOOP || errno == EXDEV)
         log_printf("Can't write %.900s: it leads outside the home folder %s through a symbolic link\n", name, home);
+    else if (errno == ENXIO || errno == EINVAL || errno == EISDIR)
+        log_printf("Can't write %.900s: it is not a regular file\n", name);
     else
         log_printf("Can't write %.900s: the home folder %s can't be written (%s)\n", name, home, strerror(errno));
     return false;
