@@ -17,8 +17,9 @@ char latest[1024];
 unsigned reported;
 
 // The files named so far by report_file_problem_once, as checked_malloc
-// copies. Bounded, so a stream of ever new names cannot grow it for ever:
-// past the bound, new files are named on standard error every time.
+// copies. Bounded, so a stream of ever new names (a script's, say) cannot
+// grow it for ever: past the bound every file counts as named before, and
+// the console and the log still have each line.
 growable_array named_files;
 const int32_t named_files_limit = 4096;
 
@@ -27,7 +28,7 @@ bool named_before(const char* file)
     const char* const* names = array_items<const char*>(&named_files);
     for (int32_t i = 0; i < named_files.count; i++)
         if (strcmp(names[i], file) == 0) return true;
-    if (named_files.count >= named_files_limit) return false;
+    if (named_files.count >= named_files_limit) return true;
     if (!named_files.items) array_init(&named_files, sizeof(char*), 16);
     const size_t length = strlen(file);
     char* copy = (char*)checked_malloc(length + 1);
@@ -43,19 +44,17 @@ bool ends_with(const char* text, const char* suffix)
     return n >= m && strcmp(text + n - m, suffix) == 0;
 }
 
-// The line without its line ends becomes the newest; with `said` it goes to
-// the console (and so the log) and standard error, else to the log alone.
+// The line without its line ends becomes the newest and goes to the console
+// (and so the log), and with `said` to standard error too.
 void report_text(char* text, bool said)
 {
     size_t n = strlen(text);
     while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
     memcpy(latest, text, n + 1);
     reported++;
-    if (!said) {
-        log_printf("%s\n", text);
-        return;
-    }
     console_print(text);
+    if (!said)
+        return;
     fprintf(stderr, "%s\n", text);
     fflush(stderr);
 }
@@ -70,6 +69,11 @@ void report_file_problem(const char* format, ...)
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
     report_text(text, true);
+}
+
+int first_time_named(const char* file)
+{
+    return !named_before(file);
 }
 
 int report_file_problem_once(const char* file, const char* format, ...)

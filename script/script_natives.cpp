@@ -51,8 +51,11 @@ const char* script_file_name(const char* name)
         snprintf(script, sizeof script, "%.500s/%s", track_folder,
                  track_load_state.script_is_nofrills ? "nofrills.js" : "frills.js");
         snprintf(key, sizeof key, "%s|%.400s", script, name);
-        report_file_problem_once(key, "%s: refusing file name %.400s: it is no game file name inside the game folders",
-                                 script, name);
+        if (first_time_named(key))
+            report_file_problem("%s: refusing file name %.400s: it is no game file name inside the game folders",
+                                script, name);
+        else
+            log_printf("%s: refusing file name %.400s\n", script, name);
         return nullptr;
     }
     return name;
