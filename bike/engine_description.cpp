@@ -167,7 +167,7 @@ static int32_t read_number_list(const char* text, float* values)
     return count;
 }
 
-static void use_sound_table(engine_description* d, const char* text)
+static void use_sound_table(engine_description* d, const char* text, const char* source)
 {
     while (*text == ' ' || *text == '\t') text++;
     size_t length = strlen(text);
@@ -176,13 +176,13 @@ static void use_sound_table(engine_description* d, const char* text)
         length--;
     char name[1024];
     snprintf(name, sizeof name, "%.*s", (int)length, text);
-    if (!file_name_is_contained(name, "an engine description")) return;
+    if (!file_name_is_contained(name, source)) return;
     sound_table* table = find_sound_table(name);
     if (!table) table = read_sound_table(name);
     if (table) d->table = table;
 }
 
-static void read_description_line(char* line, engine_description* d)
+static void read_description_line(char* line, engine_description* d, const char* source)
 {
     if (char* comment = strchr(line, '#')) *comment = 0;
     float a = 5, b = 0.91820717f, c = -0.85f, value = 0;
@@ -200,13 +200,14 @@ static void read_description_line(char* line, engine_description* d)
     else if (match_keyword(line, "scale"))
         d->scale_count = read_number_list(after_keyword(line, "scale"), d->scale);
     else if (match_keyword(line, "soundtable"))
-        use_sound_table(d, after_keyword(line, "soundtable"));
+        use_sound_table(d, after_keyword(line, "soundtable"), source);
 }
 
 void read_engine_description(vfs_file* file, engine_description* d)
 {
     char line[1025];
-    while (vfs_read_line(file, line, sizeof line, "an engine description")) read_description_line(line, d);
+    const char* source = file->path[0] ? file->path : "an engine description";
+    while (vfs_read_line(file, line, sizeof line, "an engine description")) read_description_line(line, d, source);
 }
 
 vfs_file* default_engine_sound_file(const rider_slot* slot)

@@ -6,6 +6,7 @@
 #include "bike/bike_info.h"
 #include "bike/rider_slot.h"
 #include "core/console.h"
+#include "core/file_problems.h"
 #include "render/gl_dispatch.h"
 #include "render/gl_direct.h"
 #include "render/number_plate.h"
@@ -21,11 +22,13 @@ int rider_assets_can_load()
     return gl.GenTextures != nullptr;
 }
 
+// Every rider of every race loads its models: a missing one is named on
+// standard error the first time, and in the log each time.
 static void warn_line(const char* format, const char* a, const char* b = nullptr)
 {
     char line[name_size];
     snprintf(line, sizeof line, format, a, b);
-    console_print(line);
+    report_file_problem_once(a, "%s", line);
 }
 
 // Where the file part of a name begins: after its last '/'.

@@ -202,7 +202,7 @@ static int read_entries(vfs_file* file, sound_table* table, const float* row_rpm
             }
             entry->cycles = cycle_count(cycles);
             entry->waveform =
-                file_name_is_contained(wave_name, "a sound table") ? cached_waveform(wave_name, &entry->length) : nullptr;
+                file_name_is_contained(wave_name, file->path[0] ? file->path : "a sound table") ? cached_waveform(wave_name, &entry->length) : nullptr;
             if (!entry->waveform) {
                 report("(%d, %d) Error reading '%.512s'", r, c, wave_name);
                 return 0;

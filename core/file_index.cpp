@@ -2,6 +2,7 @@
 
 #include "core/alloc.h"
 #include "core/array.h"
+#include "core/file_problems.h"
 #include "core/saf_archive.h"
 #include "core/search_roots.h"
 #include "core/text.h"
@@ -184,8 +185,14 @@ const char* const* file_index_build()
         if (!is_archive_name(entry->lookup_name))
             continue;
         busy();
-        // The archive's own name stays put while the array grows.
-        saf_read_archive(entry->physical_path, next_source++, &entries);
+        // The archive's own name stays put while the array grows. A damaged
+        // one adds nothing; the player is told which and why, since what
+        // goes missing with it (tracks, pictures) would otherwise be all
+        // they see.
+        const char* path = entry->physical_path;
+        const char* why = "";
+        if (saf_read_archive(path, next_source++, &entries, &why) < 0)
+            report_file_problem("%.900s: damaged archive, none of its files are used: %s", path, why);
     }
     heapsort_entries();
 

@@ -5,18 +5,58 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/alloc.h"
+#include "core/array.h"
 #include "core/console.h"
 #include "core/vfs_stream.h"
+#include "platform/log.h"
 
 namespace {
 
 char latest[1024];
 unsigned reported;
 
+// The files named so far by report_file_problem_once, as checked_malloc
+// copies. Bounded, so a stream of ever new names (a script's, say) cannot
+// grow it for ever: past the bound every file counts as named before, and
+// the console and the log still have each line.
+growable_array named_files;
+const int32_t named_files_limit = 4096;
+
+bool named_before(const char* file)
+{
+    const char* const* names = array_items<const char*>(&named_files);
+    for (int32_t i = 0; i < named_files.count; i++)
+        if (strcmp(names[i], file) == 0) return true;
+    if (named_files.count >= named_files_limit) return true;
+    if (!named_files.items) array_init(&named_files, sizeof(char*), 16);
+    const size_t length = strlen(file);
+    char* copy = (char*)checked_malloc(length + 1);
+    if (!copy) return false;
+    memcpy(copy, file, length + 1);
+    if (!array_append(&named_files, &copy)) checked_free(copy);
+    return false;
+}
+
 bool ends_with(const char* text, const char* suffix)
 {
     const size_t n = strlen(text), m = strlen(suffix);
     return n >= m && strcmp(text + n - m, suffix) == 0;
+}
+
+// The line without its line ends becomes the newest and goes to the console
+// (and so the log), and with `said` to standard error too.
+void report_text(char* text, bool said)
+{
+    size_t n = strlen(text);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
+    memcpy(latest, text, n + 1);
+    reported++;
+    console_print(text);
+    if (!said)
+        return;
+    fprintf(stderr, "%s\n", text);
+    fflush(stderr);
 }
 
 } // namespace
@@ -28,13 +68,24 @@ void report_file_problem(const char* format, ...)
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    size_t n = strlen(text);
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
-    memcpy(latest, text, n + 1);
-    reported++;
-    console_print(text);
-    fprintf(stderr, "%s\n", text);
-    fflush(stderr);
+    report_text(text, true);
+}
+
+int first_time_named(const char* file)
+{
+    return !named_before(file);
+}
+
+int report_file_problem_once(const char* file, const char* format, ...)
+{
+    char text[sizeof latest];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    const bool first = !named_before(file);
+    report_text(text, first);
+    return first;
 }
 
 const char* latest_file_problem()

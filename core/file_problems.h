@@ -9,6 +9,16 @@
 // A trailing newline is not needed.
 void report_file_problem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// As report_file_problem the first time `file` is given (a file's name as
+// the player knows it); later lines about the same file go to the console
+// (and so the log) alone, so a damaged file read again and again, or read
+// past line by line, is named once on standard error. Returns whether this
+// was the first time.
+int report_file_problem_once(const char* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// 1 the first time `file` is given to it or to report_file_problem_once,
+// 0 after, for a caller with lines of its own to say once.
+int first_time_named(const char* file);
+
 // The newest line reported since forget_file_problems, "" when none.
 const char* latest_file_problem();
 void forget_file_problems();

@@ -226,7 +226,9 @@ FILE* open_file_for_writing_inside(const char* path, const char* mode, const cha
         errno = EXDEV;
         return nullptr;
     }
-    int flags = (strchr(mode, '+') ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    // Not blocking: a FIFO under the name would hold the open until some
+    // reader came; it is refused below like any file that is not a plain one.
+    int flags = (strchr(mode, '+') ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     if (strchr(mode, 'a'))
         flags |= O_APPEND;
     // No O_TRUNC: nothing is emptied before it is known to be a plain file.
@@ -234,7 +236,9 @@ FILE* open_file_for_writing_inside(const char* path, const char* mode, const cha
     if (fd < 0)
         return nullptr;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (strchr(mode, 'w') && ftruncate(fd, 0) != 0)) {
+    const int status = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
+        fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 || (strchr(mode, 'w') && ftruncate(fd, 0) != 0)) {
         close(fd);
         errno = EINVAL;
         return nullptr;

@@ -13,8 +13,11 @@ const int saf_line_bytes = 1023;
 // malformed header (a line without its newline, a size that is not a number
 // or is negative, an empty name, no "-" line, members running past the end of
 // the file) drops the archive: nothing of it stays in `entries`. The number
-// of entries added, or -1 when the archive was dropped.
-int32_t saf_read_members(FILE* file, const char* physical_path, int32_t source, growable_array* entries);
+// of entries added, or -1 when the archive was dropped; then *why (when
+// given) says what was wrong, in words for the player.
+int32_t saf_read_members(FILE* file, const char* physical_path, int32_t source, growable_array* entries,
+                         const char** why = nullptr);
 
 // Opens the archive and reads it as above; -1 when it does not open.
-int32_t saf_read_archive(const char* physical_path, int32_t source, growable_array* entries);
+int32_t saf_read_archive(const char* physical_path, int32_t source, growable_array* entries,
+                         const char** why = nullptr);

@@ -2,6 +2,7 @@
 
 #include "core/alloc.h"
 #include "core/file_index.h"
+#include "core/file_problems.h"
 #include "core/file_system.h"
 #include "core/search_roots.h"
 #include "platform/log.h"
@@ -116,6 +117,8 @@ bool open_at_name_for_writing(vfs_file* stream, const char* name, const char* mo
     }
     if (errno == ELOOP || errno == EXDEV)
         log_printf("Can't write %.900s: it leads outside the home folder %s through a symbolic link\n", name, home);
+    else if (errno == ENXIO || errno == EINVAL || errno == EISDIR)
+        log_printf("Can't write %.900s: it is not a regular file\n", name);
     else
         log_printf("Can't write %.900s: the home folder %s can't be written (%s)\n", name, home, strerror(errno));
     return false;
@@ -228,7 +231,7 @@ int file_name_is_contained(const char* name, const char* source)
 {
     if (name[0] == '@' && game_name_is_contained(name + 1))
         return 1;
-    log_printf("%.900s: refusing file name %.900s: it leads outside the game folders\n", source, name);
+    report_file_problem("%.900s: refusing file name %.900s: it leads outside the game folders", source, name);
     return 0;
 }
 

@@ -43,7 +43,8 @@ int game_name_is_contained(const char* relative);
 // an '@' name that stays inside the game folders: no absolute path, no ".."
 // folder, no drive letter. Any other name would be a path of the running
 // program's own folder or of the whole system. 1 when it is; otherwise 0 and
-// a log line naming `source`, the file the name came from.
+// a line naming `source`, the file the name came from, in the log and on
+// standard error (a reported file problem).
 int file_name_is_contained(const char* name, const char* source);
 
 // Largest file file_to_string reads, plus one.

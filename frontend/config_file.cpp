@@ -395,12 +395,13 @@ int write_config()
 {
     vfs_save save;
     if (!vfs_save_begin(&save, config_name)) {
-        log_printf("Can't write \"%s\": the settings of this run are lost\n", config_name);
+        report_file_problem("Can't write \"%s\": the settings of this run are lost", config_name + 1);
         return 0;
     }
     write_config_stream(save.stream);
     if (!vfs_save_commit(&save)) {
-        log_printf("Writing \"%s\" failed: the settings of this run are lost, the old file is kept\n", config_name);
+        report_file_problem("Writing \"%s\" failed: the settings of this run are lost, the old file is kept",
+                            config_name + 1);
         return 0;
     }
     return 1;

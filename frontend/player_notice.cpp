@@ -25,6 +25,11 @@ void tell_player_failure(const char* what_failed, const char* why)
     return_to_title_screen();
 }
 
+void show_title_notice(const char* what, const char* why)
+{
+    snprintf(notice, sizeof notice, "%s:\n%s", what, why);
+}
+
 const char* title_notice()
 {
     return notice;

@@ -8,6 +8,10 @@
 
 void tell_player_failure(const char* what_failed, const char* why);
 
+// A fault the player should know of that stops nothing: only the title
+// screen's message ("<what>:\n<why>"), until a race is on screen.
+void show_title_notice(const char* what, const char* why);
+
 // The text the title screen shows; "" for none.
 const char* title_notice();
 // The title screen is left for a race: its message has been read.

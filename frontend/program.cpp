@@ -598,17 +598,27 @@ int program_main(int argc, char** argv)
     busy_tick();
     file_index_busy_tick = busy_tick;
     keep_cut_demo_recording(); // listed with the other demos
+    // A damaged archive is said by the index; the title screen shows it too.
+    const unsigned problems_before = file_problems_reported();
     const char* const* names = file_index_build();
+    char archive_problem[1024] = "";
+    if (file_problems_reported() != problems_before)
+        snprintf(archive_problem, sizeof archive_problem, "%s", latest_file_problem());
     check_stock_shapes();
     log_printf("Stock collision shapes: %s\n", stock_shapes_match ? "yes" : "no");
     // The four texture variant lists and their choices.
     build_appearance_variant_lists();
     if (scan_tracks() == 0) {
-        start_up_failed("No tracks found");
+        char text[1100];
+        snprintf(text, sizeof text, "No tracks found%s%s", archive_problem[0] ? "\n" : "", archive_problem);
+        draw_loading_screen(text);
+        start_up_failed(text);
         close_main_display();
         log_printf(nullptr);
         return 1;
     }
+    if (archive_problem[0])
+        show_title_notice("Damaged game data", archive_problem);
     fill_track_choice();
     build_menu_lists(names);
     if (!select_start_track(start_options.track, configured_track_name) && start_options.track)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -26,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* file = size ? fmemopen((void*)data, size, "rb") : nullptr;
     vfs_file* stream = (vfs_file*)checked_malloc(sizeof(vfs_file));
     if (file && start_stream_on_file(stream, file, 0, (uint32_t)size, vfs_plain)) {
-        read_line_library(stream);
+        const char* fault = nullptr;
+        read_line_library(stream, &fault);
+        if (!fault)
+            abort(); // always set: "" for a whole file
         close_physical(stream);
         if (size < 1024)
             prune_line_library();

@@ -18,9 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     growable_array entries;
     array_init(&entries, sizeof(file_index_entry), 16);
-    int32_t added = saf_read_members(file, "fuzz.saf", 3, &entries);
+    const char* why = nullptr;
+    int32_t added = saf_read_members(file, "fuzz.saf", 3, &entries, &why);
     fclose(file);
     if (added < 0 ? entries.count != 0 : entries.count != added)
+        abort();
+    // A dropped archive always has a reason to give, an accepted one none.
+    if ((added < 0) != (why != nullptr) || (why && !why[0]))
         abort();
     const file_index_entry* items = array_items<file_index_entry>(&entries);
     for (int32_t i = 0; i < entries.count; ++i) {

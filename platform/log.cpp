@@ -2,11 +2,15 @@
 
 #include "platform/clock.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +48,42 @@ void write_plain(const char* format, ...)
     va_end(args);
 }
 
+// fopen for the log, but only of a regular file that is no symbolic link: a
+// link planted under the log's name would have the log written over a file
+// elsewhere, and a FIFO would block start-up until something read it. The
+// open does not block and nothing is emptied before the file is known to be
+// a plain one. A refusal is said on standard error, since there is no log
+// to say it in.
+FILE* open_log_file(const char* path, const char* mode)
+{
+    const bool update = strchr(mode, '+') != nullptr;
+    int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    if (mode[0] == 'r')
+        flags |= update ? O_RDWR : O_RDONLY;
+    else
+        flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | (mode[0] == 'a' ? O_APPEND : 0);
+    const int fd = open(path, flags, 0666);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            fprintf(stderr, "Refusing the log file %s: it is a symbolic link\n", path);
+        else if (errno == ENXIO || errno == EISDIR)
+            fprintf(stderr, "Refusing the log file %s: it is not a regular file\n", path);
+        return nullptr;
+    }
+    struct stat info;
+    const int status = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
+        fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 || (mode[0] == 'w' && ftruncate(fd, 0) != 0)) {
+        fprintf(stderr, "Refusing the log file %s: it is not a regular file\n", path);
+        close(fd);
+        return nullptr;
+    }
+    FILE* stream = fdopen(fd, mode);
+    if (!stream)
+        close(fd);
+    return stream;
+}
+
 // Decides where the log goes on the first message. Returns whether that
 // message is itself to be written.
 bool open_log(const char* first_message)
@@ -73,7 +113,7 @@ bool open_log(const char* first_message)
     if (env_flags)
         mode = env_flags;
 
-    the_log.stream = fopen(path, mode);
+    the_log.stream = open_log_file(path, mode);
     write_plain("Logfile \"%s\" opened\n", path);
     write_plain("KAVO 0.31\n");
     return write_first;

@@ -159,16 +159,20 @@ int read_billboards(const char* folder)
     terrain_loading_step(text);
     static char name[1024];
     float x, h, z, size, aspect;
-    while (vfs_scanf(stream, "[ %f %f %f ] %f %f %1023s ", &x, &h, &z, &size, &aspect, name) == 6 &&
+    int got;
+    while ((got = vfs_scanf(stream, "[ %f %f %f ] %f %f %1023s ", &x, &h, &z, &size, &aspect, name)) == 6 &&
            !terrain_loading_stopped()) {
         terrain_loading_progress(text);
         if (!std::isfinite(x) || !std::isfinite(h) || !std::isfinite(z) || !std::isfinite(size) ||
             !std::isfinite(aspect)) {
-            report_file_problem("%s: a billboard whose place or size is no number; ignored", path + 1);
+            report_file_problem_once(path + 1, "%s: a billboard whose place or size is no number; ignored", path + 1);
             continue;
         }
-        create_billboard(x, h, z, size, aspect, billboard_word_is_contained(name, path) ? name : nullptr);
+        create_billboard(x, h, z, size, aspect, billboard_word_is_contained(name, path + 1) ? name : nullptr);
     }
+    if (got > 0 || skip_white_space(stream) >= 0)
+        report_file_problem_once(path + 1,
+                                 "%s: a billboard that can't be read; it and the rest of the file are ignored", path + 1);
     terrain_loading_done(text);
     vfs_close(stream);
     billboard_marks.file_end = billboard_list.count;

@@ -24,6 +24,7 @@
 #include "race/standings.h"
 #include "race/track_list.h"
 #include "render/render_options.h"
+#include "render/texture_registry.h"
 #include "terrain/erode_queue.h"
 
 int32_t accurate_skip = 0;
@@ -539,17 +540,26 @@ static const char* text_or_null(const char* text)
     return text[0] ? text : nullptr;
 }
 
+// A texture name from the demo, or NULL for the default. A name that would
+// lead outside the game folders is said once, naming the demo, and then
+// forgotten, so the rider takes the default look in every later race.
+static const char* contained_texture(char* name)
+{
+    if (name[0] && !texture_name_is_contained(name, demo.read_name)) name[0] = 0;
+    return text_or_null(name);
+}
+
 int demo_rider_identity(int32_t index, grid_rider* rider)
 {
     if (index < 0 || index >= demo.rider_count) return 0;
-    const demo_rider_description& d = demo.riders[index];
+    demo_rider_description& d = demo.riders[index];
     rider->number = d.number;
     rider->bike = d.bike;
     rider->name = d.name;
-    rider->rider_texture = text_or_null(d.rider_texture);
-    rider->head_texture = text_or_null(d.head_texture);
-    rider->bike_texture = text_or_null(d.bike_texture);
-    rider->wheel_texture = text_or_null(d.wheel_texture);
+    rider->rider_texture = contained_texture(d.rider_texture);
+    rider->head_texture = contained_texture(d.head_texture);
+    rider->bike_texture = contained_texture(d.bike_texture);
+    rider->wheel_texture = contained_texture(d.wheel_texture);
     return 1;
 }
 

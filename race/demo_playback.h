@@ -44,7 +44,9 @@ int demo_playing();
 // console).
 const char* open_chosen_demo();
 // The demo riders: their count, rider i's identity (0 when there is none;
-// the texts live until the next open), and the slot replaying rider i.
+// the texts live until the next open; a texture name leading outside the
+// game folders is refused and NULL, the default), and the slot replaying
+// rider i.
 int32_t demo_rider_count();
 int demo_rider_identity(int32_t index, grid_rider* rider);
 void map_demo_rider(int32_t index, int32_t slot);

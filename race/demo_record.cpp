@@ -11,11 +11,18 @@
 #include "bike/bike_info.h"
 #include "bike/state_history.h"
 #include "core/console.h"
+#include "core/file_problems.h"
 #include "core/vfs.h"
 #include "platform/log.h"
 #include "race/demo_file.h"
 #include "race/race_grid.h"
 #include "race/race_state.h"
+
+// A game file's name as the player knows it, without the '@'.
+static const char* shown(const char* name)
+{
+    return name[0] == '@' ? name + 1 : name;
+}
 
 int32_t demo_backup_count = 0;
 
@@ -182,7 +189,7 @@ void start_demo_recording()
         demo.write_is_default = 1;
     }
     if (!vfs_save_begin(&demo.write, demo.write_target)) {
-        log_printf("Not recording a demo: %s can't be written\n", demo.write_target);
+        report_file_problem("Not recording a demo: %s can't be written", shown(demo.write_target));
         return;
     }
     demo.recording = 1;
@@ -280,10 +287,15 @@ void finish_demo_recording()
         (void)n;
         demo.demo_name[0] = 0;
     } else {
-        if (!vfs_save_complete(&demo.write)) return;
+        if (!vfs_save_complete(&demo.write)) {
+            report_file_problem("The demo %s was not kept: writing it failed", shown(demo.write_target));
+            return;
+        }
         if (demo.write_is_default) rotate_demo_backups(demo_backup_count);
     }
-    if (!vfs_save_commit(&demo.write)) log_printf("The demo %s was not kept\n", demo.write_target);
+    char target[sizeof demo.write.name];
+    snprintf(target, sizeof target, "%.1000s", shown(demo.write.name));
+    if (!vfs_save_commit(&demo.write)) report_file_problem("The demo %s was not kept", target);
 }
 
 void namedemo(const char* argument)

@@ -28,14 +28,14 @@ void reset_header_flaggers()
 
 static char name[1024];
 // The file being read, for the lines about bad values and names.
-static const char* flaggers_path = "";
+static const char* flaggers_path = "@";
 
 // A name that would lead outside the game folders is read as "", which
 // opens nothing.
 static int read_name(vfs_file* stream)
 {
     if (vfs_scanf(stream, " %1023s ", name) != 1) return 0;
-    if (!billboard_word_is_contained(name, flaggers_path)) name[0] = 0;
+    if (!billboard_word_is_contained(name, flaggers_path + 1)) name[0] = 0;
     return 1;
 }
 
@@ -46,8 +46,9 @@ static int first_pose(vfs_file* stream, const float* at, float size, float aspec
 {
     if (!std::isfinite(at[0]) || !std::isfinite(at[1]) || !std::isfinite(at[2]) || !std::isfinite(size) ||
         !std::isfinite(aspect)) {
-        report_file_problem("%s: a flagger whose place or size is no number; the rest of the file is ignored",
-                            flaggers_path + 1);
+        report_file_problem_once(flaggers_path + 1,
+                                 "%s: a flagger whose place or size is no number; the rest of the file is ignored",
+                                 flaggers_path + 1);
         return 0;
     }
     if (!read_name(stream)) return 0;
@@ -88,17 +89,19 @@ static int32_t clamp_gate(int32_t gate)
     return gate < -1 ? -1 : gate;
 }
 
-static void read_flagger_rows(vfs_file* stream)
+// 1 when the rows end with the file, 0 when one of them is damaged.
+static int read_flagger_rows(vfs_file* stream)
 {
     for (;;) {
+        if (skip_white_space(stream) < 0) return 1;
         float at[3], size, aspect;
         flagger f = {};
         if (vfs_scanf(stream, " [ %f %f %f ] %f %f %d %d %d %d", &at[0], &at[1], &at[2], &size, &aspect, &f.gates[0],
                       &f.gates[1], &f.gates[2], &f.gates[3]) != 9)
-            return;
+            return 0;
         for (int32_t& gate : f.gates) gate = clamp_gate(gate);
-        if (!first_pose(stream, at, size, aspect, &f.billboard, &f.pose_1)) return;
-        if (!read_name(stream)) return;
+        if (!first_pose(stream, at, size, aspect, &f.billboard, &f.pose_1)) return 0;
+        if (!read_name(stream)) return 0;
         f.pose_2 = load_texture(name);
         array_append(&flagger_list, &f);
     }
@@ -116,10 +119,15 @@ int read_flaggers(const char* folder)
     flaggers_path = path;
     static const char text[] = "Loading flaggers";
     terrain_loading_step(text);
-    if (read_headers(stream)) read_flagger_rows(stream);
+    // An empty file has no flaggers; one cut short or damaged keeps those
+    // read before the fault.
+    const int whole = skip_white_space(stream) < 0 || (read_headers(stream) && read_flagger_rows(stream));
+    if (!whole)
+        report_file_problem_once(path + 1, "%s: a flagger that can't be read; it and the rest of the file are ignored",
+                                 path + 1);
     terrain_loading_done(text);
     vfs_close(stream);
-    flaggers_path = "";
+    flaggers_path = "@";
     return 1;
 }
 

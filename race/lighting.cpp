@@ -116,7 +116,7 @@ static void add_flare_element(lens_flare* pending, const char* value)
     pending->colours[e][1] = g;
     pending->colours[e][2] = bl;
     pending->half_sizes[e] = half;
-    pending->textures[e] = texture_name_is_contained(name, "lighting") ? load_texture(name) : 0;
+    pending->textures[e] = texture_name_is_contained(name, shown_name) ? load_texture(name) : 0;
     const float white[3] = {1, 1, 1};
     check_colour("flare_element", pending->colours[e], white);
 }
@@ -150,7 +150,8 @@ static int apply_setting(const char* identifier, const char* value, lens_flare* 
 {
     for (const sky_setting& sky : skies) {
         if (strcmp(identifier, sky.identifier) == 0) {
-            *sky.texture = load_texture(value);
+            // A refused name leaves the sky to its default picture.
+            *sky.texture = texture_name_is_contained(value, shown_name) ? load_texture(value) : 0;
             return 1;
         }
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/vfs_save.h"
+#include "core/file_problems.h"
 #include "core/vfs.h"
 #include "core/vfs_scanf.h"
 #include "platform/log.h"
@@ -22,20 +23,38 @@ static uint32_t bytes_consumed(const vfs_file* file)
     return file->position - (file->pushback >= 0 ? 1 : 0);
 }
 
-int32_t read_line_library(vfs_file* file)
+int32_t read_line_library(vfs_file* file, const char** fault)
 {
+    const char* unused;
+    const char*& why = fault ? *fault : unused;
+    why = "";
     const int32_t segments = line_segment_count();
     int32_t header = 0;
-    if (segments <= 0 || vfs_scanf(file, "ct03 %d ", &header) != 1 || header != segments) return 0;
+    if (segments <= 0) return 0;
+    if (vfs_scanf(file, "ct03 %d ", &header) != 1) {
+        why = "its first line is not \"ct03\" and a number of segments";
+        return 0;
+    }
+    if (header != segments) {
+        why = "it is for a course of another number of timed segments";
+        return 0;
+    }
     int32_t read = 0;
     for (int32_t segment = 0; segment < segments; segment++) {
         int32_t count = 0;
-        if (vfs_scanf(file, " %d ", &count) != 1) break;
+        if (vfs_scanf(file, " %d ", &count) != 1) {
+            // The first fault is the one said: the rest follow from it.
+            if (!why[0]) why = "a segment's count of lines is missing or no number";
+            break;
+        }
         read++;
         if (render_options.verbose) log_printf("%d: %d\n", segment, count);
         for (int32_t k = 0; k < count; k++) {
             const uint32_t at = bytes_consumed(file);
             line_record_result r = read_line_record(file, k < LINE_SLOTS ? library_line(segment, k) : nullptr);
+            // A whole record ends on its nine numbers (no points) or on its
+            // last point's five.
+            if (r.last != 9 && r.last != 5 && !why[0]) why = "a line's numbers or points are cut short or no numbers";
             // A failed record leaves its slot and the next line is tried. One
             // that failed without taking a byte would fail so again for every
             // further line, and so would the next segment's count: the file
@@ -75,7 +94,14 @@ void read_robot_lines(int32_t skill)
     if (!line_library_ready() || skill < 0 || skill > 2 || !track_folder[0]) return;
     vfs_file* file = open_in_track_folder(track_folder, robot_line_file_names[skill], "rb");
     if (!file) return;
-    read_line_library(file);
+    const char* fault = "";
+    read_line_library(file, &fault);
+    if (fault[0]) {
+        char shown[1100];
+        snprintf(shown, sizeof shown, "%.900s/%s", track_folder, robot_line_file_names[skill]);
+        report_file_problem_once(shown, "%s: damaged robot lines file (%s); the robots use what was read before it",
+                                 shown, fault);
+    }
     vfs_close(file);
 }
 
@@ -91,11 +117,8 @@ void write_robot_lines(int32_t skill)
     char name[sizeof track_folder + 32];
     snprintf(name, sizeof name, "@%s/%s", track_folder, robot_line_file_names[skill]);
     vfs_save save;
-    if (!vfs_save_begin(&save, name)) return;
-    if (!write_line_library(save.stream)) {
+    if (!vfs_save_begin(&save, name) || !write_line_library(save.stream) || !vfs_save_commit(&save)) {
         vfs_save_abort(&save);
-        log_printf("Can't write '%.900s'\n", name);
-        return;
+        report_file_problem("Can't write '%.900s': the lines learned in this race are lost", name + 1);
     }
-    if (!vfs_save_commit(&save)) log_printf("Can't write '%.900s'\n", name);
 }

@@ -14,8 +14,9 @@ extern const char* const robot_line_file_names[3];
 // Reads a lines file into the library. A header whose count is not the
 // library's segment count leaves the library as it was; a truncated file
 // keeps what was read before the fault. Returns the number of segments whose
-// line count was read.
-int32_t read_line_library(vfs_file* file);
+// line count was read; *fault (when given) is "" for a whole file, else
+// what was wrong, in words for the player.
+int32_t read_line_library(vfs_file* file, const char** fault = nullptr);
 // Writes the library in the file format; 1 when every write succeeded.
 int write_line_library(vfs_file* file);
 

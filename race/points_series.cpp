@@ -11,6 +11,7 @@
 
 #include "bike/race_shared.h"
 #include "core/alloc.h"
+#include "core/file_problems.h"
 #include "platform/log.h"
 #include "core/intern.h"
 #include "core/vfs.h"
@@ -20,6 +21,12 @@
 #include "race/rider_timing.h"
 #include "race/track_list.h"
 #include "render/render_options.h"
+
+// A game file's name as the player knows it, without the '@'.
+static const char* shown(const char* name)
+{
+    return name[0] == '@' ? name + 1 : name;
+}
 
 series_book_record series_book = {nullptr, 0, 0, -1, -1};
 
@@ -367,13 +374,13 @@ int save_series_standings(const points_series* series)
     format_series_standings(series, text.data(), text.size());
     vfs_save save;
     if (!vfs_save_begin(&save, series->standings_file)) {
-        log_printf("Can't write points series standings %s\n", series->standings_file);
+        report_file_problem("Can't write points series standings %s", shown(series->standings_file));
         return 0;
     }
     vfs_write(save.stream, text.data(), (int32_t)size);
     const int ok = vfs_save_commit(&save);
     if (!ok)
-        log_printf("Can't write points series standings %s\n", series->standings_file);
+        report_file_problem("Can't write points series standings %s", shown(series->standings_file));
     return ok;
 }
 

@@ -119,6 +119,8 @@ int32_t create_statue(float x, float height_offset, float z, float heading, cons
     art.height_offset = height_offset;
     art.heading = heading;
     if (model_name) art.shown = get_model(model_name);
+    if (model_name && !art.shown)
+        report_file_problem_once(model_name, "Warning: missing model %.900s; the statue is not drawn", model_name);
     if (art.shown && texture_name) {
         art.diffuse = load_texture(texture_name);
         art.normal_map = texture_variant(texture_name, model_name, "_norm");
@@ -126,11 +128,7 @@ int32_t create_statue(float x, float height_offset, float z, float heading, cons
     }
     if (shape_name) {
         s.shape = load_shape(shape_name);
-        if (!s.shape) {
-            char message[1024];
-            snprintf(message, sizeof message, "Warning: missing shape file %.900s", shape_name);
-            console_print(message);
-        }
+        if (!s.shape) report_file_problem_once(shape_name, "Warning: missing shape file %.900s", shape_name);
     }
     s.position[0] = x;
     s.position[2] = z;
@@ -257,19 +255,23 @@ int read_statues(const char* folder)
     terrain_loading_step(text);
     static char names[3][1024];
     float x, y, z, heading;
-    while (vfs_scanf(stream, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &y, &z, &heading, names[0], names[1],
-                     names[2]) == 7 &&
+    int got;
+    while ((got = vfs_scanf(stream, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &y, &z, &heading, names[0],
+                            names[1], names[2])) == 7 &&
            !terrain_loading_stopped()) {
         terrain_loading_progress(text);
         // A statue that is nowhere would have no place in the statue grid.
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(heading)) {
-            report_file_problem("%s: a statue whose place is no number (%g %g %g %g); ignored", path + 1, x, y, z,
-                                heading);
+            report_file_problem_once(path + 1, "%s: a statue whose place is no number (%g %g %g %g); ignored",
+                                     path + 1, x, y, z, heading);
             continue;
         }
-        create_statue(x, y, z, heading, null_word(names[0], path), null_word(names[1], path),
-                      null_word(names[2], path));
+        create_statue(x, y, z, heading, null_word(names[0], path + 1), null_word(names[1], path + 1),
+                      null_word(names[2], path + 1));
     }
+    if (got > 0 || skip_white_space(stream) >= 0)
+        report_file_problem_once(path + 1, "%s: a statue that can't be read; it and the rest of the file are ignored",
+                                 path + 1);
     terrain_loading_done(text);
     vfs_close(stream);
     statue_marks.file_end = statue_list.count;

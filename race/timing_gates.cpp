@@ -110,7 +110,7 @@ static int read_start_gate_line(const char* line, const char* path)
     if (values < 4) return 0;
     // A place that is no number would put the rider nowhere on the track.
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(heading)) {
-        report_file_problem("%s: starting position '%.200s' is no place; ignored", path, line);
+        report_file_problem_once(path, "%s: starting position '%.200s' is no place; ignored", path, line);
         return 1;
     }
     for (int k = values - 4; k < 3; k++) strcpy(names[k], default_gate_names[k]);

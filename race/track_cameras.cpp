@@ -66,13 +66,15 @@ void read_track_cameras(const char* folder, const terrain* ground)
     vfs_file* stream = open_in_track_folder(folder, "cameras", "rb");
     if (!stream) return;
 
+    char shown[1100];
+    snprintf(shown, sizeof shown, "%.1000s/cameras", folder);
     track_camera pending = fresh_camera();
     char line[1024];
     while (vfs_read_line(stream, line, sizeof line, "cameras")) {
         float x, h, z, value;
         if (sscanf(line, "addcamera %f %f %f", &x, &h, &z) == 3) {
             if (!std::isfinite(x) || !std::isfinite(h) || !std::isfinite(z)) {
-                report_file_problem("%s/cameras: a camera whose place is no number; ignored", folder);
+                report_file_problem_once(shown, "%s: a camera whose place is no number; ignored", shown);
                 pending = fresh_camera();
                 continue;
             }
@@ -83,10 +85,10 @@ void read_track_cameras(const char* folder, const terrain* ground)
             pending = fresh_camera();
         } else if (sscanf(line, "fov %f", &value) == 1) {
             if (std::isfinite(value)) pending.fov = std::fabs(value);
-            else report_file_problem("%s/cameras: a field of view that is no number; ignored", folder);
+            else report_file_problem_once(shown, "%s: a field of view that is no number; ignored", shown);
         } else if (sscanf(line, "autofovsize %f", &value) == 1) {
             if (std::isfinite(value)) pending.auto_fov_size = std::fabs(value);
-            else report_file_problem("%s/cameras: an autofovsize that is no number; ignored", folder);
+            else report_file_problem_once(shown, "%s: an autofovsize that is no number; ignored", shown);
         } else {
             map_gate_line(line, track_cameras.count);
         }

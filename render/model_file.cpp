@@ -4,6 +4,7 @@
 #include "core/vecmath.h"
 #include "core/alloc.h"
 #include "core/console.h"
+#include "core/file_problems.h"
 #include "core/vfs_scanf.h"
 #include "core/vfs.h"
 #include "core/vfs_stream.h"
@@ -240,6 +241,12 @@ model* load_model_file(const char* name)
     if (!stream)
         return nullptr;
     model* m = read_model_stream(stream, name);
+    if (!m) {
+        // Whoever asked for it goes on without it.
+        char shown[1100];
+        shown_file_name(shown, sizeof shown, name, stream);
+        report_file_problem_once(name, "%s: damaged model, not used", shown);
+    }
     close_model_stream(stream);
     if (!m)
         return nullptr;

@@ -93,7 +93,7 @@ texture_id load_link(const char* name, vfs_file* stream)
 
 // Reads the images of a ".seq" file into the record; prints what went wrong
 // and returns 0 when one cannot be read or they do not match.
-int read_seq_images(vfs_file* stream, animated_texture* a)
+int read_seq_images(vfs_file* stream, animated_texture* a, const char* name)
 {
     char message[1024];
     for (int32_t i = 0; i < a->image_count; i++) {
@@ -114,7 +114,7 @@ int read_seq_images(vfs_file* stream, animated_texture* a)
                 return 0;
             }
             char* png_name = trim(line);
-            if (!file_name_is_contained(png_name, "a .seq file"))
+            if (!file_name_is_contained(png_name, name))
                 return 0;
             char* info = nullptr;
             if (!read_png(png_name, &image.pixels, &image.width, &image.height, &image.channels, &info)) {
@@ -171,7 +171,7 @@ texture_id load_animation(const char* name, vfs_file* stream, int32_t flags, uin
             return 0;
         }
     }
-    if (!read_seq_images(stream, a)) {
+    if (!read_seq_images(stream, a, name)) {
         free_animated_texture(a);
         return 0;
     }

@@ -11,6 +11,7 @@
 #include "bike/script_sound.h"
 #include "bike/sound_listener.h"
 #include "core/console.h"
+#include "core/file_problems.h"
 #include "core/vfs.h"
 #include "net/server_messages.h"
 #include "platform/log.h"
@@ -29,6 +30,7 @@
 #include "script/script_host.h"
 #include "terrain/height_queries.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_inputs.h"
 
 // Natives run inside the engine, whose errors unwind with longjmp: nothing
 // here holds an object with a destructor across an engine call.
@@ -44,7 +46,16 @@ const char* script_file_name(const char* name)
     if (!name || !name[0]) return nullptr;
     const char* bare = name[0] == '!' ? name + 1 : name;
     if (bare[0] != '@' || !game_name_is_contained(bare + 1)) {
-        log_printf("Track script asked for \"%.200s\", which is not a game file name\n", name);
+        // Scripts run every tic: each name is said once.
+        char script[600], key[1024];
+        snprintf(script, sizeof script, "%.500s/%s", track_folder,
+                 track_load_state.script_is_nofrills ? "nofrills.js" : "frills.js");
+        snprintf(key, sizeof key, "%s|%.400s", script, name);
+        if (first_time_named(key))
+            report_file_problem("%s: refusing file name %.400s: it is no game file name inside the game folders",
+                                script, name);
+        else
+            log_printf("%s: refusing file name %.400s\n", script, name);
         return nullptr;
     }
     return name;

@@ -35,7 +35,7 @@ int read_decal_entries(vfs_file* stream, void (*take)(const decal_entry* entry, 
     while (vfs_scanf(stream, "[ %f %f ] %f %f %f %1023s ", &entry.x, &entry.z, &entry.angle, &entry.size,
                      &entry.aspect, entry.name) == 6) {
         // A decal whose texture would lie outside the game folders is left out.
-        if (!texture_name_is_contained(entry.name, "decals"))
+        if (!texture_name_is_contained(entry.name, stream->path[0] ? stream->path : "decals"))
             continue;
         take(&entry, context);
         count++;

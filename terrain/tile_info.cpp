@@ -10,6 +10,7 @@
 
 #include "core/alloc.h"
 #include "core/console.h"
+#include "core/file_problems.h"
 #include "core/vfs.h"
 #include "render/texture_registry.h"
 
@@ -30,15 +31,15 @@ const double tic_length = 1.0 / 128.0;
 // a few thousand elements.
 const float largest_erosion_radius = 64.0f;
 
+// A fault read past with a default: on the console, and the file named once
+// on standard error too.
 void warn(const char* text)
 {
     if (!tile_info_file) {
         console_print(text);
         return;
     }
-    char named[1400];
-    snprintf(named, sizeof named, "%s: %s", tile_info_file, text);
-    console_print(named);
+    report_file_problem_once(tile_info_file, "%s: %s", tile_info_file, text);
 }
 
 char* copy_text(const char* text)

@@ -157,10 +157,10 @@ TEST(FileIndex, SymbolicLinkLoopsAreWalkedOnce)
 }
 
 // Header readers on archives in memory.
-int32_t read_members(const std::string& bytes, growable_array* entries)
+int32_t read_members(const std::string& bytes, growable_array* entries, const char** why = nullptr)
 {
     FILE* file = fmemopen((void*)bytes.data(), bytes.size(), "rb");
-    int32_t added = saf_read_members(file, "pack.saf", 7, entries);
+    int32_t added = saf_read_members(file, "pack.saf", 7, entries, why);
     fclose(file);
     return added;
 }
@@ -189,24 +189,31 @@ TEST(SafArchive, OffsetsNamesAndSeparators)
 
 TEST(SafArchive, MalformedHeadersAddNothing)
 {
-    struct { const char* why; std::string bytes; } cases[] = {
-        { "no end line", "3 a.txt\n" },
-        { "end line without newline", "3 a.txt\n-" },
-        { "empty line", "3 a.txt\n\n-\nabc" },
-        { "no number", "3 a.txt\nx b.txt\n-\nabc" },
-        { "negative size", "3 a.txt\n-1 b.txt\n-\nabc" },
-        { "size too large", "3 a.txt\n99999999999 b.txt\n-\nabc" },
-        { "no name", "3 a.txt\n4\n-\nabcdefg" },
-        { "member past the end", "3 a.txt\n4 b.txt\n-\nabcdef" },
-        { "line of 1023 bytes without newline", "3 a.txt\n1 " + std::string(1021, 'n') + "\n-\nabcd" },
-        { "NUL inside a line", std::string("3 a.txt\n1 b\0c\n-\nabcd", 21) },
+    // Each with the words the player is told.
+    const char* no_end = "its header ends before its \"-\" line";
+    const char* no_newline = "a line of its header has no newline within 1,023 bytes";
+    const char* no_size = "a line of its header starts with no member size";
+    struct { const char* why; std::string bytes; const char* said; } cases[] = {
+        { "no end line", "3 a.txt\n", no_end },
+        { "end line without newline", "3 a.txt\n-", no_newline },
+        { "empty line", "3 a.txt\n\n-\nabc", no_size },
+        { "no number", "3 a.txt\nx b.txt\n-\nabc", no_size },
+        { "negative size", "3 a.txt\n-1 b.txt\n-\nabc", no_size },
+        { "size too large", "3 a.txt\n99999999999 b.txt\n-\nabc", no_size },
+        { "no name", "3 a.txt\n4\n-\nabcdefg", "a member of its header has no name" },
+        { "member past the end", "3 a.txt\n4 b.txt\n-\nabcdef",
+          "its members run past the end of the file (it is cut short)" },
+        { "line of 1023 bytes without newline", "3 a.txt\n1 " + std::string(1021, 'n') + "\n-\nabcd", no_newline },
+        { "NUL inside a line", std::string("3 a.txt\n1 b\0c\n-\nabcd", 21), "its header holds a NUL byte" },
     };
     for (const auto& c : cases) {
         growable_array entries;
         array_init(&entries, sizeof(file_index_entry), 16);
         file_index_entry earlier = { (char*)checked_malloc(2), "x", "x", 0, 0, 0 };
         array_append(&entries, &earlier);
-        EXPECT_EQ(read_members(c.bytes, &entries), -1) << c.why;
+        const char* said = "";
+        EXPECT_EQ(read_members(c.bytes, &entries, &said), -1) << c.why;
+        EXPECT_STREQ(said, c.said) << c.why;
         EXPECT_EQ(entries.count, 1) << c.why;
         drop_index_entries(&entries, 0);
         array_free(&entries);
@@ -230,7 +237,9 @@ TEST(SafArchive, DroppedArchiveLeavesTheRestOfTheIndex)
         vfs_shutdown();
         return 0;
     });
-    EXPECT_EQ(result.output, "NULL good 3\n");
+    // The damaged one is named on standard error with what is wrong with it.
+    EXPECT_EQ(result.output, world.data() + "a.saf: damaged archive, none of its files are used: its members run "
+                                          "past the end of the file (it is cut short)\nNULL good 3\n");
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 
 #include "stock_data_digest.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(AtNames, WritesLandInTheHomeFolderWithTheirFolders)
@@ -141,6 +144,33 @@ TEST(AtNames, WritesNeverFollowSymbolicLinksOutOfTheHomeFolder)
     EXPECT_TRUE(std::filesystem::exists(track + "fresh"));
     std::string log = read_whole_file(world.log());
     EXPECT_NE(log.find("Can't write @tracks/t/out/new.txt: it leads outside the home folder"), std::string::npos) << log;
+}
+
+// A FIFO or a folder under a name the game writes in the home folder is no
+// file to write: the open is refused at once rather than waiting for a
+// reader (the alarm turns a wait into a failure), and the log says why.
+TEST(AtNames, WritesRefuseWhatIsNotARegularFile)
+{
+    index_world world;
+    world.put_home("keep.txt", "kept");
+    ASSERT_EQ(mkfifo((world.home() + "pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_directories(world.home() + "folder.txt");
+    auto result = world.run([&] {
+        alarm(5);
+        int opened = 0;
+        for (const char* name : { "@pipe.txt", "@folder.txt" })
+            for (const char* mode : { "wb", "ab", "r+b" }) {
+                vfs_file* stream = vfs_open(name, mode);
+                opened += stream != nullptr;
+                vfs_close(stream);
+            }
+        printf("%d", opened);
+        return 0;
+    });
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, "0");
+    std::string log = read_whole_file(world.log());
+    EXPECT_NE(log.find("Can't write @pipe.txt: it is not a regular file"), std::string::npos) << log;
 }
 
 TEST(Rename, ReplacesTheTargetAndKeepsItWhenTheRenameFails)

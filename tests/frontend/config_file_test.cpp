@@ -258,7 +258,10 @@ TEST(ConfigFile, FailedWriteIsReported)
     });
     EXPECT_EQ(r.exit_code, 0);
     std::string logged = read_whole_file(log);
-    EXPECT_NE(logged.find("Can't write \"@config\""), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Can't write \"config\""), std::string::npos) << logged;
+    // Standard error too: on a full disk the log may have lost it.
+    EXPECT_NE(r.output.find("Can't write \"config\": the settings of this run are lost"), std::string::npos)
+        << r.output;
 }
 
 } // namespace

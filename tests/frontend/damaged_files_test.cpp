@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "frontend/start_lists.h"
 #include "tests/frontend/program_run.h"
 #include "tests/support/subprocess.h"
@@ -290,6 +292,94 @@ TEST(DamagedFiles, AnUnreadableConfigurationIsKept)
                                  "config.unreadable";
         EXPECT_NE(run.err().find(line), std::string::npos) << run.err();
         EXPECT_NE(run.log().find(line), std::string::npos) << run.log();
+    }
+}
+
+// An archive cut short holds none of its files; which one and why is said on
+// standard error and on the title screen, and the game goes on without it.
+TEST(DamagedFiles, ADamagedArchiveIsNamedOnTheTitleScreen)
+{
+    program_run run;
+    std::filesystem::create_directories(run.home + "/Velmoor");
+    write_file(run.home + "/Velmoor/addon.saf", "3 a.txt\n4 b.txt\n-\nabcdef");
+    run.start({"--nosound", "--record-video", "--width", std::to_string(width), "--height", std::to_string(height)});
+    const std::string line = run.home + "/Velmoor/addon.saf: damaged archive, none of its files are used: its "
+                                        "members run past the end of the file (it is cut short)";
+    ASSERT_TRUE(run.wait_for([&] { return run.err().find(line) != std::string::npos; })) << run.err();
+    ASSERT_TRUE(run.wait_for([&] { return run.out().size() >= 2 * frame_bytes; })) << run.err();
+    EXPECT_EQ(run.finish(), 0) << run.err();
+    const std::string frame = last_frame(run.out());
+    EXPECT_GT(text_in_top_band(frame), 40);
+    keep_frame("damaged_archive", frame);
+    EXPECT_NE(run.log().find(line), std::string::npos);
+}
+
+// The game data's own archive damaged past the part its digest covers: no
+// track is left, and the line that says so names the archive and why.
+TEST(DamagedFiles, ADamagedGameDataArchiveIsNamedWithNoTracksFound)
+{
+    program_run run;
+    const std::string data = run.home + "/data";
+    std::filesystem::create_directories(data);
+    const std::string stock =
+        read_whole_file((std::filesystem::path(program_path()).parent_path() / "zzzz.saf").string());
+    ASSERT_GT(stock.size(), (size_t)(1 << 20) + 4096);
+    write_file(data + "/zzzz.saf", stock.substr(0, (1 << 20) + 4096));
+    run.start({"--nosound", "--width", "160", "--height", "120"}, data);
+    EXPECT_TRUE(run.wait_for([&] { return run.exited(false); }));
+    EXPECT_EQ(run.exit_code, 1) << run.err();
+    const std::string said = "No tracks found\n" + data + "/zzzz.saf: damaged archive, none of its files are used: "
+                                                           "its members run past the end of the file (it is cut short)";
+    EXPECT_NE(run.err().find(said), std::string::npos) << run.err();
+}
+
+// A symbolic link or a FIFO planted as "lastlog.txt": the file the link
+// names keeps its bytes, the FIFO does not hold start-up, the run goes on
+// without a log and ends when asked.
+TEST(DamagedFiles, ALinkOrAFifoPlantedAsTheLogIsRefused)
+{
+    for (const bool fifo : {false, true}) {
+        program_run run;
+        std::filesystem::create_directories(run.home + "/Velmoor");
+        const std::string outside = run.home + "/outside.txt";
+        write_file(outside, "not the log's\n");
+        if (fifo)
+            ASSERT_EQ(mkfifo(run.log_path().c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink(outside, run.log_path());
+        run.start({"--nosound", "--width", "160", "--height", "120"});
+        const std::string line = "Refusing the log file " + run.log_path() + ": " +
+                                 (fifo ? "it is not a regular file" : "it is a symbolic link");
+        ASSERT_TRUE(run.wait_for([&] { return run.err().find(line) != std::string::npos; }, 30)) << run.err();
+        // Start-up went on: the configuration it read back at the end is written.
+        EXPECT_EQ(run.finish(), 0) << run.err();
+        EXPECT_EQ(read_whole_file(outside), "not the log's\n");
+        EXPECT_NE(read_whole_file(run.home + "/Velmoor/config").find("xres=160\n"), std::string::npos) << fifo;
+    }
+}
+
+// Saves that fail are said on standard error as well as in the log, which a
+// full disk may have cut short: the demo of the race, the robots' learned
+// lines and the configuration, each stopped here by what stands in the way
+// of its file.
+TEST(DamagedFiles, SavesThatFailAreSaidOnStandardError)
+{
+    program_run run;
+    const std::string folder = run.home + "/Velmoor/";
+    std::filesystem::create_directories(folder + "demos/default.qzdemo");
+    write_file(folder + "demos/default.qzdemo/in the way", "x");
+    write_file(folder + "tracks", "a file where the folder should be");
+    std::filesystem::create_directories(folder + "config.tmp");
+    run.start({"--nosound", "--learn", "--record-video", "--width", std::to_string(width), "--height",
+               std::to_string(height), "--track", "tracks/field"},
+              "", "video_mode=Windowed\nrecord=Yes\n");
+    ASSERT_TRUE(run.wait_for([&] { return run.out().size() >= 3 * frame_bytes; })) << run.err();
+    EXPECT_EQ(run.finish(), 0) << run.err();
+    for (const char* said : {"The demo demos/default.qzdemo was not kept",
+                             "Can't write 'tracks/field/lines_novice': the lines learned in this race are lost",
+                             "Can't write \"config\": the settings of this run are lost"}) {
+        EXPECT_NE(run.err().find(said), std::string::npos) << said << "\n" << run.err();
+        EXPECT_NE(run.log().find(said), std::string::npos) << said;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,6 +117,51 @@ TEST(LogFile, MessagesStartingWith0x13AreNotWritten)
     std::string log = read_whole_file(path);
     EXPECT_EQ(log.find("hidden"), std::string::npos);
     EXPECT_NE(log.find("] Error: window creation failed\n"), std::string::npos) << log;
+}
+
+// A link or a FIFO planted under the log's name: the file elsewhere keeps its
+// bytes, start-up does not wait for a reader of the FIFO, standard error says
+// why there is no log, and the run goes on without one. The alarm turns a
+// blocked open into a failed test rather than a hung one.
+TEST(LogFile, RefusesALinkOrAnythingButARegularFile)
+{
+    std::string folder = make_temp_folder();
+    std::string outside = folder + "/outside.txt";
+    FILE* existing = fopen(outside.c_str(), "w");
+    fputs("not the log's\n", existing);
+    fclose(existing);
+    std::string link = folder + "/link_lastlog.txt";
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    std::string fifo = folder + "/fifo_lastlog.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string dangling = folder + "/dangling_lastlog.txt";
+    ASSERT_EQ(symlink((folder + "/made_through_link.txt").c_str(), dangling.c_str()), 0);
+
+    struct { std::string path; const char* flags; const char* why; } cases[] = {
+        { link, nullptr, "it is a symbolic link" },
+        { link, "a", "it is a symbolic link" },
+        { dangling, nullptr, "it is a symbolic link" },
+        { fifo, nullptr, "it is not a regular file" },
+        { fifo, "r+", "it is not a regular file" },
+        { folder, "r", "it is not a regular file" },
+    };
+    for (const auto& c : cases) {
+        auto result = run_in_subprocess([&] {
+            alarm(5);
+            unsetenv("KAVO_LOGFILE");
+            if (c.flags) setenv("KAVO_LOGFILE_FLAGS", c.flags, 1);
+            else unsetenv("KAVO_LOGFILE_FLAGS");
+            log_printf("KAVO_LOGFILE=%s", c.path.c_str());
+            log_printf("a message with nowhere to go\n");
+            return 0;
+        });
+        EXPECT_EQ(result.exit_code, 0) << c.path;
+        EXPECT_NE(result.output.find("Refusing the log file " + c.path + ": " + c.why), std::string::npos)
+            << c.path << ": " << result.output;
+    }
+    EXPECT_EQ(read_whole_file(outside), "not the log's\n");
+    struct stat info;
+    EXPECT_NE(lstat((folder + "/made_through_link.txt").c_str(), &info), 0);
 }
 
 } // namespace

@@ -98,6 +98,36 @@ TEST(DemoPlayback, TheHeaderSetsTheRaceAndDescribesTheRiders)
     EXPECT_EQ(race.gate_drop_tic, 14 * 128);
 }
 
+// A shared demo naming pictures outside the game folders: those names are
+// refused (the rider takes the default look), each said once on standard
+// error naming the demo, and the names inside the folders are kept.
+TEST(DemoPlayback, TextureNamesLeadingOutsideTheGameFoldersAreRefused)
+{
+    playback f;
+    ASSERT_TRUE(f.open(std::string("QZ06 2 0 3 1800\ntracks/a\n") +
+                       "rm125|/etc/passwd|@../../outside.png|@ok/wheels.png|@a/../../../x.png\n12\nAnn\n\n" +
+                       "rm125|!/etc/hostname|@b2.png\n7\nBob\n\n"));
+    const unsigned before = file_problems_reported();
+    testing::internal::CaptureStderr();
+    grid_rider ann = {}, bob = {};
+    ASSERT_TRUE(demo_rider_identity(0, &ann));
+    ASSERT_TRUE(demo_rider_identity(1, &bob));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ann.rider_texture, nullptr);
+    EXPECT_EQ(ann.bike_texture, nullptr);
+    EXPECT_STREQ(ann.wheel_texture, "@ok/wheels.png");
+    EXPECT_EQ(ann.head_texture, nullptr);
+    EXPECT_EQ(bob.rider_texture, nullptr);
+    EXPECT_STREQ(bob.bike_texture, "@b2.png");
+    EXPECT_EQ(file_problems_reported() - before, 4u);
+    for (const char* name : {"/etc/passwd", "@../../outside.png", "@a/../../../x.png", "/etc/hostname"})
+        EXPECT_NE(said.find(f.path + ": refusing file name " + name), std::string::npos) << name << "\n" << said;
+    // The next race's grid asks again: nothing more is said.
+    ASSERT_TRUE(demo_rider_identity(0, &ann));
+    EXPECT_EQ(ann.rider_texture, nullptr);
+    EXPECT_EQ(file_problems_reported() - before, 4u);
+}
+
 // Each refused header is said with what is wrong with it, after the file's
 // name.
 TEST(DemoPlayback, HeadersThatAreNotADemosAreRefusedWithTheReason)

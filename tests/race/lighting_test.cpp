@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "race/lighting.h"
 #include "render/model_draw.h"
+#include "render/texture_registry.h"
 #include "tests/race/race_fixture.h"
 #include "tests/race/gl_context.h"
 
@@ -194,6 +195,35 @@ TEST_F(Lighting, FlaresTakeEightElementsEach)
     EXPECT_EQ(flares[1].direction, 0);
     EXPECT_FLOAT_EQ(flares[1].position[2], 30);
     EXPECT_FLOAT_EQ(flares[1].half_sizes[1], 1);
+}
+
+// A lighting file naming sky pictures outside the game folders: none of them
+// is opened (the sky keeps its default, missing here), each name is said on
+// standard error with the file that held it, and a picture inside the track's
+// folder still loads.
+TEST_F(Lighting, SkyPicturesOutsideTheGameFoldersAreRefused)
+{
+    const std::string picture = "P6\n2 2\n255\n" + std::string(12, '\x7f');
+    const std::string outside = fixture.write("outside.ppm", picture);
+    fixture.track_file("inside.ppm", picture);
+    const std::string refused[] = {outside, "@../outside.ppm", "!" + outside, "@t/../../outside.ppm",
+                                   "@/" + outside};
+    const char* settings[] = {"sky_n", "sky_e", "sky_s", "sky_w", "sky_env"};
+    std::string text;
+    for (int i = 0; i < 5; i++) text += std::string(settings[i]) + " " + refused[i] + "\n";
+    text += "sky_u @t/inside.ppm\n";
+    testing::internal::CaptureStderr();
+    read(text);
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (texture_id sky : {track_sky.sky_n, track_sky.sky_e, track_sky.sky_s, track_sky.sky_w, track_sky.sky_env})
+        EXPECT_EQ(sky, 0u) << (sky ? get_texture_name(sky) : "");
+    ASSERT_NE(track_sky.sky_u, 0u);
+    EXPECT_STREQ(get_texture_name(track_sky.sky_u), "@t/inside.ppm");
+    for (const std::string& name : refused) {
+        const std::string shown = name[0] == '!' ? name.substr(1) : name;
+        EXPECT_NE(said.find("t/lighting: refusing file name " + shown + ": it leads outside"), std::string::npos)
+            << shown << "\n" << said;
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // the lines file's reading and writing, eviction and pruning.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <string>
 
@@ -187,6 +189,36 @@ TEST(LinesFile, ALineThatCannotBeReadEndsAHugeSegmentAtOnce)
     EXPECT_EQ(read_line_library(stuck.stream), 2);
     EXPECT_EQ(library_line(0, 0)->recorded_segment_time, 44);
     EXPECT_EQ(library_line(1, 0)->count, 0);
+}
+
+// What is wrong with a lines file, in the words the player is told; a whole
+// file (counts out of range are passed over, not faults) has nothing wrong.
+TEST(LinesFile, TheFaultOfADamagedFileIsSaid)
+{
+    line_course course;
+    const std::string whole = lines_file(6, {{record(3, {11}), "0 1 2 3 4 5 6 7 8\n"}, {record(2, {12})}});
+    const struct {
+        std::string text;
+        const char* fault;
+    } cases[] = {
+        {whole, ""},
+        {lines_file(6, {{"-4 1 2 3 4 5 6 7 8\n", record(2, {1})}}), ""},
+        {whole.substr(0, whole.size() - 12), "cut short or no numbers"},
+        {lines_file(6, {{"5 1 2 3 4 5 6 7 8\n[0 0 0] 1 1\n", record(2, {22})}}), "cut short or no numbers"},
+        {"ct03 6\n1\n" + record(3) + "x\n", "a segment's count of lines is missing or no number"},
+        {lines_file(5, {{record(3)}}), "another number of timed segments"},
+        {"ct04 6\n1\n" + record(3), "its first line is not"},
+        {"", "its first line is not"},
+    };
+    for (const auto& c : cases) {
+        text_stream in(c.text);
+        const char* fault = "unset";
+        read_line_library(in.stream, &fault);
+        if (!c.fault[0])
+            EXPECT_STREQ(fault, "") << c.text;
+        else
+            EXPECT_NE(strstr(fault, c.fault), nullptr) << fault << "\n" << c.text;
+    }
 }
 
 TEST(LinesFile, ATruncatedFileKeepsWhatWasRead)

@@ -413,3 +413,25 @@ TEST(PointsSeries, ResetPointsEmptiesTheStandingsFileSoTheNextRunStartsAfresh)
     free_points_series(&series);
     std::filesystem::remove(file + "_standings");
 }
+
+// Standings that cannot be saved are said on standard error with their file,
+// and the old file stays.
+TEST(PointsSeries, StandingsThatCannotBeSavedAreSaid)
+{
+    race_fixture fixture;
+    installed_tracks tracks;
+    const std::string file = fixture.write("cup.series", series_text(2));
+    fixture.write("cup.series_standings", "3 4 1 2 \n");
+    points_series series;
+    ASSERT_TRUE(read_points_series(&series, file.c_str()));
+    // A folder under the temporary name stands in the way of the save.
+    std::filesystem::create_directories(file + "_standings.tmp");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_series_standings(&series));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Can't write points series standings " + file + "_standings"), std::string::npos) << said;
+    EXPECT_EQ(read_text(file + "_standings"), "3 4 1 2 \n");
+    free_points_series(&series);
+    std::filesystem::remove_all(file + "_standings.tmp");
+    std::filesystem::remove(file + "_standings");
+}

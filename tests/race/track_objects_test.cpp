@@ -16,6 +16,8 @@
 #include "race/flaggers.h"
 #include "race/lighting.h"
 #include "race/statues.h"
+#include "race/timing_gates.h"
+#include "race/track_cameras.h"
 #include "render/texture_registry.h"
 #include "terrain/heightfield.h"
 #include "terrain/terrain.h"
@@ -179,6 +181,93 @@ TEST(Statues, NamesLeadingOutsideOrToSpecialFilesAreLeftOut)
     for (int i = 1; i < 7; i++)
         EXPECT_EQ(statue_at(i)->shape, nullptr) << names[i];
     std::filesystem::remove_all(fixture.folder);
+}
+
+// A damaged track object file is read past: the records before the fault
+// are kept, and the file is named once on standard error however many of
+// its records are bad (the log keeps a line for each).
+TEST(TrackObjects, ADamagedFileIsNamedOnceOnStandardError)
+{
+    race_fixture fixture;
+    sloped_ground ground;
+    clear_billboards();
+    track_course.laps.gate_count = 40;
+    struct damaged_case {
+        const char* file;
+        std::string text;
+        int (*read)(const char* folder);
+        int32_t (*kept)();
+    };
+    const std::string headers = "[1 0 2] [3 0 4] 6 0.5 2.5 @s1 @s2 @s3 @s4 @s5\n[5 0 6] 6 0.5 @f1 @f2 @f3 @f4\n";
+    const damaged_case cases[] = {
+        {"statues", "[ 10 0 10 ] 0 null null null\n[ nan 0 0 ] 0 null null null\n[ inf 0 0 ] 0 null null null\n[ 1 2",
+         read_statues, [] { return statue_count(); }},
+        {"statues", "[ 10 0 10 ] 0 null null null\n[ 20 0 20 ) 0 null null null\n[ 30 0 30 ] 0 null null null\n",
+         read_statues, [] { return statue_count(); }},
+        {"billboards", "[ 1 0 1 ] 5 1 @x.png\n[ nan 0 0 ] 5 1 @x.png\n[ 1 0 1 ] 5 oops @x.png\n", read_billboards,
+         [] { return billboard_list.count; }},
+        {"flaggers", headers + "[7 1 8] 6 0.5 5000 -7 3 -1 @p1 @p2\n[9 0 9] 6 0.5 1 2\n", read_flaggers,
+         [] { return flagger_list.count; }},
+        {"flaggers", "[1 0 2] [3 0 4] 6 0.5", read_flaggers, [] { return flagger_list.count; }},
+        {"cameras", "addcamera nan 0 0\nfov nan\naddcamera 1 2 3\nautofovsize inf\n",
+         [](const char* folder) {
+             read_track_cameras(folder, nullptr);
+             return 1;
+         },
+         [] { return track_cameras.count; }},
+    };
+    const int32_t kept[] = {1, 1, 1, 1, 0, 1};
+    int n = 0;
+    for (const damaged_case& c : cases) {
+        // A folder of its own: a file is named once in a process.
+        const std::string folder = "damaged" + std::to_string(n);
+        std::filesystem::create_directories(fixture.folder + "/Velmoor/" + folder);
+        FILE* file = fopen((fixture.folder + "/Velmoor/" + folder + "/" + c.file).c_str(), "wb");
+        fwrite(c.text.data(), 1, c.text.size(), file);
+        fclose(file);
+        free_statues();
+        free_flaggers();
+        clear_billboards();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.read(folder.c_str()), 1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.kept(), kept[n]) << c.file << " " << n;
+        const std::string named = folder + "/" + c.file + ": ";
+        size_t lines = 0;
+        for (size_t at = said.find(named); at != std::string::npos; at = said.find(named, at + 1)) lines++;
+        EXPECT_EQ(lines, 1u) << said;
+        // Read again: said in the log alone.
+        testing::internal::CaptureStderr();
+        free_statues();
+        free_flaggers();
+        clear_billboards();
+        c.read(folder.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.file;
+        n++;
+    }
+    free_flaggers();
+    free_billboards();
+    free_statues();
+}
+
+// Every statue naming a model that is missing or damaged goes without it;
+// the file is named once on standard error, however many statues name it.
+TEST(Statues, AMissingOrDamagedModelIsNamedOnce)
+{
+    race_fixture fixture;
+    sloped_ground ground;
+    fixture.track_file("damaged.wq", "WQ 1 this is no model\n");
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; i++) {
+        create_statue(10, 0, 10, 0, "@t/missing_model.wq", nullptr, nullptr);
+        create_statue(20, 0, 20, 0, "@t/damaged.wq", nullptr, nullptr);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(statue_art_at(0)->shown, nullptr);
+    EXPECT_EQ(statue_art_at(1)->shown, nullptr);
+    EXPECT_EQ(said, "Warning: missing model @t/missing_model.wq; the statue is not drawn\n"
+                    "t/damaged.wq: damaged model, not used\n");
+    free_statues();
 }
 
 TEST(Results, AFailedSaveKeepsTheOldResults)

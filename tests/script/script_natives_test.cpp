@@ -15,6 +15,8 @@
 #include "race/standings.h"
 #include "race/statues.h"
 #include "race/timing_gates.h"
+#include "race/track_load.h"
+#include "terrain/terrain_inputs.h"
 #include "script/pose_sequences.h"
 #include "script/script_host.h"
 #include "script/script_natives.h"
@@ -237,6 +239,25 @@ TEST(script_file_names, only_contained_at_names_load)
     EXPECT_EQ(script_file_name("@../../secret.png"), nullptr);
     EXPECT_EQ(script_file_name("@tracks/../../x.wq"), nullptr);
     EXPECT_EQ(script_file_name("colors/white.png"), nullptr);
+}
+
+// A script asks every tic: a refused name is said once on standard error,
+// naming the track's script, however often it is asked for.
+TEST(script_file_names, a_refused_name_is_said_once_naming_the_script)
+{
+    snprintf(track_folder, sizeof track_folder, "tracks/said_once");
+    track_load_state.script_is_nofrills = 0;
+    testing::internal::CaptureStderr();
+    for (int tic = 0; tic < 3; tic++) {
+        EXPECT_EQ(script_file_name("/etc/passwd"), nullptr);
+        EXPECT_EQ(script_file_name("@../../secret.png"), nullptr);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    track_folder[0] = 0;
+    EXPECT_EQ(said, "tracks/said_once/frills.js: refusing file name /etc/passwd: it is no game file name inside the "
+                    "game folders\n"
+                    "tracks/said_once/frills.js: refusing file name @../../secret.png: it is no game file name "
+                    "inside the game folders\n");
 }
 
 TEST_F(natives, table_has_every_native_in_binding_order)
