@@ -322,7 +322,7 @@ TEST(DamagedFiles, ADamagedGameDataArchiveIsNamedWithNoTracksFound)
     const std::string data = run.home + "/data";
     std::filesystem::create_directories(data);
     const std::string stock =
-        read_whole_file((std::filesystem::path(program_path()).parent_path() / "zzzz.saf").string());
+        read_whole_file((std::filesystem::path(stock_game_data_folder()) / "zzzz.saf").string());
     ASSERT_GT(stock.size(), (size_t)(1 << 20) + 4096);
     write_file(data + "/zzzz.saf", stock.substr(0, (1 << 20) + 4096));
     run.start({"--nosound", "--width", "160", "--height", "120"}, data);
