@@ -25,8 +25,9 @@
 //
 // BM_race_tic_20_riders and BM_render_scene_20_riders load the same track and
 // riders in this process: one race tic per iteration, and one whole scene
-// with its GL work finished per iteration. Their times split a frame between
-// simulation and drawing.
+// with its GL work finished per iteration (model_triangles: the models'
+// triangles of one frame). Their times split a frame between simulation and
+// drawing.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -52,6 +53,7 @@
 #include "frontend/scene_render.h"
 #include "race/bike_placement.h"
 #include "race/race_tic.h"
+#include "render/model_draw.h"
 #include "tests/frontend/stock_scene.h"
 
 namespace {
@@ -449,6 +451,7 @@ void BM_render_scene_20_riders(benchmark::State& state)
         qzglFinish();
     }
     state.counters["riders"] = s->riders;
+    state.counters["model_triangles"] = model_triangle_count;
     state.counters["frames_per_second"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_render_scene_20_riders)->Unit(benchmark::kMillisecond)->UseRealTime();

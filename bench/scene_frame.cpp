@@ -13,7 +13,8 @@
 // Besides frames per second, process_cpu_ms_per_frame counts the CPU time
 // of every thread of the process (the driver's rasterising threads too) per
 // frame, which other work on a shared machine disturbs far less than the
-// frame rate.
+// frame rate; model_triangles counts the riders' triangles of one frame at
+// the levels of detail drawn.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -25,6 +26,7 @@
 #include "bike/race_shared.h"
 #include "frontend/scene_render.h"
 #include "race/bike_placement.h"
+#include "render/model_draw.h"
 #include "terrain/terrain_draw.h"
 #include "tests/frontend/stock_scene.h"
 
@@ -146,6 +148,7 @@ void BM_scene_frame(benchmark::State& state)
     }
     state.counters["terrain_patches"] = terrain_nodes_drawn;
     state.counters["terrain_triangles"] = track_terrain.ground_polygons;
+    state.counters["model_triangles"] = model_triangle_count;
     state.counters["process_cpu_ms_per_frame"] = (process_cpu_seconds() - cpu0) * 1000 / (double)state.iterations();
     write_frame(s, view);
     compare_frame(s, view, state);

@@ -8,10 +8,18 @@
 // part's vertices are those positions less the body's own. The rider body is
 // skinned to nine bones at the table's rest pivots, standing with its arms
 // out and its legs straight down.
+// Every rider and bike part also gets two coarser copies of itself, its
+// levels of detail, the far one ("_lod6", drawn from 64 feet on at the
+// default model detail) about a tenth of the full model's triangles, with
+// the same outline and colours. The middle level of the wheels ("_lod5")
+// takes over at 32 feet, that of the other parts ("_lod5.2") at 36.8: a part
+// lies within about 4 feet of its rider, so the bike and rider of someone
+// within 30 feet are drawn whole, and only their far wheel may be coarser.
 #include "bike/bike_info.h"
 #include "tools/stock_swatches.h"
 #include "tools/wq_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,6 +34,44 @@ const float reflective_shininess = -1;
 vec3 v3(const float* p)
 {
     return { p[0], p[1], p[2] };
+}
+
+// How finely a model is made: level 0 is the full model, level 1 the
+// middle copy, level 2 the far one.
+struct detail {
+    int level = 0;
+
+    bool far() const { return level >= 2; }
+
+    // The sides of a round part of `full` sides at full detail.
+    int sides(int full) const { return level == 0 ? full : level == 1 ? std::max(4, full / 2) : 3; }
+};
+
+// What each level's file is called: the model's name with "_lod<N>" before
+// its extension, N the base-2 logarithm of the distance it is drawn from.
+struct lod_file {
+    int level;
+    const char* suffix;
+};
+const lod_file part_levels[] = { { 1, "_lod5.2" }, { 2, "_lod6" } };
+const lod_file wheel_levels[] = { { 1, "_lod5" }, { 2, "_lod6" } };
+
+std::string lod_name(const char* name, const char* suffix)
+{
+    std::string n = name;
+    const size_t dot = n.rfind('.');
+    return n.substr(0, dot) + suffix + n.substr(dot);
+}
+
+// A round part: closed at full and middle detail; far away an open tube of
+// three sides, whose ends are too small to see.
+void add_round(wq_part& p, detail d, vec3 a, vec3 b, float radius, int sides,
+               const std::vector<float>& weights_a = {}, const std::vector<float>& weights_b = {})
+{
+    if (d.far())
+        add_tube(p, a, b, radius, d.sides(sides), weights_a, weights_b);
+    else
+        add_cylinder(p, a, b, radius, d.sides(sides), weights_a, weights_b);
 }
 
 bool write_model(const std::string& folder, const char* at_name, const std::vector<wq_part>& parts, int bones = 0)
@@ -81,7 +127,7 @@ vec3 fork_axis(const bike_info& b)
     return unit(v3(b.fork_lower_position) - v3(b.fork_upper_position));
 }
 
-std::vector<wq_part> frame_model(const bike_info& b, vec3 paint)
+std::vector<wq_part> frame_model(const bike_info& b, vec3 paint, detail d)
 {
     const vec3 origin = v3(b.frame_position);
     auto at = [&](float x, float y, float z) { return vec3{ x, y, z } - origin; };
@@ -92,22 +138,23 @@ std::vector<wq_part> frame_model(const bike_info& b, vec3 paint)
     wq_part tubes = part_of(0.55f, 0.55f, 0.6f, 40);
 
     tubes.swatch = stock_swatches::FRAME_TUBES;
-    add_cylinder(tubes, head - axis * 0.35f, head + axis * 0.3f, 0.12f, 12);
-    add_cylinder(tubes, at(0, 2.75f, 2.35f), at(0, 2.55f, 4.3f), 0.09f, 10);
-    add_cylinder(tubes, at(0, 2.55f, 2.4f), at(0, 1.25f, 2.95f), 0.09f, 10);
-    add_cylinder(tubes, at(0, 1.25f, 2.95f), pivot, 0.09f, 10);
-    add_cylinder(tubes, pivot, at(0, 2.55f, 4.3f), 0.08f, 10);
-    for (int side = 0; side < 2; side++) {
+    add_round(tubes, d, head - axis * 0.35f, head + axis * 0.3f, 0.12f, 12);
+    add_round(tubes, d, at(0, 2.75f, 2.35f), at(0, 2.55f, 4.3f), 0.09f, 10);
+    add_round(tubes, d, at(0, 2.55f, 2.4f), at(0, 1.25f, 2.95f), 0.09f, 10);
+    add_round(tubes, d, at(0, 1.25f, 2.95f), pivot, 0.09f, 10);
+    add_round(tubes, d, pivot, at(0, 2.55f, 4.3f), 0.08f, 10);
+    // The foot pegs are under the rider's boots: not worth drawing far away.
+    for (int side = 0; side < 2 && !d.far(); side++) {
         vec3 peg = v3(b.peg_points[side]);
-        add_cylinder(tubes, peg - vec3{ side ? -0.1f : 0.1f, 0, 0 }, peg + vec3{ side ? 0.12f : -0.12f, 0, 0 },
-                     0.05f, 8);
+        add_round(tubes, d, peg - vec3{ side ? -0.1f : 0.1f, 0, 0 }, peg + vec3{ side ? 0.12f : -0.12f, 0, 0 },
+                  0.05f, 8);
     }
 
     wq_part engine = part_of(0.25f, 0.25f, 0.27f, 20);
 
     engine.swatch = stock_swatches::ENGINE;
     add_box(engine, at(0, 1.75f, 3.3f), { 0.6f, 0.8f, 1.0f });
-    add_cylinder(engine, at(0, 2.2f, 3.1f), at(0, 2.45f, 3.0f), 0.2f, 12);
+    add_round(engine, d, at(0, 2.2f, 3.1f), at(0, 2.45f, 3.0f), 0.2f, 12);
 
     wq_part bodywork = part_of(paint.x, paint.y, paint.z, 60);
 
@@ -125,12 +172,12 @@ std::vector<wq_part> frame_model(const bike_info& b, vec3 paint)
     // The exhaust is chrome: drawn in the reflection pass, so it comes last.
     wq_part exhaust = part_of(0.9f, 0.9f, 0.95f, reflective_shininess, 0.6f);
     exhaust.swatch = stock_swatches::EXHAUST;
-    add_cylinder(exhaust, at(0.32f, 2.2f, 2.9f), at(0.38f, 2.45f, 4.3f), 0.09f, 10);
-    add_cylinder(exhaust, at(0.38f, 2.45f, 4.3f), at(0.4f, 2.55f, 5.3f), 0.13f, 12);
+    add_round(exhaust, d, at(0.32f, 2.2f, 2.9f), at(0.38f, 2.45f, 4.3f), 0.09f, 10);
+    add_round(exhaust, d, at(0.38f, 2.45f, 4.3f), at(0.4f, 2.55f, 5.3f), 0.13f, 12);
     return { tubes, engine, bodywork, seat, exhaust };
 }
 
-std::vector<wq_part> fork_upper_model(const bike_info& b)
+std::vector<wq_part> fork_upper_model(const bike_info& b, detail d)
 {
     const vec3 axis = fork_axis(b);
     const float half = b.fork_leg_spacing / 2;
@@ -142,23 +189,23 @@ std::vector<wq_part> fork_upper_model(const bike_info& b)
     wq_part bar = part_of(0.15f, 0.15f, 0.15f, 50);
     bar.swatch = stock_swatches::BAR;
     vec3 bar_centre = (left_grip + right_grip) * 0.5f;
-    add_cylinder(bar, left_grip, right_grip, 0.05f, 8);
-    add_cylinder(bar, axis * -0.3f + vec3{ -0.15f, 0, 0 }, bar_centre + vec3{ -0.15f, 0, 0 }, 0.04f, 6);
-    add_cylinder(bar, axis * -0.3f + vec3{ 0.15f, 0, 0 }, bar_centre + vec3{ 0.15f, 0, 0 }, 0.04f, 6);
+    add_round(bar, d, left_grip, right_grip, 0.05f, 8);
+    add_round(bar, d, axis * -0.3f + vec3{ -0.15f, 0, 0 }, bar_centre + vec3{ -0.15f, 0, 0 }, 0.04f, 6);
+    add_round(bar, d, axis * -0.3f + vec3{ 0.15f, 0, 0 }, bar_centre + vec3{ 0.15f, 0, 0 }, 0.04f, 6);
     wq_part grips = part_of(0.05f, 0.05f, 0.05f, 4);
     grips.swatch = stock_swatches::GRIPS;
-    add_cylinder(grips, left_grip, left_grip + vec3{ 0.35f, 0, 0 }, 0.07f, 8);
-    add_cylinder(grips, right_grip, right_grip - vec3{ 0.35f, 0, 0 }, 0.07f, 8);
+    add_round(grips, d, left_grip, left_grip + vec3{ 0.35f, 0, 0 }, 0.07f, 8);
+    add_round(grips, d, right_grip, right_grip - vec3{ 0.35f, 0, 0 }, 0.07f, 8);
     wq_part stanchions = part_of(0.85f, 0.8f, 0.5f, reflective_shininess, 0.5f);
     stanchions.swatch = stock_swatches::STANCHIONS;
     for (int side = -1; side <= 1; side += 2) {
         vec3 x = { side * half, 0, 0 };
-        add_cylinder(stanchions, x + axis * -0.35f, x + axis * 0.9f, 0.08f, 10);
+        add_round(stanchions, d, x + axis * -0.35f, x + axis * 0.9f, 0.08f, 10);
     }
     return { clamps, bar, grips, stanchions };
 }
 
-std::vector<wq_part> fork_lower_model(const bike_info& b, vec3 paint)
+std::vector<wq_part> fork_lower_model(const bike_info& b, vec3 paint, detail d)
 {
     const vec3 origin = v3(b.fork_lower_position);
     const vec3 axle = v3(b.front_wheel.position) - origin;
@@ -168,9 +215,11 @@ std::vector<wq_part> fork_lower_model(const bike_info& b, vec3 paint)
     legs.swatch = stock_swatches::FORK_LEGS;
     for (int side = -1; side <= 1; side += 2) {
         vec3 x = { side * half, 0, 0 };
-        add_cylinder(legs, x + axis * -0.4f, x + axle, 0.11f, 10);
+        add_round(legs, d, x + axis * -0.4f, x + axle, 0.11f, 10);
     }
-    add_cylinder(legs, axle + vec3{ -half, 0, 0 }, axle + vec3{ half, 0, 0 }, 0.04f, 8);
+    // The axle hides in the wheel's hub far away.
+    if (!d.far())
+        add_round(legs, d, axle + vec3{ -half, 0, 0 }, axle + vec3{ half, 0, 0 }, 0.04f, 8);
     wq_part fender = part_of(paint.x, paint.y, paint.z, 60);
     fender.swatch = stock_swatches::PAINT;
     float over = b.front_wheel.tyre_major_radius + b.front_wheel.tyre_minor_radius + 0.08f;
@@ -178,7 +227,7 @@ std::vector<wq_part> fork_lower_model(const bike_info& b, vec3 paint)
     return { legs, fender };
 }
 
-std::vector<wq_part> swingarm_model(const bike_info& b)
+std::vector<wq_part> swingarm_model(const bike_info& b, detail d)
 {
     const vec3 origin = v3(b.swingarm_position);
     const vec3 pivot = v3(b.swingarm_pivot) - origin;
@@ -187,27 +236,32 @@ std::vector<wq_part> swingarm_model(const bike_info& b)
     arms.swatch = stock_swatches::SWINGARM;
     for (int side = -1; side <= 1; side += 2) {
         vec3 x = { side * 0.36f, 0, 0 };
-        add_cylinder(arms, pivot + x, axle + x, 0.09f, 10);
+        add_round(arms, d, pivot + x, axle + x, 0.09f, 10);
     }
-    add_cylinder(arms, pivot + vec3{ -0.36f, 0, 0 }, pivot + vec3{ 0.36f, 0, 0 }, 0.1f, 10);
-    add_cylinder(arms, axle + vec3{ -0.36f, 0, 0 }, axle + vec3{ 0.36f, 0, 0 }, 0.04f, 8);
+    add_round(arms, d, pivot + vec3{ -0.36f, 0, 0 }, pivot + vec3{ 0.36f, 0, 0 }, 0.1f, 10);
+    if (!d.far())
+        add_round(arms, d, axle + vec3{ -0.36f, 0, 0 }, axle + vec3{ 0.36f, 0, 0 }, 0.04f, 8);
     wq_part shock = part_of(0.9f, 0.6f, 0.1f, 30);
     shock.swatch = stock_swatches::SHOCK;
     vec3 mid = (pivot + axle) * 0.5f;
-    add_cylinder(shock, mid + vec3{ 0, 0.1f, 0 }, pivot + vec3{ 0, 1.1f, -0.2f }, 0.1f, 10);
+    add_round(shock, d, mid + vec3{ 0, 0.1f, 0 }, pivot + vec3{ 0, 1.1f, -0.2f }, 0.1f, 10);
     return { arms, shock };
 }
 
-// A tyre of the table's radii round a spoked hub, with a chrome rim; `rings`
-// sets the detail.
-std::vector<wq_part> wheel_model(const wheel_spec& w, int rings)
+// A tyre of the table's radii round a spoked hub, with a chrome rim. The
+// middle level has half the rings; the far one keeps only a tyre of eight
+// rings and the hub: spokes and rim are thinner than a pixel there.
+std::vector<wq_part> wheel_model(const wheel_spec& w, detail d)
 {
+    const int rings = d.level == 0 ? 48 : d.level == 1 ? 24 : 8;
     wq_part tyre = part_of(0.12f, 0.12f, 0.12f, 4);
     tyre.swatch = stock_swatches::TYRE;
-    add_torus(tyre, { 0, 0, 0 }, w.tyre_major_radius, w.tyre_minor_radius, rings, rings / 3);
+    add_torus(tyre, { 0, 0, 0 }, w.tyre_major_radius, w.tyre_minor_radius, rings, d.far() ? 4 : rings / 3);
     wq_part hub = part_of(0.6f, 0.6f, 0.62f, 40);
     hub.swatch = stock_swatches::HUB;
-    add_cylinder(hub, { -0.22f, 0, 0 }, { 0.22f, 0, 0 }, 0.14f, rings / 4);
+    add_cylinder(hub, { -0.22f, 0, 0 }, { 0.22f, 0, 0 }, 0.14f, d.far() ? 4 : rings / 4);
+    if (d.far())
+        return { tyre, hub };
     const float rim = w.tyre_major_radius - w.tyre_minor_radius;
     const int spokes = rings >= 24 ? 16 : 8;
     for (int i = 0; i < spokes; i++) {
@@ -222,11 +276,11 @@ std::vector<wq_part> wheel_model(const wheel_spec& w, int rings)
     return { tyre, hub, chrome };
 }
 
-std::vector<wq_part> head_model()
+std::vector<wq_part> head_model(detail d)
 {
     wq_part helmet = part_of(0.95f, 0.95f, 0.95f, 80);
     helmet.swatch = stock_swatches::HELMET;
-    add_sphere(helmet, { 0, 0, 0 }, 0.45f, 10);
+    add_sphere(helmet, { 0, 0, 0 }, 0.45f, d.level == 0 ? 10 : d.far() ? 4 : 6);
     add_box(helmet, { 0, 0.25f, -0.5f }, { 0.4f, 0.05f, 0.3f }); // the peak
     wq_part goggles = part_of(0.1f, 0.1f, 0.1f, -2);
     goggles.swatch = stock_swatches::GOGGLES;
@@ -236,7 +290,7 @@ std::vector<wq_part> head_model()
 
 // The rider standing with arms out: every limb is weighted wholly to the bone
 // whose pivot it turns about.
-std::vector<wq_part> rider_body_model(const bike_info& b, bool first_person)
+std::vector<wq_part> rider_body_model(const bike_info& b, bool first_person, detail d = {})
 {
     auto only = [](int bone) {
         std::vector<float> w(BIKE_REST_PIVOTS, 0.0f);
@@ -256,11 +310,16 @@ std::vector<wq_part> rider_body_model(const bike_info& b, bool first_person)
         vec3 hip = v3(pivot[6 + side]), knee = v3(pivot[4 + side]);
         vec3 hand = elbow + vec3{ out * b.forearm_length, 0, 0 };
         vec3 ankle = knee - vec3{ 0, b.shin_length, 0 };
-        add_cylinder(jersey, shoulder, elbow, 0.2f, 10, only(2 + side), only(2 + side));
-        add_cylinder(jersey, elbow, hand, 0.17f, 10, only(side), only(side));
-        add_box(boots, hand + vec3{ out * 0.08f, 0, 0 }, { 0.2f, 0.2f, 0.2f }, only(side));
-        add_cylinder(pants, hip, knee, 0.26f, 10, only(6 + side), only(6 + side));
-        add_cylinder(pants, knee, ankle, 0.2f, 10, only(4 + side), only(4 + side));
+        // Far away the limbs are open square tubes and the gloves, on the
+        // black grips, go.
+        const int sides = d.far() ? 4 : d.sides(10);
+        auto add_limb = d.far() ? add_tube : add_cylinder;
+        add_limb(jersey, shoulder, elbow, 0.2f, sides, only(2 + side), only(2 + side));
+        add_limb(jersey, elbow, hand, 0.17f, sides, only(side), only(side));
+        if (!d.far())
+            add_box(boots, hand + vec3{ out * 0.08f, 0, 0 }, { 0.2f, 0.2f, 0.2f }, only(side));
+        add_limb(pants, hip, knee, 0.26f, sides, only(6 + side), only(6 + side));
+        add_limb(pants, knee, ankle, 0.2f, sides, only(4 + side), only(4 + side));
         add_box(boots, ankle + vec3{ 0, 0.2f, -0.1f }, { 0.3f, 0.5f, 0.55f }, only(4 + side));
     }
     if (!first_person) {
@@ -333,29 +392,30 @@ int main(int argc, char** argv)
             return;
         ok = write_model(folder, name, make(), bones) && ok;
     };
+    // A model with its coarser levels: `make` takes the detail.
+    auto with_levels = [&](const char* name, auto make, int bones = 0, const lod_file (&levels)[2] = part_levels) {
+        once(name, [&] { return make(detail{}); }, bones);
+        for (const lod_file& f : levels)
+            once(lod_name(name, f.suffix).c_str(), [&] { return make(detail{ f.level }); }, bones);
+    };
     for (const bike_info& b : bike_table) {
         std::string family = std::string(b.frame_model + 1);
         family = family.substr(0, family.size() - strlen("_frame.wq"));
         const vec3 paint = family_colour(family);
-        once(b.frame_model, [&] { return frame_model(b, paint); });
-        once(b.fork_upper_model, [&] { return fork_upper_model(b); });
-        once(b.fork_lower_model, [&] { return fork_lower_model(b, paint); });
-        once(b.swingarm_model, [&] { return swingarm_model(b); });
+        with_levels(b.frame_model, [&](detail d) { return frame_model(b, paint, d); });
+        with_levels(b.fork_upper_model, [&](detail d) { return fork_upper_model(b, d); });
+        with_levels(b.fork_lower_model, [&](detail d) { return fork_lower_model(b, paint, d); });
+        with_levels(b.swingarm_model, [&](detail d) { return swingarm_model(b, d); });
         once(b.side_plates_model, [&] { return side_plates_model(b); });
         once(b.front_plate_model, [&] { return front_plate_model(b); });
         once(b.rider_plate_model, [&] { return rider_plate_model(b); });
-        once(b.front_wheel_model, [&] { return wheel_model(b.front_wheel, 48); });
-        once(b.rear_wheel_model, [&] { return wheel_model(b.rear_wheel, 48); });
-        once(b.head_model, [&] { return head_model(); });
-        once(b.rider_body_model, [&] { return rider_body_model(b, false); }, BIKE_REST_PIVOTS);
+        with_levels(b.front_wheel_model, [&](detail d) { return wheel_model(b.front_wheel, d); }, 0, wheel_levels);
+        with_levels(b.rear_wheel_model, [&](detail d) { return wheel_model(b.rear_wheel, d); }, 0, wheel_levels);
+        with_levels(b.head_model, [&](detail d) { return head_model(d); });
+        with_levels(b.rider_body_model, [&](detail d) { return rider_body_model(b, false, d); }, BIKE_REST_PIVOTS);
+        // Only the player's own rider is seen from inside: always close.
         once(b.rider_body_fp_model, [&] { return rider_body_model(b, true); }, BIKE_REST_PIVOTS);
     }
-    // Coarser wheels from 32 and 64 feet on.
-    const bike_info& first = bike_table[0];
-    ok = write_model(folder, "@front_wheel_lod5.wq", wheel_model(first.front_wheel, 24)) && ok;
-    ok = write_model(folder, "@front_wheel_lod6.wq", wheel_model(first.front_wheel, 12)) && ok;
-    ok = write_model(folder, "@rear_wheel_lod5.wq", wheel_model(first.rear_wheel, 24)) && ok;
-    ok = write_model(folder, "@rear_wheel_lod6.wq", wheel_model(first.rear_wheel, 12)) && ok;
     ok = write_model(folder, "@startgate.wq", starting_gate_model()) && ok;
     return ok ? 0 : 1;
 }

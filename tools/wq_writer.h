@@ -108,13 +108,13 @@ inline void frame_around(vec3 axis, vec3* u, vec3* v)
     *v = cross(a, *u);
 }
 
-// A closed cylinder from a to b.
-inline void add_cylinder(wq_part& p, vec3 a, vec3 b, float radius, int sides,
-                         const std::vector<float>& weights_a = {}, const std::vector<float>& weights_b = {})
+// The side of a cylinder from a to b, open at both ends: for tubes too thin
+// or too far away for their ends to show.
+inline void add_tube(wq_part& p, vec3 a, vec3 b, float radius, int sides,
+                     const std::vector<float>& weights_a = {}, const std::vector<float>& weights_b = {})
 {
     vec3 u, v;
     frame_around(b - a, &u, &v);
-    vec3 axis = unit(b - a);
     int base = static_cast<int>(p.vertices.size());
     for (int i = 0; i <= sides; i++) {
         float angle = 6.2831853f * i / sides;
@@ -126,6 +126,16 @@ inline void add_cylinder(wq_part& p, vec3 a, vec3 b, float radius, int sides,
         int k = base + 2 * i;
         p.triangles.insert(p.triangles.end(), { k, k + 2, k + 1, k + 1, k + 2, k + 3 });
     }
+}
+
+// A closed cylinder from a to b.
+inline void add_cylinder(wq_part& p, vec3 a, vec3 b, float radius, int sides,
+                         const std::vector<float>& weights_a = {}, const std::vector<float>& weights_b = {})
+{
+    vec3 u, v;
+    frame_around(b - a, &u, &v);
+    vec3 axis = unit(b - a);
+    add_tube(p, a, b, radius, sides, weights_a, weights_b);
     for (int end = 0; end < 2; end++) {
         vec3 centre = end ? b : a;
         vec3 n = end ? axis : axis * -1.0f;
