@@ -87,7 +87,7 @@ TEST_F(ShaderPrograms, SamplerUnitsAreSetInTheirPrograms)
     }
     std::set<std::tuple<int, std::string, double>> want = {
         { 2, "u_nmap", 1 }, { 3, "u_nmap", 1 }, { 3, "u_smap", 2 }, { 4, "u_shadows", 1 },
-        { 5, "u_nmap", 1 }, { 5, "u_smap", 2 }, { 5, "u_heights", 3 }, { 5, "u_height_steps_x", 4 },
+        { 5, "u_nmap", 1 }, { 5, "u_smap", 2 }, { 5, "u_height_steps_x", 4 },
         { 5, "u_height_steps_z", 5 }, { 6, "u_tilemap", 1 },
     };
     EXPECT_EQ(set, want);
