@@ -160,6 +160,36 @@ static cell_range cells_under_tyre(const terrain* t, const tyre_reach* tyre)
     return r;
 }
 
+namespace {
+
+// The deepest contact offered so far, the earliest triangle among equals
+// whatever the order of the offers; none until a depth above 0.
+struct deepest_tyre_contact {
+    float depth = 0;
+    int index = 0;
+    float point[3], normal[3];
+
+    void offer(float d, int k, const float p[3], const float n[3])
+    {
+        if (d > depth || (d == depth && d > 0 && k < index)) {
+            depth = d;
+            index = k;
+            memcpy(point, p, sizeof point);
+            memcpy(normal, n, sizeof normal);
+        }
+    }
+};
+
+// A triangle whose edge search waits until the face cases of every triangle
+// have given the deepest contact they can.
+struct deferred_triangle {
+    float corners[9];
+    int index;
+};
+const int max_deferred_triangles = 32;
+
+} // namespace
+
 int wheel_ground_deepest(const terrain* t, const wheel_contact* wheel, float point[3], float normal[3], float* depth)
 {
     wheel_pose pose = wheel_pose_of(wheel);
@@ -179,25 +209,48 @@ int wheel_ground_deepest(const terrain* t, const wheel_contact* wheel, float poi
     }
     if (cells.z1 < cells.z0 || cells.x1 < cells.x0) return 0;
     if (tyre_above(&reach, cells_top(t, cells))) return 0;
-    float best = 0;
+    // The contact is the deepest triangle's, the first in cell order among
+    // equals. The face cases of every triangle come first; the dear search
+    // of edges and corners then runs only for the triangles it could make
+    // the deepest. Each triangle's depth is what the full test gives it, so
+    // the contact is the one testing every triangle in full would find.
+    deepest_tyre_contact best;
+    int index = 0;
+    deferred_triangle deferred[max_deferred_triangles];
+    int deferred_count = 0;
     for (int z = cells.z0; z <= cells.z1; z++)
         for (int x = cells.x0; x <= cells.x1; x++) {
             float triangles[2][9];
             ground_cell_triangles(t, x, z, triangles[0], triangles[1]);
             for (const float* triangle : triangles) {
+                const int k = index++;
                 if (tyre_misses_triangle(&reach, triangle)) continue;
-                float p[3], n[3];
-                float d = torus_triangle_contact(p, n, pose.c, pose.a, R, r, triangle);
-                if (d > best) {
-                    best = d;
-                    memcpy(point, p, sizeof p);
-                    memcpy(normal, n, sizeof n);
+                float p[3], n[3], d;
+                if (torus_triangle_face_contact(p, n, &d, pose.c, pose.a, R, r, triangle)) {
+                    best.offer(d, k, p, n);
+                } else if (deferred_count < max_deferred_triangles) {
+                    deferred_triangle& later = deferred[deferred_count++];
+                    memcpy(later.corners, triangle, sizeof later.corners);
+                    later.index = k;
+                } else {
+                    d = torus_triangle_edge_contact(p, n, pose.c, pose.a, R, r, triangle);
+                    best.offer(d, k, p, n);
                 }
             }
         }
-    if (!(best > 0)) return 0;
+    for (int i = 0; i < deferred_count; i++) {
+        const deferred_triangle& later = deferred[i];
+        if (tyre_edge_search_below(&reach, later.corners, best.depth)) continue;
+        float p[3], n[3];
+        const float d = torus_triangle_edge_contact(p, n, pose.c, pose.a, R, r, later.corners);
+        best.offer(d, later.index, p, n);
+    }
+    if (!(best.depth > 0)) return 0;
+    memcpy(point, best.point, sizeof best.point);
+    memcpy(normal, best.normal, sizeof best.normal);
+    const float best_depth = best.depth;
     fix_up_normal(normal);
-    *depth = best;
+    *depth = best_depth;
     return 1;
 }
 
