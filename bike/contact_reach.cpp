@@ -21,8 +21,8 @@ box triangle_box(const float* t)
 {
     box b;
     for (int k = 0; k < 3; k++) {
-        b.lo[k] = std::fmin(t[k], std::fmin(t[3 + k], t[6 + k]));
-        b.hi[k] = std::fmax(t[k], std::fmax(t[3 + k], t[6 + k]));
+        b.lo[k] = reach_min(t[k], reach_min(t[3 + k], t[6 + k]));
+        b.hi[k] = reach_max(t[k], reach_max(t[3 + k], t[6 + k]));
     }
     return b;
 }
@@ -171,9 +171,9 @@ int tyre_edge_search_below(const tyre_reach* tyre, const float triangle[9], floa
     // across it.
     float across = 0;
     if (along[0] > 0 && along[1] > 0 && along[2] > 0)
-        across = std::fmin(along[0], std::fmin(along[1], along[2]));
+        across = reach_min(along[0], reach_min(along[1], along[2]));
     else if (along[0] < 0 && along[1] < 0 && along[2] < 0)
-        across = -std::fmax(along[0], std::fmax(along[1], along[2]));
+        across = -reach_max(along[0], reach_max(along[1], along[2]));
     float outward = std::sqrt(plane_triangle_distance_squared(x, y)) - tyre->R;
     if (!(outward > 0)) outward = 0;
     const float gap = std::sqrt(across * across + outward * outward);

@@ -13,6 +13,19 @@
 // face normal points up (+Y).
 #pragma once
 
+// std::fmin and std::fmax as the reach tests use them (a NaN gives way to
+// the other value), inlined: the library calls cost more than the box tests
+// they serve. Which zero comes back from -0 against +0 is left open, as
+// theirs is.
+inline float reach_min(float a, float b)
+{
+    return b < a || a != a ? b : a;
+}
+inline float reach_max(float a, float b)
+{
+    return b > a || a != a ? b : a;
+}
+
 // The bounds of a tyre for one tic, made once and used for every triangle
 // under it.
 struct tyre_reach {

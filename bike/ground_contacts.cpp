@@ -97,7 +97,7 @@ static float cells_top(const terrain* t, const cell_range& cells)
 {
     float top = -INFINITY;
     for (int z = cells.z0; z <= cells.z1 + 1; z++)
-        for (int x = cells.x0; x <= cells.x1 + 1; x++) top = std::fmax(top, terrain_element(t, x, z));
+        for (int x = cells.x0; x <= cells.x1 + 1; x++) top = reach_max(top, terrain_element(t, x, z));
     return top;
 }
 
@@ -282,6 +282,27 @@ int sphere_ground_test(const terrain* t, const float centre[3], float radius, fl
     return 1;
 }
 
+int sphere_touches_ground(const terrain* t, const float centre[3], float radius)
+{
+    cell_range cells = cells_around(t, centre[0], centre[2], radius);
+    if (cells.z1 < cells.z0 || cells.x1 < cells.x0) return 0;
+    if (centre[1] - radius - contact_reach_margin(centre) > cells_top(t, cells)) return 0;
+    // Any touching triangle answers; the ones under the centre are the
+    // likeliest.
+    return visit_centre_out(cells.z0, cells.z1, [&](int z) {
+        return visit_centre_out(cells.x0, cells.x1, [&](int x) {
+            float triangles[2][9];
+            ground_cell_triangles(t, x, z, triangles[0], triangles[1]);
+            for (const float* triangle : triangles) {
+                if (sphere_misses_triangle(centre, radius, triangle)) continue;
+                float p[3], n[3];
+                if (sphere_triangle_contact(p, n, centre, radius, triangle) > 0) return true;
+            }
+            return false;
+        });
+    });
+}
+
 // 1 when every sphere of the placed shape passes the first test of
 // sphere_ground_test above the cells under all of them: each sphere's cells
 // lie among those, so none of them would reach its own cells.
@@ -292,14 +313,14 @@ static int shape_above_ground(const shape_set* shape, const terrain* t)
     for (int32_t i = 0; i < shape->count; i++) {
         const float* c = shape->spheres[i].centre;
         const float b = shape->spheres[i].radius;
-        // fmin and fmax pass over a NaN: a sphere not finite leaves the
-        // test to each sphere.
+        // reach_min and reach_max pass over a NaN: a sphere not finite
+        // leaves the test to each sphere.
         if (!std::isfinite(c[0] + c[1] + c[2] + b)) return 0;
-        x0 = std::fmin(x0, c[0] - b);
-        x1 = std::fmax(x1, c[0] + b);
-        z0 = std::fmin(z0, c[2] - b);
-        z1 = std::fmax(z1, c[2] + b);
-        low = std::fmin(low, c[1] - b - contact_reach_margin(c));
+        x0 = reach_min(x0, c[0] - b);
+        x1 = reach_max(x1, c[0] + b);
+        z0 = reach_min(z0, c[2] - b);
+        z1 = reach_max(z1, c[2] + b);
+        low = reach_min(low, c[1] - b - contact_reach_margin(c));
     }
     const float s = t->spacing;
     cell_range cells;
