@@ -351,10 +351,32 @@ float refine_quartic_root(const float k[5], float x0)
 float torus_triangle_contact(float point[3], float normal[3], const float c[3], const float a[3], float R, float r,
                              const float triangle[9])
 {
+    float depth;
+    if (torus_triangle_face_contact(point, normal, &depth, c, a, R, r, triangle)) return depth;
+    return torus_triangle_edge_contact(point, normal, c, a, R, r, triangle);
+}
+
+int torus_triangle_face_contact(float point[3], float normal[3], float* depth, const float c[3], const float a[3],
+                                float R, float r, const float triangle[9])
+{
     triangle_frame f = make_frame(triangle);
-    if (dot(f.n, f.n) == 0) return 0; // a triangle of no area
+    if (dot(f.n, f.n) == 0) { // a triangle of no area
+        *depth = 0;
+        return 1;
+    }
     tyre_contact contact;
-    if (!tyre_face_cases(&contact, load(c), load(a), R, r, f)) general_search(&contact, load(c), load(a), R, r, f);
+    if (!tyre_face_cases(&contact, load(c), load(a), R, r, f)) return 0;
+    write_contact(point, normal, contact);
+    *depth = contact.depth;
+    return 1;
+}
+
+float torus_triangle_edge_contact(float point[3], float normal[3], const float c[3], const float a[3], float R,
+                                  float r, const float triangle[9])
+{
+    triangle_frame f = make_frame(triangle);
+    tyre_contact contact;
+    general_search(&contact, load(c), load(a), R, r, f);
     write_contact(point, normal, contact);
     return contact.depth;
 }

@@ -16,6 +16,16 @@
 float torus_triangle_contact(float point[3], float normal[3], const float c[3], const float a[3], float R, float r,
                              const float triangle[9]);
 
+// The full tyre test in its two steps, for callers that can tell the second
+// cannot matter. The face cases come first: 1 with the depth written (0 for
+// a triangle of no area) when they decide, 0 when only the search of the
+// edges and corners can tell. That search, for the triangles the face cases
+// leave, never reports a depth above r less the distance from the triangle
+// to the wheel's solid disc of radius R (see tyre_edge_search_below).
+int torus_triangle_face_contact(float point[3], float normal[3], float* depth, const float c[3], const float a[3],
+                                float R, float r, const float triangle[9]);
+float torus_triangle_edge_contact(float point[3], float normal[3], const float c[3], const float a[3], float R,
+                                  float r, const float triangle[9]);
 // A cheaper tyre test that knows only the face and the rim crossing an edge;
 // 0 where the full test would search the edges and corners.
 float disc_triangle_contact(float point[3], float normal[3], const float c[3], const float a[3], float R, float r,

@@ -21,8 +21,8 @@ box triangle_box(const float* t)
 {
     box b;
     for (int k = 0; k < 3; k++) {
-        b.lo[k] = std::fmin(t[k], std::fmin(t[3 + k], t[6 + k]));
-        b.hi[k] = std::fmax(t[k], std::fmax(t[3 + k], t[6 + k]));
+        b.lo[k] = reach_min(t[k], reach_min(t[3 + k], t[6 + k]));
+        b.hi[k] = reach_max(t[k], reach_max(t[3 + k], t[6 + k]));
     }
     return b;
 }
@@ -151,6 +151,35 @@ int tyre_misses_triangle(const tyre_reach* tyre, const float triangle[9])
     }
     const float round = tyre->R + tyre->r + m;
     return plane_triangle_distance_squared(x, y) > round * round;
+}
+
+int tyre_edge_search_below(const tyre_reach* tyre, const float triangle[9], float depth)
+{
+    // Every point p of the triangle lies |(p - c) . axle| off the disc's
+    // plane and, seen along the axle, at least the triangle's own distance
+    // from the centre: its distance to the disc is at least the hypotenuse
+    // of the least of the first and the second less R.
+    float x[3], y[3], along[3];
+    for (int i = 0; i < 3; i++) {
+        const float d[3] = {triangle[3 * i] - tyre->c[0], triangle[3 * i + 1] - tyre->c[1],
+                            triangle[3 * i + 2] - tyre->c[2]};
+        x[i] = d[0] * tyre->u[0] + d[1] * tyre->u[1] + d[2] * tyre->u[2];
+        y[i] = d[0] * tyre->w[0] + d[1] * tyre->w[1] + d[2] * tyre->w[2];
+        along[i] = d[0] * tyre->axle[0] + d[1] * tyre->axle[1] + d[2] * tyre->axle[2];
+    }
+    // Corners on both sides of the plane (or not numbers) leave no gap
+    // across it.
+    float across = 0;
+    if (along[0] > 0 && along[1] > 0 && along[2] > 0)
+        across = reach_min(along[0], reach_min(along[1], along[2]));
+    else if (along[0] < 0 && along[1] < 0 && along[2] < 0)
+        across = -reach_max(along[0], reach_max(along[1], along[2]));
+    float outward = std::sqrt(plane_triangle_distance_squared(x, y)) - tyre->R;
+    if (!(outward > 0)) outward = 0;
+    const float gap = std::sqrt(across * across + outward * outward);
+    // The search's depth is r less a distance no smaller than the gap (and
+    // never negative), up to its rounding, which the margin covers.
+    return tyre->r - gap + tyre->margin < depth;
 }
 
 int sphere_misses_triangle(const float p[3], float b, const float triangle[9])

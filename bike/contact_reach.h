@@ -13,6 +13,19 @@
 // face normal points up (+Y).
 #pragma once
 
+// std::fmin and std::fmax as the reach tests use them (a NaN gives way to
+// the other value), inlined: the library calls cost more than the box tests
+// they serve. Which zero comes back from -0 against +0 is left open, as
+// theirs is.
+inline float reach_min(float a, float b)
+{
+    return b < a || a != a ? b : a;
+}
+inline float reach_max(float a, float b)
+{
+    return b > a || a != a ? b : a;
+}
+
 // The bounds of a tyre for one tic, made once and used for every triangle
 // under it.
 struct tyre_reach {
@@ -30,6 +43,12 @@ void tyre_reach_of(tyre_reach* out, const float c[3], const float a[3], float R,
 
 // 1 when the tyre cannot touch the triangle (nine floats, face up).
 int tyre_misses_triangle(const tyre_reach* tyre, const float triangle[9]);
+// 1 when the edge and corner search of torus_triangle_edge_contact, for a
+// triangle the face cases leave to it, certainly reports a depth below
+// `depth`: the triangle lies farther from the wheel's disc than r less that
+// depth. With `depth` the depth of another triangle's contact, that search
+// cannot give the deepest contact.
+int tyre_edge_search_below(const tyre_reach* tyre, const float triangle[9], float depth);
 
 // 1 when every point of the tyre lies above height `top`: then it touches no
 // ground triangle whose corners are all at or below `top`.

@@ -97,7 +97,7 @@ static float cells_top(const terrain* t, const cell_range& cells)
 {
     float top = -INFINITY;
     for (int z = cells.z0; z <= cells.z1 + 1; z++)
-        for (int x = cells.x0; x <= cells.x1 + 1; x++) top = std::fmax(top, terrain_element(t, x, z));
+        for (int x = cells.x0; x <= cells.x1 + 1; x++) top = reach_max(top, terrain_element(t, x, z));
     return top;
 }
 
@@ -160,6 +160,36 @@ static cell_range cells_under_tyre(const terrain* t, const tyre_reach* tyre)
     return r;
 }
 
+namespace {
+
+// The deepest contact offered so far, the earliest triangle among equals
+// whatever the order of the offers; none until a depth above 0.
+struct deepest_tyre_contact {
+    float depth = 0;
+    int index = 0;
+    float point[3], normal[3];
+
+    void offer(float d, int k, const float p[3], const float n[3])
+    {
+        if (d > depth || (d == depth && d > 0 && k < index)) {
+            depth = d;
+            index = k;
+            memcpy(point, p, sizeof point);
+            memcpy(normal, n, sizeof normal);
+        }
+    }
+};
+
+// A triangle whose edge search waits until the face cases of every triangle
+// have given the deepest contact they can.
+struct deferred_triangle {
+    float corners[9];
+    int index;
+};
+const int max_deferred_triangles = 32;
+
+} // namespace
+
 int wheel_ground_deepest(const terrain* t, const wheel_contact* wheel, float point[3], float normal[3], float* depth)
 {
     wheel_pose pose = wheel_pose_of(wheel);
@@ -179,25 +209,48 @@ int wheel_ground_deepest(const terrain* t, const wheel_contact* wheel, float poi
     }
     if (cells.z1 < cells.z0 || cells.x1 < cells.x0) return 0;
     if (tyre_above(&reach, cells_top(t, cells))) return 0;
-    float best = 0;
+    // The contact is the deepest triangle's, the first in cell order among
+    // equals. The face cases of every triangle come first; the dear search
+    // of edges and corners then runs only for the triangles it could make
+    // the deepest. Each triangle's depth is what the full test gives it, so
+    // the contact is the one testing every triangle in full would find.
+    deepest_tyre_contact best;
+    int index = 0;
+    deferred_triangle deferred[max_deferred_triangles];
+    int deferred_count = 0;
     for (int z = cells.z0; z <= cells.z1; z++)
         for (int x = cells.x0; x <= cells.x1; x++) {
             float triangles[2][9];
             ground_cell_triangles(t, x, z, triangles[0], triangles[1]);
             for (const float* triangle : triangles) {
+                const int k = index++;
                 if (tyre_misses_triangle(&reach, triangle)) continue;
-                float p[3], n[3];
-                float d = torus_triangle_contact(p, n, pose.c, pose.a, R, r, triangle);
-                if (d > best) {
-                    best = d;
-                    memcpy(point, p, sizeof p);
-                    memcpy(normal, n, sizeof n);
+                float p[3], n[3], d;
+                if (torus_triangle_face_contact(p, n, &d, pose.c, pose.a, R, r, triangle)) {
+                    best.offer(d, k, p, n);
+                } else if (deferred_count < max_deferred_triangles) {
+                    deferred_triangle& later = deferred[deferred_count++];
+                    memcpy(later.corners, triangle, sizeof later.corners);
+                    later.index = k;
+                } else {
+                    d = torus_triangle_edge_contact(p, n, pose.c, pose.a, R, r, triangle);
+                    best.offer(d, k, p, n);
                 }
             }
         }
-    if (!(best > 0)) return 0;
+    for (int i = 0; i < deferred_count; i++) {
+        const deferred_triangle& later = deferred[i];
+        if (tyre_edge_search_below(&reach, later.corners, best.depth)) continue;
+        float p[3], n[3];
+        const float d = torus_triangle_edge_contact(p, n, pose.c, pose.a, R, r, later.corners);
+        best.offer(d, later.index, p, n);
+    }
+    if (!(best.depth > 0)) return 0;
+    memcpy(point, best.point, sizeof best.point);
+    memcpy(normal, best.normal, sizeof best.normal);
+    const float best_depth = best.depth;
     fix_up_normal(normal);
-    *depth = best;
+    *depth = best_depth;
     return 1;
 }
 
@@ -229,6 +282,27 @@ int sphere_ground_test(const terrain* t, const float centre[3], float radius, fl
     return 1;
 }
 
+int sphere_touches_ground(const terrain* t, const float centre[3], float radius)
+{
+    cell_range cells = cells_around(t, centre[0], centre[2], radius);
+    if (cells.z1 < cells.z0 || cells.x1 < cells.x0) return 0;
+    if (centre[1] - radius - contact_reach_margin(centre) > cells_top(t, cells)) return 0;
+    // Any touching triangle answers; the ones under the centre are the
+    // likeliest.
+    return visit_centre_out(cells.z0, cells.z1, [&](int z) {
+        return visit_centre_out(cells.x0, cells.x1, [&](int x) {
+            float triangles[2][9];
+            ground_cell_triangles(t, x, z, triangles[0], triangles[1]);
+            for (const float* triangle : triangles) {
+                if (sphere_misses_triangle(centre, radius, triangle)) continue;
+                float p[3], n[3];
+                if (sphere_triangle_contact(p, n, centre, radius, triangle) > 0) return true;
+            }
+            return false;
+        });
+    });
+}
+
 // 1 when every sphere of the placed shape passes the first test of
 // sphere_ground_test above the cells under all of them: each sphere's cells
 // lie among those, so none of them would reach its own cells.
@@ -239,14 +313,14 @@ static int shape_above_ground(const shape_set* shape, const terrain* t)
     for (int32_t i = 0; i < shape->count; i++) {
         const float* c = shape->spheres[i].centre;
         const float b = shape->spheres[i].radius;
-        // fmin and fmax pass over a NaN: a sphere not finite leaves the
-        // test to each sphere.
+        // reach_min and reach_max pass over a NaN: a sphere not finite
+        // leaves the test to each sphere.
         if (!std::isfinite(c[0] + c[1] + c[2] + b)) return 0;
-        x0 = std::fmin(x0, c[0] - b);
-        x1 = std::fmax(x1, c[0] + b);
-        z0 = std::fmin(z0, c[2] - b);
-        z1 = std::fmax(z1, c[2] + b);
-        low = std::fmin(low, c[1] - b - contact_reach_margin(c));
+        x0 = reach_min(x0, c[0] - b);
+        x1 = reach_max(x1, c[0] + b);
+        z0 = reach_min(z0, c[2] - b);
+        z1 = reach_max(z1, c[2] + b);
+        low = reach_min(low, c[1] - b - contact_reach_margin(c));
     }
     const float s = t->spacing;
     cell_range cells;

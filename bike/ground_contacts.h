@@ -28,6 +28,9 @@ void ground_curve_lookup_squared(const float* values, const float* speeds, float
 // (unit, out of the ground) and depth, or 0.
 int sphere_ground_test(const terrain* t, const float centre[3], float radius, float point[3], float normal[3],
                        float* depth);
+// Whether sphere_ground_test would find a contact, without looking for the
+// deepest.
+int sphere_touches_ground(const terrain* t, const float centre[3], float radius);
 // Places the shape, tests every sphere and, with a body, makes a contact
 // joint for each touching sphere; 1 when any touched.
 int shape_ground_contacts(shape_set* shape, dBodyID body, const float position[3], const float rotation[9],

@@ -1,10 +1,12 @@
 #include "bike/object_contacts.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "bike/body_pose.h"
 #include "bike/collision_shape.h"
+#include "bike/contact_reach.h"
 #include "bike/race_shared.h"
 #include "bike/rider_body.h"
 #include "bike/soft_contact.h"
@@ -22,10 +24,32 @@ int shape_pair_contacts(shape_set* a, dBodyID body_a, const float position_a[3],
     if (distance3(position_a, position_b) >= a->bounding_radius + b->bounding_radius) return 0;
     place_shape(a, position_a, rotation_a);
     place_shape(b, position_b, rotation_b);
+    // How far a's placed spheres reach from its position; a sphere of b
+    // farther out than that, with slack for the rounding of the sphere
+    // tests, touches none of them, and its tests are skipped. The sphere
+    // test compares squares, so a sphere whose radius is below 0 or not a
+    // number (as a centre that is not one) may touch anything: then nothing
+    // is skipped.
+    float reach_a = 0;
+    for (int32_t i = 0; i < a->count; i++) {
+        const float radius = a->spheres[i].radius;
+        const float d = distance3(a->spheres[i].centre, position_a) + radius;
+        reach_a = d == d && radius >= 0 ? reach_max(reach_a, d) : INFINITY;
+    }
+    const float slack = contact_reach_margin(position_a);
+    uint64_t clear = 0;
+    const int32_t masked = b->count < 64 ? b->count : 64;
+    for (int32_t j = 0; j < masked; j++) {
+        const collision_sphere* sphere = &b->spheres[j];
+        if (sphere->radius >= 0 && distance3(sphere->centre, position_a) > reach_a + sphere->radius + slack)
+            clear |= uint64_t(1) << j;
+    }
     int touched = 0;
     for (int32_t i = 0; i < a->count; i++)
-        for (int32_t j = 0; j < b->count; j++)
+        for (int32_t j = 0; j < b->count; j++) {
+            if (j < 64 && (clear >> j & 1)) continue;
             touched |= sphere_pair_contact(&a->spheres[i], body_a, &b->spheres[j], body_b, mode, nullptr);
+        }
     return touched;
 }
 
@@ -34,6 +58,8 @@ int body_shape_pair_contacts(shape_set* a, dBodyID body_a, shape_set* b, dBodyID
 {
     float position[3], rotation[9];
     body_position(body_a, position);
+    // The pair test's first step, before the body's rotation is fetched.
+    if (distance3(position, position_b) >= a->bounding_radius + b->bounding_radius) return 0;
     body_rotation(body_a, rotation);
     return shape_pair_contacts(a, body_a, position, rotation, b, body_b, position_b, rotation_b, mode);
 }

@@ -166,9 +166,9 @@ void dab_hold(rider_slot* slot)
     float lean = body_lean_angle(frame);
     int airborne = slot->front_contact.depth == 0 || slot->rear_contact.depth == 0;
     if (slot->front_contact.depth == 0) {
-        float centre[3], point[3], normal[3], depth;
+        float centre[3];
         body_position(slot->bodies[BODY_RIDER], centre);
-        if (!sphere_ground_test(race.ground, centre, 1 + row->rider_position[1], point, normal, &depth)) return;
+        if (!sphere_touches_ground(race.ground, centre, 1 + row->rider_position[1])) return;
     }
     if (speed > slot->max_dab_speed) return;
     if (speed > 15 && (airborne || std::fabs(lean) < 3 * pi / 16)) return;

@@ -67,6 +67,43 @@ TEST(ContactReach, TyreRejectsOnlyWhatTheFullTestsFindNoContactIn)
     }
 }
 
+// The bound that lets the tyre search skip the edge search of a triangle:
+// whenever it says the search's depth is below a value, it is, down to the
+// search's own depth for that triangle, which it must never call below
+// itself; and the bound does cut searches that a deeper contact makes moot.
+TEST(ContactReach, EdgeSearchBoundNeverUndercutsTheSearch)
+{
+    const tyre_case cases[] = {
+        {"near ground", {700.5f, 12.3f, 1300.25f}, 1.6f, false},
+        {"any pose, near", {3.f, 1.f, -2.f}, 1.6f, true},
+        {"triangle close round the tyre", {1.f, 0.f, 1.f}, 0.9f, true},
+    };
+    std::mt19937 rng(32);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    const float R = 0.75f, r = 0.25f;
+    for (const tyre_case& tc : cases) {
+        int searched = 0, cut = 0;
+        for (int k = 0; k < 20000; k++) {
+            float a[3] = {unit(rng), tc.tilt ? unit(rng) : 0.f, unit(rng)};
+            if (a[0] * a[0] + a[1] * a[1] + a[2] * a[2] < 1e-4f) a[0] = 1;
+            float t[9];
+            random_triangle(rng, tc.c, tc.spread, t);
+            tyre_reach reach;
+            tyre_reach_of(&reach, tc.c, a, R, r);
+            float p[3], n[3], face_depth;
+            if (torus_triangle_face_contact(p, n, &face_depth, tc.c, a, R, r, t)) continue;
+            const float edge = torus_triangle_edge_contact(p, n, tc.c, a, R, r, t);
+            ASSERT_EQ(edge, torus_triangle_contact(p, n, tc.c, a, R, r, t)) << tc.what << " case " << k;
+            searched++;
+            ASSERT_FALSE(tyre_edge_search_below(&reach, t, edge)) << tc.what << " case " << k;
+            // A contact a tenth of the tube deeper than this one.
+            cut += tyre_edge_search_below(&reach, t, std::fmax(edge, 0.0f) + 0.1f * r);
+        }
+        EXPECT_GT(searched, 1000) << tc.what;
+        EXPECT_GT(cut, searched / 10) << tc.what;
+    }
+}
+
 TEST(ContactReach, BuriedTyreIsNeverRejected)
 {
     // The wheel centre two feet under a wide face, and a lying wheel under

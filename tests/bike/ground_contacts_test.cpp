@@ -547,4 +547,19 @@ TEST_F(FineGround, ShapeTouchesWhereOneOfItsSpheresTouches)
     EXPECT_LT(touching, 1700);
 }
 
+TEST_F(FineGround, SphereTouchAnswersAsTheDeepestSearchDoes)
+{
+    int touching = 0;
+    for (int k = 0; k < 3000; k++) {
+        const float x = uniform(12, 20), z = uniform(12, 20), radius = uniform(0.1f, 4);
+        const float centre[3] = {x, terrain_height(ground.t, x, z) + uniform(-1.5f, 1.5f) * radius, z};
+        float point[3], normal[3], depth;
+        const int want = sphere_ground_test(ground.t, centre, radius, point, normal, &depth);
+        ASSERT_EQ(sphere_touches_ground(ground.t, centre, radius), want) << k;
+        touching += want;
+    }
+    EXPECT_GT(touching, 600);
+    EXPECT_LT(touching, 2400);
+}
+
 } // namespace
