@@ -1,0 +1,98 @@
+// What a player meets on the stock data, in the real program: the practice
+// field has trackside cameras, whose view follows the riders round the loop
+// from camera to camera, and the appearance lists offer the stock variants,
+// which the local rider wears in the race.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "bike/race_shared.h"
+#include "bike/rider_slot.h"
+#include "frontend/cameras.h"
+#include "frontend/frame_timing.h"
+#include "frontend/main_loop.h"
+#include "frontend/menus.h"
+#include "frontend/variants.h"
+#include "race/race_state.h"
+#include "race/track_cameras.h"
+#include "render/texture_registry.h"
+#include "terrain/terrain_inputs.h"
+#include "tests/frontend/program_run.h"
+#include "tests/support/subprocess.h"
+
+namespace {
+
+using namespace program_play;
+
+std::string texture_name(unsigned int texture)
+{
+    const char* name = get_texture_name(texture);
+    return name ? name : "";
+}
+
+TEST(StockContentRun, TheFieldsTracksideCamerasFollowARiderInTheChosenAppearance)
+{
+    program_run run;
+    const std::string report = run.home + "/content.txt";
+    std::filesystem::create_directories(run.home + "/Velmoor");
+    std::ofstream(run.home + "/Velmoor/config") << "video_mode=Windowed\nspy=1\nlaps=3\nminutes=0\n"
+                                                   "rider_texture=red\nhead_texture=yellow\n"
+                                                   "bike_texture=purple\nwheel_texture=gold\n";
+    run.start_here([&] {
+        tic_player p;
+        // The track loads behind the main menu; Esc lets the race run.
+        p.wait("main menu", [] { return menu_screen == screen_main && track_folder[0]; }, race_tics);
+        p.press("esc", screen_none, 0, "menu closed");
+        p.wait("race", [] {
+            return track_folder[0] && race.current_tic > race.gate_drop_tic + 128 && race.riders[race.viewed_slot];
+        }, race_tics);
+        p.then([&p] {
+            for (int i = 0; i < variant_lists; i++)
+                p.note(("variants_" + std::to_string(i)).c_str(), appearance_variants[i].labels.count);
+            const rider_slot* own = race.riders[race_status.local_slot];
+            p.note("rider_texture", texture_name(own->rider_texture[TEXTURE_MAP]));
+            p.note("head_texture", texture_name(own->head_texture[TEXTURE_MAP]));
+            p.note("bike_texture", texture_name(own->bike_texture[TEXTURE_MAP]));
+            p.note("wheel_texture", texture_name(own->wheel_texture[TEXTURE_MAP]));
+            p.note("cameras", track_cameras.count);
+        });
+        p.screenshot("chase");
+        // Tab twice (spy on): the chase view, then the trackside view.
+        p.type_text("\t", "tab");
+        p.type_text("\t", "tab again");
+        p.wait("trackside", [] { return view_state == view_trackside; });
+        auto seen = std::make_shared<std::set<int>>();
+        auto tics = std::make_shared<int>(0);
+        p.wait("round the loop", [=] {
+            seen->insert(camera_number);
+            return ++*tics >= 128 * 30;
+        }, 128 * 40);
+        p.then([=, &p] { p.note("cameras_seen", (long long)seen->size()); });
+        p.screenshot("trackside");
+        p.then([] { quit_requested = 1; });
+        return play_program(p, report, {"--nosound", "--width", "640", "--height", "480", "--track", "tracks/field"});
+    });
+    ASSERT_TRUE(run.wait_for([&] { return run.exited(false); }, 600.0)) << read_whole_file(report) << run.log();
+    std::map<std::string, std::string> r = read_report(report);
+    ASSERT_EQ(r["ok"], "1") << read_whole_file(report) << run.log();
+    // "default" and the four stock variants in each list.
+    for (int i = 0; i < 4; i++) EXPECT_GE(std::stoi(r["variants_" + std::to_string(i)]), 5) << i;
+    EXPECT_EQ(r["rider_texture"], "@rider_body-red.png");
+    EXPECT_EQ(r["head_texture"], "@rider_head-yellow.png");
+    EXPECT_EQ(r["bike_texture"], "@450sxfv2016-purple.png");
+    EXPECT_EQ(r["wheel_texture"], "@wheels-gold.png");
+    EXPECT_GE(std::stoi(r["cameras"]), 4);
+    EXPECT_GE(std::stoi(r["cameras_seen"]), 3);
+    for (const char* shot : {"001", "002"}) {
+        std::error_code e;
+        std::filesystem::copy_file(run.home + "/Velmoor/screenshot" + std::string(shot) + ".png",
+                                   test_output_path(std::string("stock_content_") + shot + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing, e);
+    }
+}
+
+} // namespace
