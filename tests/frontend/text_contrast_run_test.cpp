@@ -24,6 +24,7 @@
 #include "frontend/hud_rules.h"
 #include "frontend/main_loop.h"
 #include "frontend/menus.h"
+#include "frontend/settings.h"
 #include "race/race_state.h"
 #include "race/standings.h"
 #include "render/font_text.h"
@@ -167,10 +168,13 @@ std::vector<text_run> text_runs(const frame& with, const frame& without, const f
 // Under a menu the HUD's console messages are part of the dimmed scene, not
 // texts to read, so the menus are shot without them.
 // The HUD keeps its console lines meanwhile (none under a menu, two over a
-// race), although the shots are announced on the console.
+// race), although the shots are announced on the console; under a menu it
+// shows no status lines either.
 void hold_console_lines()
 {
-    message_lines = menu_screen != screen_none ? 0 : 2;
+    const int menu = menu_screen != screen_none;
+    draw_fps = draw_time = draw_speed = !menu;
+    message_lines = menu ? 0 : 2;
     if (console.hud_count > message_lines)
         console.hud_count = message_lines;
     console.hud_expiry = 1e30;
