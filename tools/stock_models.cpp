@@ -198,7 +198,7 @@ std::vector<wq_part> swingarm_model(const bike_info& b)
     return { arms, shock };
 }
 
-// A tyre of the table's radii round a spoked hub, with a chrome rim; `rings`
+// A tyre of the table's radii round a spoked hub, with a bright rim; `rings`
 // sets the detail.
 std::vector<wq_part> wheel_model(const wheel_spec& w, int rings)
 {
@@ -216,10 +216,12 @@ std::vector<wq_part> wheel_model(const wheel_spec& w, int rings)
         float side = i % 2 ? 0.18f : -0.18f;
         add_cylinder(hub, { side, 0, 0 }, out, 0.015f, 4);
     }
-    wq_part chrome = part_of(0.8f, 0.8f, 0.85f, reflective_shininess, 0.7f);
-    chrome.swatch = stock_swatches::RIM;
-    add_torus(chrome, { 0, 0, 0 }, rim, 0.05f, rings, 6);
-    return { tyre, hub, chrome };
+    // Shiny, not mirrored: a mirrored part shows only the sky, and the rim's
+    // own colour, which the wheel graphics variants set, must show.
+    wq_part rim_part = part_of(0.9f, 0.9f, 0.9f, 80);
+    rim_part.swatch = stock_swatches::RIM;
+    add_torus(rim_part, { 0, 0, 0 }, rim, 0.07f, rings, 6);
+    return { tyre, hub, rim_part };
 }
 
 std::vector<wq_part> head_model()

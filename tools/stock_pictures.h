@@ -338,8 +338,11 @@ inline colour sky_colour(double x, double y, double z)
     x /= length;
     y /= length;
     z /= length;
-    const colour horizon = rgb(204, 222, 236), zenith = rgb(48, 104, 186), ground = rgb(132, 146, 134);
-    colour c = y >= 0 ? mix(horizon, zenith, (float)std::pow(y, 0.55)) : mix(horizon, ground, (float)std::min(1.0, -y * 6));
+    // Below the horizon the sky box shows only beyond the terrain's edge:
+    // there it is far grass in the haze, within a few degrees as dark as the
+    // field's own, so the ground seems to run on to the horizon.
+    const colour horizon = rgb(204, 222, 236), zenith = rgb(48, 104, 186), ground = rgb(74, 102, 58);
+    colour c = y >= 0 ? mix(horizon, zenith, (float)std::pow(y, 0.55)) : mix(horizon, ground, (float)std::min(1.0, -y * 25));
     if (y > 0.015) {
         const double u = x / y * 0.9, v = z / y * 0.9;
         const double n = fractal_noise(u + 40, v + 40, 5);
@@ -357,16 +360,20 @@ inline colour sky_colour(double x, double y, double z)
     return c;
 }
 
-// One face of the sky box, 128 pixels a side: texel (i, j) looks through the
-// face's corner c0 plus (i + 0.5) / 128 of the way to c3 and (j + 0.5) / 128
-// of the way to c1, the corners in the order the sky box draws them.
+// One face of the sky box, 128 pixels a side, the corners in the order the
+// sky box draws them. The box draws a face from texture coordinate 1/128 to
+// 127/128, the lines between the outermost two texels on each side, so
+// texel (i, j) looks through the face's corner c0 plus (i - 0.5) / 126 of
+// the way to c3 and (j - 0.5) / 126 of the way to c1: the face's edges then
+// show the very directions of the cube's edges and neighbouring faces meet
+// without a seam, the outermost texels lying just beyond the face.
 inline std::string sky_face_ppm(const float c0[3], const float c1[3], const float c3[3])
 {
     const int side = 128;
     picture p(side, side, 3);
     for (int j = 0; j < side; j++)
         for (int i = 0; i < side; i++) {
-            const double s = (i + 0.5) / side, t = (j + 0.5) / side;
+            const double s = (i - 0.5) / (side - 2), t = (j - 0.5) / (side - 2);
             double d[3];
             for (int k = 0; k < 3; k++) d[k] = c0[k] + s * (c3[k] - c0[k]) + t * (c1[k] - c0[k]);
             p.set(i, j, sky_colour(d[0], d[1], d[2]));

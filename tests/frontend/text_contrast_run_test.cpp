@@ -309,8 +309,9 @@ TEST(TextContrastRun, TheTitleMenusHudAndResultsOfThePracticeFieldRead)
                         {"field_hud", 13}, {"results", 16}});
 }
 
-// The HUD over a race on the stock track, started from the command line.
-TEST(TextContrastRun, TheHudOfTheStockTrackReads)
+// The main menu over the stock track's race scene, and then the HUD over
+// the race, started from the command line.
+TEST(TextContrastRun, TheMenuOverTheStockTrackAndItsHudRead)
 {
     program_run run;
     const std::string report = run.home + "/contrast.txt";
@@ -318,8 +319,20 @@ TEST(TextContrastRun, TheHudOfTheStockTrackReads)
         tic_player p;
         // The track loads behind the main menu; Esc lets the race run.
         p.wait("main menu", [] { return menu_screen == screen_main && track_folder[0]; }, race_tics);
+        // The HUD under the menu is part of the dimmed scene, not text to
+        // read there: the menu is shot over the still race without it.
+        p.then([] {
+            loop.hud_shown = 0;
+            paused = 1;
+        });
+        p.wait_tics("still", 16);
+        contrast_shots(p, "stock_menu");             // shots 1-3
+        p.then([] {
+            loop.hud_shown = 1;
+            paused = 0;
+        });
         p.press("esc", screen_none, 0, "menu closed");
-        race_shots(p, "stock_hud");
+        race_shots(p, "stock_hud");                  // 4-6
         p.then([] { quit_requested = 1; });
         return play_program(p, report,
                             {"--nosound", "--width", std::to_string(width), "--height", std::to_string(height),
@@ -328,7 +341,7 @@ TEST(TextContrastRun, TheHudOfTheStockTrackReads)
     });
     ASSERT_TRUE(run.wait_for([&] { return run.exited(false); }, 600.0)) << read_whole_file(report) << run.log();
     ASSERT_EQ(read_report(report)["ok"], "1") << read_whole_file(report) << run.log();
-    check_screens(run, {{"stock_hud", 1}});
+    check_screens(run, {{"stock_menu", 1}, {"stock_hud", 4}});
 }
 
 } // namespace
