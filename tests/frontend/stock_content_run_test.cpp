@@ -18,6 +18,7 @@
 #include "frontend/menus.h"
 #include "frontend/variants.h"
 #include "race/race_state.h"
+#include "race/rider_timing.h"
 #include "race/track_cameras.h"
 #include "render/texture_registry.h"
 #include "terrain/terrain_inputs.h"
@@ -84,11 +85,16 @@ TEST(StockContentRun, TheFieldsTracksideCamerasFollowARiderInTheChosenAppearance
         });
         auto seen = std::make_shared<std::set<int>>();
         auto tics = std::make_shared<int>(0);
+        // Until every camera has shown the rider, or half a minute at most.
         p.wait("round the loop", [=] {
-            seen->insert(camera_number);
-            return ++*tics >= 128 * 30;
+            if (camera_number >= 0)
+                seen->insert(camera_number);
+            return (int)seen->size() >= track_cameras.count || ++*tics >= 128 * 30;
         }, 128 * 40);
-        p.then([=, &p] { p.note("cameras_seen", (long long)seen->size()); });
+        p.then([=, &p] {
+            p.note("cameras_seen", (long long)seen->size());
+            p.note("watched_gates", rider_gates_passed(race.riders[race.viewed_slot]));
+        });
         p.screenshot("trackside");
         p.then([] { quit_requested = 1; });
         return play_program(p, report, {"--nosound", "--width", "640", "--height", "480"});
@@ -104,7 +110,7 @@ TEST(StockContentRun, TheFieldsTracksideCamerasFollowARiderInTheChosenAppearance
     EXPECT_TRUE(r["bike_texture"].ends_with("-purple.png")) << r["bike_texture"];
     EXPECT_EQ(r["wheel_texture"], "@wheels-gold.png");
     EXPECT_GE(std::stoi(r["cameras"]), 4);
-    EXPECT_GE(std::stoi(r["cameras_seen"]), 3);
+    EXPECT_GE(std::stoi(r["cameras_seen"]), 3) << read_whole_file(report);
     for (const char* shot : {"001", "002"}) {
         std::error_code e;
         std::filesystem::copy_file(run.home + "/Velmoor/screenshot" + std::string(shot) + ".png",
