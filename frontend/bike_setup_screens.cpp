@@ -312,8 +312,14 @@ void draw_suspension_setup()
         char readout[64];
         if (bike) {
             suspension_readout(bike, suspension_sliders[i], readout, sizeof readout);
-            if (readout[0])
-                draw_text_centred(0.5f, 0.5f, 0.5f, 0.8f, 20.998f, 52.663f, readout);
+            if (readout[0]) {
+                // On a dark plate of its own: the bar under it is light where
+                // it is filled and dark where it is not, and no one colour of
+                // text reads on both.
+                const float middle = (20.998f + 52.663f) / 2, half = text_width(readout) / 2 + 0.25f;
+                draw_filled_rect(0.0f, 0.0f, 0.0f, 0.8f, middle - half, 0.92f, middle + half, 0.08f);
+                draw_text_centred(0.9f, 0.9f, 0.9f, 1.0f, 20.998f, 52.663f, readout);
+            }
         }
     }
     end_layout();

@@ -50,6 +50,14 @@ const int32_t main_menu_opens[8] = {screen_new_race,  screen_playback,   screen_
                                     screen_multiplayer, screen_bike_setup, screen_graphics,      screen_controls};
 const int32_t main_menu_quit = 8;
 
+// A dark plate behind a line of text from x0 to x1 (in line heights, the
+// line from 0 up to 1): the menus' dimming alone leaves a bright scene
+// behind them too light for the text over it.
+void draw_text_plate(float x0, float x1, float alpha)
+{
+    draw_filled_rect(0.0f, 0.0f, 0.0f, 0.8f * alpha, x0, 1.0f, x1, 0.0f);
+}
+
 hit_rect* const main_menu_items[] = {
     &main_menu_buttons[0].rect, &main_menu_buttons[1].rect, &main_menu_buttons[2].rect,
     &main_menu_buttons[3].rect, &main_menu_buttons[4].rect, &main_menu_buttons[5].rect,
@@ -74,11 +82,15 @@ void draw_main_menu()
     begin_text_layout(40.0f);
     qzglTranslatef(0.0f, -37.0f, 0.0f);
     const float width = 40.0f * overlay_half_width / overlay_half_height;
-    draw_text_centred_shadowed(1.0f, 1.0f, 1.0f, alpha, 0.0f, width,
-                               "Although this software depicts real objects and places, it is not");
-    qzglTranslatef(0.0f, -1.0f, 0.0f);
-    draw_text_centred_shadowed(1.0f, 1.0f, 1.0f, alpha, 0.0f, width,
-                               "endorsed by or affiliated with any of the subjects depicted.");
+    const char* const lines[2] = {"Although this software depicts real objects and places, it is not",
+                                  "endorsed by or affiliated with any of the subjects depicted."};
+    for (int i = 0; i < 2; i++) {
+        if (i)
+            qzglTranslatef(0.0f, -1.0f, 0.0f);
+        const float half = text_width(lines[i]) * 0.5f + 0.3f;
+        draw_text_plate(width * 0.5f - half, width * 0.5f + half, alpha);
+        draw_text_centred_shadowed(1.0f, 1.0f, 1.0f, alpha, 0.0f, width, lines[i]);
+    }
     end_layout();
 }
 
@@ -272,6 +284,7 @@ void draw_menu_background()
     qzglLoadIdentity();
     qzglTranslatef(hx, -hy, -1.0f);
     qzglScalef(hy / 16.0f, hy / 16.0f, hy / 16.0f);
+    draw_text_plate(-text_width(build_string) - 0.3f, 0.0f, 1.0f);
     draw_text_right_shadowed(0.75f, 0.75f, 0.75f, 1.0f, 0.0f, build_string);
     qzglPopMatrix();
 }

@@ -40,8 +40,19 @@ void next_line()
     qzglTranslatef(0.0f, -1.0f, 0.0f);
 }
 
+// The HUD's texts stand over the sky and the ground, which may be as light
+// as the text: each line gets a dark plate behind it, from `x0` to past its
+// end, so that the grey text keeps at least 4.5:1 contrast over a white sky.
+const float backing_alpha = 0.8f;
+
+void draw_backing(float x0, float x1)
+{
+    draw_filled_rect(0.0f, 0.0f, 0.0f, backing_alpha, x0, 1.0f, x1, 0.0f);
+}
+
 void status_line(const char* text)
 {
+    draw_backing(-0.2f, text_width(text) + 0.3f);
     draw_text_shadowed_grey(text);
     next_line();
 }
@@ -68,7 +79,7 @@ int draw_results_table(int32_t viewed)
 
     qzglPushMatrix();
     qzglTranslatef(0.25f, -0.25f, 0.0f);
-    draw_filled_rect(0.0f, 0.0f, 0.0f, 0.25f, 0.0f, 1.0f, 19.0f, -0.5f);
+    draw_filled_rect(0.0f, 0.0f, 0.0f, backing_alpha, 0.0f, 1.0f, 19.0f, -0.5f);
     draw_text_centred(1, 1, 1, 1, 0.0f, 19.0f, official ? "Final Results" : "Unofficial Results");
     qzglScalef(0.5f, 0.5f, 1.0f);
     next_line();
@@ -86,8 +97,11 @@ int draw_results_table(int32_t viewed)
         rider_slot* rider = rider_of(table[r].slot);
         if (!official && (!rider || !rider_is_finished(rider)))
             continue;
+        draw_backing(0.0f, 19.0f);
+        // A faint light band on every second row: brighter, it would lift
+        // the grey rows' backdrop above what their text reads on.
         if (listed % 2 == 1)
-            draw_filled_rect(1.0f, 1.0f, 1.0f, 0.25f, 0.0f, 1.0f, 19.0f, 0.0f);
+            draw_filled_rect(1.0f, 1.0f, 1.0f, 0.06f, 0.0f, 1.0f, 19.0f, 0.0f);
         listed++;
         const float c = table[r].slot == viewed ? 1.0f : 0.75f;
         snprintf(text, sizeof text, "%d", r + 1);
@@ -112,6 +126,7 @@ int draw_results_table(int32_t viewed)
         char time[64];
         format_time_millis(time, sizeof time, (table[0].tic - race.gate_drop_tic) * dt);
         snprintf(text, sizeof text, "Total Race Time: %s", time);
+        draw_backing(0.0f, text_width(text) + 0.3f);
         draw_text_shadowed_grey(text);
         next_line();
         next_line();
@@ -127,7 +142,8 @@ int draw_results_table(int32_t viewed)
                                                       track_course.laps.normal_length);
             if (format_penalty_line(text, sizeof text, rider_get_number(rider), rider_laps_completed(rider), row_laps,
                                     table[r].tic - last, dt)) {
-                draw_text_shadowed(1, 0, 0, 1, text);
+                draw_backing(0.0f, text_width(text) + 0.3f);
+                draw_text_shadowed(1, 0.45f, 0.45f, 1, text);
                 next_line();
             }
         }

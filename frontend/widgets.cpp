@@ -14,13 +14,16 @@
 #include <cstdio>
 #include <cstring>
 
-const item_colours colours_item = {{0.5f, 0.5f, 0.5f, 0.25f}, {0.9f, 0.9f, 0.9f, 0.8f}};
+// The boxes behind light text are dark and nearly opaque, so the text keeps
+// at least 4.5:1 contrast over any scene, even a white sky; light boxes
+// carry black text.
+const item_colours colours_item = {{0.12f, 0.12f, 0.12f, 0.7f}, {0.9f, 0.9f, 0.9f, 0.8f}};
 const item_colours colours_item_selected = {{0.9f, 0.9f, 0.9f, 0.8f}, {0.0f, 0.0f, 0.0f, 1.0f}};
-const item_colours colours_list_odd = {{0.2f, 0.2f, 0.2f, 0.25f}, {0.9f, 0.9f, 0.9f, 0.8f}};
-const item_colours colours_list_even = {{0.3f, 0.3f, 0.3f, 0.25f}, {0.9f, 0.9f, 0.9f, 0.8f}};
-const item_colours colours_label = {{0.0f, 0.0f, 0.0f, 0.25f}, {0.9f, 0.9f, 0.9f, 1.0f}};
-const item_colours colours_start = {{0.0f, 1.0f, 0.0f, 0.3f}, {0.9f, 0.9f, 0.9f, 0.8f}};
-const item_colours colours_start_selected = {{0.0f, 1.0f, 0.0f, 0.8f}, {0.9f, 0.9f, 0.9f, 1.0f}};
+const item_colours colours_list_odd = {{0.08f, 0.08f, 0.08f, 0.7f}, {0.9f, 0.9f, 0.9f, 0.8f}};
+const item_colours colours_list_even = {{0.14f, 0.14f, 0.14f, 0.7f}, {0.9f, 0.9f, 0.9f, 0.8f}};
+const item_colours colours_label = {{0.0f, 0.0f, 0.0f, 0.6f}, {0.9f, 0.9f, 0.9f, 1.0f}};
+const item_colours colours_start = {{0.0f, 0.3f, 0.0f, 0.85f}, {0.9f, 0.9f, 0.9f, 0.8f}};
+const item_colours colours_start_selected = {{0.0f, 1.0f, 0.0f, 0.8f}, {0.0f, 0.0f, 0.0f, 1.0f}};
 const rgba colour_text_cursor = {0.5f, 0.5f, 0.5f, 1.0f};
 
 menu_key_codes menu_keys;

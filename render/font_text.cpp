@@ -133,8 +133,12 @@ float text_width(const char* text)
     return widest;
 }
 
+int32_t font_text_hidden;
+
 void draw_font_text(float r, float g, float b, float a, const char* text, int32_t initial_flags)
 {
+    if (font_text_hidden)
+        return;
     qzglUseProgram(slot_unlit);
     qzglEnable(GL_BLEND);
     qzglBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

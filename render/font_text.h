@@ -29,6 +29,11 @@ void glyph_colour(int32_t flags, const float* caller, float* out);
 // The widest line in line heights, measured with the main font.
 float text_width(const char* text);
 
+// While set, texts draw nothing (their layout is the same): a frame can be
+// compared with the same frame without its text, as the tests of text
+// contrast do.
+extern int32_t font_text_hidden;
+
 // Every glyph as one quads primitive on the unlit program, blending on.
 void draw_font_text(float r, float g, float b, float a, const char* text, int32_t initial_flags);
 

@@ -14,6 +14,7 @@
 #include "core/digest.h"
 #include "core/game_data.h"
 #include "tools/scrambler.h"
+#include "tools/stock_appearance.h"
 #include "tools/stock_pictures.h"
 #include "tools/stock_sounds.h"
 #include "tools/stock_series.h"
@@ -157,6 +158,10 @@ const stock_file stock_files[] = {
     { "rider_body.png", stored_plain, true, stock_pictures::parts_png },
     { "rider_head.png", stored_plain, true, stock_pictures::parts_png },
     { "startgate.ppm", stored_plain, true, stock_pictures::start_gate_ppm },
+    // The sun's lens flare: a glow with streaks, a halo ring and soft ghosts.
+    { "flares/glow.png", stored_plain, true, stock_appearance::flare_glow_png },
+    { "flares/ring.png", stored_plain, true, stock_appearance::flare_ring_png },
+    { "flares/disc.png", stored_plain, true, stock_appearance::flare_disc_png },
     // Engine sounds: a description per bike class, two waveform tables and
     // their waveforms.
     { "default50.braap", stored_plain, true, stock_sounds::description_50 },
@@ -190,6 +195,7 @@ const stock_file stock_files[] = {
     { "tracks/stock/desc", stored_plain, true, stock_track::desc_text },
     { "tracks/stock/cameras", stored_plain, true, stock_track::cameras_text },
     { "tracks/field/desc", stored_plain, true, stock_track::field::desc_text },
+    { "tracks/field/cameras", stored_plain, true, stock_track::field::cameras_text },
     { "tracks/field/terrain.hf", stored_gzip, true, stock_track::field::heightfield_text },
     { "tracks/field/tileinfo", stored_plain, true, stock_track::field::tileinfo },
     { "tracks/field/tilemap", stored_gzip, true, stock_track::field::tilemap_text },
@@ -320,6 +326,13 @@ int main(int argc, char** argv)
             return 1;
         manifest += std::string(file.name) + " " + std::to_string(file.how) + " " + std::to_string(plain.size()) +
                     " " + digest_hex(plain) + "\n";
+    }
+
+    // The appearance variants of the Bike Setup screen, plain members.
+    for (const auto& [name, plain] : stock_appearance::variant_files()) {
+        members.emplace_back(name, plain);
+        manifest += name + " " + std::to_string(stored_plain) + " " + std::to_string(plain.size()) + " " +
+                    digest_hex(plain) + "\n";
     }
 
     // The stock track's terrain files, compressed inside the archive.

@@ -248,7 +248,7 @@ std::vector<wq_part> swingarm_model(const bike_info& b, detail d)
     return { arms, shock };
 }
 
-// A tyre of the table's radii round a spoked hub, with a chrome rim. The
+// A tyre of the table's radii round a spoked hub, with a bright rim. The
 // middle level has half the rings; the far one keeps only a tyre of eight
 // rings and the hub: spokes and rim are thinner than a pixel there.
 std::vector<wq_part> wheel_model(const wheel_spec& w, detail d)
@@ -270,10 +270,12 @@ std::vector<wq_part> wheel_model(const wheel_spec& w, detail d)
         float side = i % 2 ? 0.18f : -0.18f;
         add_cylinder(hub, { side, 0, 0 }, out, 0.015f, 4);
     }
-    wq_part chrome = part_of(0.8f, 0.8f, 0.85f, reflective_shininess, 0.7f);
-    chrome.swatch = stock_swatches::RIM;
-    add_torus(chrome, { 0, 0, 0 }, rim, 0.05f, rings, 6);
-    return { tyre, hub, chrome };
+    // Shiny, not mirrored: a mirrored part shows only the sky, and the rim's
+    // own colour, which the wheel graphics variants set, must show.
+    wq_part rim_part = part_of(0.9f, 0.9f, 0.9f, 80);
+    rim_part.swatch = stock_swatches::RIM;
+    add_torus(rim_part, { 0, 0, 0 }, rim, 0.07f, rings, 6);
+    return { tyre, hub, rim_part };
 }
 
 std::vector<wq_part> head_model(detail d)

@@ -338,8 +338,11 @@ inline colour sky_colour(double x, double y, double z)
     x /= length;
     y /= length;
     z /= length;
-    const colour horizon = rgb(204, 222, 236), zenith = rgb(48, 104, 186), ground = rgb(132, 146, 134);
-    colour c = y >= 0 ? mix(horizon, zenith, (float)std::pow(y, 0.55)) : mix(horizon, ground, (float)std::min(1.0, -y * 6));
+    // Below the horizon the sky box shows only beyond the terrain's edge:
+    // there it is far grass in the haze, within a few degrees as dark as the
+    // field's own, so the ground seems to run on to the horizon.
+    const colour horizon = rgb(204, 222, 236), zenith = rgb(48, 104, 186), ground = rgb(74, 102, 58);
+    colour c = y >= 0 ? mix(horizon, zenith, (float)std::pow(y, 0.55)) : mix(horizon, ground, (float)std::min(1.0, -y * 25));
     if (y > 0.015) {
         const double u = x / y * 0.9, v = z / y * 0.9;
         const double n = fractal_noise(u + 40, v + 40, 5);
@@ -357,16 +360,20 @@ inline colour sky_colour(double x, double y, double z)
     return c;
 }
 
-// One face of the sky box, 128 pixels a side: texel (i, j) looks through the
-// face's corner c0 plus (i + 0.5) / 128 of the way to c3 and (j + 0.5) / 128
-// of the way to c1, the corners in the order the sky box draws them.
+// One face of the sky box, 128 pixels a side, the corners in the order the
+// sky box draws them. The box draws a face from texture coordinate 1/128 to
+// 127/128, the lines between the outermost two texels on each side, so
+// texel (i, j) looks through the face's corner c0 plus (i - 0.5) / 126 of
+// the way to c3 and (j - 0.5) / 126 of the way to c1: the face's edges then
+// show the very directions of the cube's edges and neighbouring faces meet
+// without a seam, the outermost texels lying just beyond the face.
 inline std::string sky_face_ppm(const float c0[3], const float c1[3], const float c3[3])
 {
     const int side = 128;
     picture p(side, side, 3);
     for (int j = 0; j < side; j++)
         for (int i = 0; i < side; i++) {
-            const double s = (i + 0.5) / side, t = (j + 0.5) / side;
+            const double s = (i - 0.5) / (side - 2), t = (j - 0.5) / (side - 2);
             double d[3];
             for (int k = 0; k < 3; k++) d[k] = c0[k] + s * (c3[k] - c0[k]) + t * (c1[k] - c0[k]);
             p.set(i, j, sky_colour(d[0], d[1], d[2]));
@@ -435,8 +442,8 @@ inline std::string roost_png()
     return png_bytes(p);
 }
 
-// The title picture, 2:1: a sky over hills, a dirt course with a tabletop
-// in front, and the name.
+// The title picture, 2:1: an evening sky over hills, a dirt course with a
+// tabletop in front, and the name.
 inline std::string title_png()
 {
     const int w = 1024, h = 512;
@@ -447,7 +454,10 @@ inline std::string title_png()
             // A view a little left of the sun, which stands in the upper right.
             const double heading = -1.37 + (x - w / 2.0) / w * 2.0;
             const double elevation = (horizon - y) / h;
-            p.set(x, y, sky_colour(std::sin(heading), std::max(elevation, 0.0) + 0.004 * (elevation < 0), -std::cos(heading)));
+            colour c = sky_colour(std::sin(heading), std::max(elevation, 0.0) + 0.004 * (elevation < 0), -std::cos(heading));
+            // An evening sky: deep blue above, so white text on the top line
+            // and the menus over it stand out.
+            p.set(x, y, mix(c, rgb(14, 28, 66), (float)(0.8 * stock_track::smoothstep(0.5 * h, 0.0, y))));
         }
     // Two ranges of hills, the far one paler.
     auto ridge = [&](double x, double base, double height, double scale, double seed) {
@@ -484,10 +494,20 @@ inline std::string title_png()
             p.blend(x, y, c, (float)std::min(1.0, fy - top));
         }
     }
+    // The foot of the picture darkens, under the build text in its corner.
+    for (int y = (int)(0.88 * h); y < h; y++)
+        for (int x = 0; x < w; x++)
+            p.blend(x, y, rgb(24, 16, 10), (float)(0.6 * stock_track::smoothstep(0.88 * h, h, y)));
+    // The name: the title screen shows the picture's full height and, in a
+    // window narrower than 2:1, only its middle (two thirds of its width at
+    // 4:3), and the main menu stands at the window's left edge. So the name
+    // sits right of the middle, between 0.43 and 0.79 of the width, which
+    // every window from 5:4 to 2:1 shows whole and clear of the menu.
     const std::string name = "Velmoor";
-    const int size = 170;
-    draw_text_centred(p, name, size, w / 2.0f + 6, h * 0.36f + 7, rgb(20, 30, 48, 0.45f));
-    draw_text_centred(p, name, size, w / 2.0f, h * 0.36f, rgb(252, 250, 244), 4, rgb(24, 36, 58));
+    const float centre_x = w * 0.6125f, centre_y = h * 0.30f, fit = w * 0.36f;
+    const int size = (int)(170 * fit / text_width(name, 170));
+    draw_text_centred(p, name, size, centre_x + 4, centre_y + 5, rgb(6, 10, 24, 0.5f));
+    draw_text_centred(p, name, size, centre_x, centre_y, rgb(252, 250, 244), 3, rgb(24, 36, 58));
     return png_bytes(p);
 }
 

@@ -1,6 +1,7 @@
 // The stock track's "desc" and "cameras", and a second, small track so the
 // track list has more than one entry: "tracks/field", a gently rolling
-// grass field 256 ft a side with a loam loop of four gates round its middle.
+// grass field 256 ft a side with a loam loop of four gates round its middle
+// and a trackside camera over each quarter of the loop.
 // The field reuses the stock track's tile kinds, textures and light.
 #pragma once
 #include <cmath>
@@ -99,6 +100,25 @@ inline std::string tileinfo()
 inline std::string lighting_text()
 {
     return stock_track::lighting_text();
+}
+
+// Four trackside cameras outside the loop, one over each quarter of it:
+// the camera of gate g stands halfway along the stretch that leads to the
+// gate and covers it, so the view changes as the riders come round. Every
+// other camera stands higher and zooms on the riders automatically.
+inline std::string cameras_text()
+{
+    const double pi = 3.14159265358979323846;
+    std::string text;
+    char row[160];
+    for (int g = 0; g < 4; g++) {
+        const double a = (g - 0.5) * pi / 2, r = loop_radius + loop_half_width + 16.0;
+        const double x = centre + r * std::cos(a), z = centre + r * std::sin(a);
+        std::snprintf(row, sizeof row, "gate %d\nfov %d\n%saddcamera %.1f %.1f %.1f\n", g, g % 2 ? 45 : 60,
+                      g % 2 ? "autofovsize 24\n" : "", x, g % 2 ? 12.0 : 6.0, z);
+        text += row;
+    }
+    return text;
 }
 
 inline std::string desc_text()

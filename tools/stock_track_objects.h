@@ -1,6 +1,7 @@
 // The stock track's light and objects: "lighting" (the sun the terrain's
 // shading was made with, the stock sky pictures, a light haze and a sun
-// flare), "statues" (gate frames as barriers around the pit pads),
+// flare: a glow with streaks on the sun, a halo, and ghosts along the line
+// through the middle of the view), "statues" (gate frames as barriers around the pit pads),
 // "billboards" (tinted boards beside the start straight) and "flaggers"
 // (the start and finish flaggers at their lines and one on the course).
 // All are plain text in the track folder formats.
@@ -30,9 +31,13 @@ inline std::string lighting_text()
                   "fog [ 0.78 0.84 0.9 ] 0.0004\n"
                   "near_plane 0.25\n"
                   "far_plane 6000\n"
-                  "flare_element [ 1 0 ] [ 1 0.95 0.8 ] 0.12 @colors/white.png\n"
-                  "flare_element [ 0.5 0 ] [ 0.4 0.4 0.3 ] 0.04 @colors/white.png\n"
-                  "flare_element [ -0.3 0 ] [ 0.3 0.35 0.4 ] 0.06 @colors/white.png\n"
+                  "flare_element [ 0 1 ] [ 1 0.95 0.82 ] 0.34 @flares/glow.png\n"
+                  "flare_element [ 0 1 ] [ 0.22 0.2 0.16 ] 0.6 @flares/ring.png\n"
+                  "flare_element [ 0 0.55 ] [ 0.16 0.14 0.08 ] 0.05 @flares/disc.png\n"
+                  "flare_element [ 0 0.25 ] [ 0.1 0.14 0.12 ] 0.09 @flares/ring.png\n"
+                  "flare_element [ 0 -0.2 ] [ 0.12 0.1 0.16 ] 0.07 @flares/disc.png\n"
+                  "flare_element [ 0 -0.5 ] [ 0.08 0.12 0.18 ] 0.16 @flares/ring.png\n"
+                  "flare_element [ 0 -0.85 ] [ 0.1 0.08 0.06 ] 0.12 @flares/disc.png\n"
                   "flare_vector [ %f %f %f ]\n",
                   sun[0], sun[1], sun[2], sun[0], sun[1], sun[2]);
     return text;

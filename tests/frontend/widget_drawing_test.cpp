@@ -100,11 +100,11 @@ void use_block_font()
 
 // Levels over the white background, as 0..255 in any one channel.
 const int white = 255;
-const int label_inside = 191, label_border = 143;          // 0, 0, 0, 0.25
-const int item_inside = 223, item_border_level = 199;      // 0.5, 0.5, 0.5, 0.25
+const int label_inside = 102, label_border = 41;           // 0, 0, 0, 0.6
+const int item_inside = 98, item_border_level = 51;        // 0.12, 0.12, 0.12, 0.7
 const int selected_inside = 235, selected_border = 231;    // 0.9, 0.9, 0.9, 0.8
 const int label_text = 230;                                 // 0.9 opaque
-const int item_text_on_box = 228;                           // 0.9 at 0.8 over the item box
+const int item_text_on_box = 204;                           // 0.9 at 0.8 over the item box
 const int selected_text = 0;                                // black
 
 // One unit is 16 pixels and the items' origin is at pixel (16, 256), so every
@@ -211,10 +211,10 @@ TEST_F(ItemDrawing, ButtonsAndListRowsTakeTheirColoursAndKeepTheirWidthForHits)
     } cases[] = {
         {0, 0, 0, item_inside, item_border_level},
         {0, 1, 0, selected_inside, selected_border},
-        {1, 0, 1, 204, 166},       // odd rows: 0.2
-        {1, 0, 2, 210, 177},       // even rows: 0.3
+        {1, 0, 1, 91, 41},         // odd rows: 0.08, alpha 0.7
+        {1, 0, 2, 102, 56},        // even rows: 0.14, alpha 0.7
         {1, 1, 3, selected_inside, selected_border},
-        {2, 1, 0, 179, 125},       // the start colours: 0, 1, 0, 0.3 in the red channel
+        {2, 1, 0, 38, 6},          // the start colours: 0, 0.3, 0, 0.85 in the red channel
     };
     for (const button_case& c : cases) {
         SCOPED_TRACE("kind " + std::to_string(c.kind) + " selected " + std::to_string(c.selected) + " row " +
