@@ -1,10 +1,11 @@
 // The resident size of one program run racing race after race. The program
 // runs in a forked child with --warp on a one-lap race of robots, started
 // from the menus as a player starts it; the warp restarts the race each time
-// its leader finishes. A thread in the child notes, at the start of each race,
-// the resident size, the bytes the C heap has handed out (mallinfo2) and the
-// blocks live in the checked allocator (QZ_CHECK_ALLOC=1 only), and writes
-// them to a file once the last race has started.
+// its leader finishes. A thread in the child notes, at the same moment of
+// each race (12 s in, before the gate drops), the resident size, the bytes
+// the C heap has handed out (mallinfo2) and the blocks live in the checked
+// allocator (QZ_CHECK_ALLOC=1 only), and writes them to a file once the last
+// race has been sampled.
 //
 // Counters, per track (stock and field): resident_mb_race_10 and
 // resident_mb_race_200 and their difference growth_mb_10_to_200, which stays
@@ -43,6 +44,8 @@ const int width = 160, height = 120;
 // hours); they leave treadmarks enough to reach the limit in about ten races.
 const int robots = 2;
 const int races = 200;
+// 12 s into a race: the gate drops 13 to 15 s in.
+const int32_t sample_tic = 1536;
 const char* const tracks[] = {"tracks/stock", "tracks/field"};
 
 struct race_sample {
@@ -61,25 +64,28 @@ race_sample sample_now()
             live / mb, blocks};
 }
 
-// In the child: starts the race, then takes a sample as each race after the
-// first starts (the warp resets the race tic to 0), writes one line per race
-// to `report` and asks the program to end.
+// In the child: starts the race, then, in every race after the first (the
+// warp resets the race tic to 0), takes a sample at the same moment of it:
+// sample_tic tics in, riders still behind the gate, the ground redrawn. So
+// sample N holds what race N left behind. Writes one line per race to
+// `report` and asks the program to end.
 void sample_races(std::string report)
 {
     using clock = std::chrono::steady_clock;
     program_child::start_race_from_menus(clock::now() + std::chrono::seconds(180));
     std::vector<race_sample> samples;
     int32_t last_tic = -1;
+    bool new_race = false;
     auto give_up = clock::now() + std::chrono::seconds(180);
     while ((int)samples.size() < races && clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!(track_folder[0] && program_child::riders_in_race() > 0))
             continue;
         const int32_t tic = race.current_tic;
-        if (last_tic >= 0 && tic < last_tic) {
-            // A new race: let its load finish and its first frames pass.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (last_tic >= 0 && tic < last_tic) new_race = true;
+        if (new_race && tic >= sample_tic) {
             samples.push_back(sample_now());
+            new_race = false;
             give_up = clock::now() + std::chrono::seconds(180);
         }
         last_tic = tic;
