@@ -46,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/program_child.h"
 #include "bike/race_shared.h"
 #include "frontend/main_loop.h"
 #include "frontend/menus.h"
@@ -66,50 +67,9 @@ const double tic_rate = 128.0;
 // How long the race runs before the count starts, and how long it counts.
 const double settle_seconds = 2.0, window_seconds = 5.0;
 
-// The build's game-data folder: "data" in the build folder, one above this
-// program's.
-std::string game_data_folder()
+std::string starting_line()
 {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "data").string();
-}
-
-// The starting line for the config: every gate named, so the defaults of
-// the gates past the 20 riders leave nobody standing there.
-std::string starting_line_config()
-{
-    std::string text = "video_mode=Windowed\n";
-    char line[32];
-    for (int g = 0; g < 40; g++) {
-        snprintf(line, sizeof line, "slot%02d=%s\n", g, g == human_gate ? "Human" : g < riders ? "Robot" : "Empty");
-        text += line;
-    }
-    return text;
-}
-
-// A fresh home for a forked program run, its config starting the race on the
-// line; "" (the benchmark skipped) when it cannot be made, or when this
-// process has opened SDL already, which the child must not inherit.
-std::string program_home(benchmark::State& state, const char* tag)
-{
-    if (SDL_WasInit(0)) {
-        state.SkipWithError("run this benchmark before the in-process ones");
-        return "";
-    }
-    std::string name = "/tmp/velmoor-bench-" + std::string(tag) + "-XXXXXX";
-    if (!mkdtemp(name.data())) {
-        state.SkipWithError("no temporary folder");
-        return "";
-    }
-    std::filesystem::create_directories(name + "/Velmoor");
-    std::ofstream(name + "/Velmoor/config") << starting_line_config();
-    return name;
-}
-
-int riders_in_race()
-{
-    int count = 0;
-    for (int s = 0; s < RIDER_SLOTS; s++) count += race.riders[s] != nullptr;
-    return count;
+    return program_child::starting_line_config(riders, human_gate);
 }
 
 // The whole video frames in standard output so far.
@@ -124,42 +84,13 @@ long long frames_written(long long frame_bytes)
 // "<seconds> <tics> <frames> <riders>" to `report` and asks the program to
 // end. It stops reading the race before asking, so it never reads what
 // shutdown frees.
-// Types a key on the program's window once the open screen and its
-// selected item are as given.
-void type_on_screen(int screen, int item, SDL_Scancode key, std::chrono::steady_clock::time_point give_up)
-{
-    while (!(SDL_WasInit(SDL_INIT_VIDEO) && track_folder[0] && menu_screen == screen && menu_item == item) &&
-           std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // In a later frame than the one that changed the screen, which takes no
-    // more keys.
-    const double frame = running_time;
-    while (running_time == frame && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    SDL_Window* window = nullptr;
-    for (Uint32 id = 1; id < 16 && !window; id++) window = SDL_GetWindowFromID(id);
-    if (!window)
-        return;
-    for (int pressed = 1; pressed >= 0; pressed--) {
-        SDL_Event event = {};
-        event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.timestamp = SDL_GetTicks();
-        event.key.windowID = SDL_GetWindowID(window);
-        event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = key;
-        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-        SDL_PushEvent(&event);
-    }
-}
-
 void sample_race(std::string report, long long frame_bytes)
 {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     // --track loads the track behind the main menu: New Race, then Start.
-    type_on_screen(screen_main, 0, SDL_SCANCODE_RETURN, give_up);
-    type_on_screen(screen_new_race, 0, SDL_SCANCODE_DOWN, give_up);
-    type_on_screen(screen_new_race, 1, SDL_SCANCODE_RETURN, give_up);
-    while (!(SDL_WasInit(SDL_INIT_VIDEO) && track_folder[0] && riders_in_race() >= riders && race.current_tic > 0 &&
+    program_child::start_race_from_menus(give_up);
+    while (!(SDL_WasInit(SDL_INIT_VIDEO) && track_folder[0] && program_child::riders_in_race() >= riders &&
+             race.current_tic > 0 &&
              frames_written(frame_bytes) > 0)) {
         if (std::chrono::steady_clock::now() > give_up) {
             kill(getpid(), SIGTERM);
@@ -168,7 +99,7 @@ void sample_race(std::string report, long long frame_bytes)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(settle_seconds));
-    const int on_track = riders_in_race();
+    const int on_track = program_child::riders_in_race();
     const auto begin = std::chrono::steady_clock::now();
     const int tic0 = race.current_tic;
     const long long frame0 = frames_written(frame_bytes);
@@ -194,17 +125,6 @@ void sample_race(std::string report, long long frame_bytes)
     kill(getpid(), SIGTERM);
 }
 
-// Resident bytes of this process, from /proc/self/statm.
-double resident_mb()
-{
-    long pages_total = 0, pages_resident = 0;
-    if (FILE* in = fopen("/proc/self/statm", "r")) {
-        if (fscanf(in, "%ld %ld", &pages_total, &pages_resident) != 2) pages_resident = 0;
-        fclose(in);
-    }
-    return (double)pages_resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
-}
-
 const int memory_seconds = 60;
 
 // The frames the loop has timed since it started: every frame lands in one
@@ -222,10 +142,9 @@ uint64_t frames_ended()
 void sample_memory(std::string report)
 {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-    type_on_screen(screen_main, 0, SDL_SCANCODE_RETURN, give_up);
-    type_on_screen(screen_new_race, 0, SDL_SCANCODE_DOWN, give_up);
-    type_on_screen(screen_new_race, 1, SDL_SCANCODE_RETURN, give_up);
-    while (!(SDL_WasInit(SDL_INIT_VIDEO) && track_folder[0] && riders_in_race() >= riders && race.current_tic > 0)) {
+    program_child::start_race_from_menus(give_up);
+    while (!(SDL_WasInit(SDL_INIT_VIDEO) && track_folder[0] && program_child::riders_in_race() >= riders &&
+             race.current_tic > 0)) {
         if (std::chrono::steady_clock::now() > give_up) {
             kill(getpid(), SIGTERM);
             return;
@@ -237,7 +156,7 @@ void sample_memory(std::string report)
     const uint64_t frames0 = frames_ended();
     for (int k = 1; k <= memory_seconds; k++) {
         std::this_thread::sleep_until(start + std::chrono::seconds(k));
-        sizes.push_back(resident_mb());
+        sizes.push_back(program_child::resident_mb());
     }
     const uint64_t frames = frames_ended() - frames0;
     if (FILE* out = fopen(report.c_str(), "w")) {
@@ -250,7 +169,8 @@ void sample_memory(std::string report)
 
 void BM_program_stock_race_20_riders(benchmark::State& state)
 {
-    const std::string home = program_home(state, "race"), data = game_data_folder();
+    const std::string home = program_child::program_home(state, "race", starting_line());
+    const std::string data = program_child::game_data_folder();
     if (home.empty())
         return;
     const std::string report = home + "/counts.txt", video = home + "/video.ppm", err = home + "/stderr.txt";
@@ -331,7 +251,8 @@ BENCHMARK(BM_program_stock_race_20_riders)->Unit(benchmark::kMillisecond)->Itera
 
 void BM_program_stock_race_memory(benchmark::State& state)
 {
-    const std::string home = program_home(state, "memory"), data = game_data_folder();
+    const std::string home = program_child::program_home(state, "memory", starting_line());
+    const std::string data = program_child::game_data_folder();
     if (home.empty())
         return;
     const std::string report = home + "/sizes.txt", err = home + "/stderr.txt";

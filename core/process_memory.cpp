@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 
+#include <malloc.h>
 #include <sys/sysinfo.h>
 
 void tune_process_memory_for(uint64_t physical_bytes)
@@ -18,6 +19,14 @@ void tune_process_memory_for(uint64_t physical_bytes)
     log_printf("Priority not changed - left to the system on this platform\n");
 }
 
+void give_back_free_heap()
+{
+    // A race frees what the one before it built, but the C heap keeps the
+    // freed pages of every arena (the GL driver's threads have their own),
+    // so the resident size would creep up race after race.
+    if (malloc_trim(0)) log_printf("Free heap memory given back to the system\n");
+}
+
 void tune_process_memory()
 {
     struct sysinfo info;
@@ -25,4 +34,5 @@ void tune_process_memory()
     if (sysinfo(&info) == 0)
         total = (uint64_t)info.totalram * info.mem_unit;
     tune_process_memory_for(total);
+    give_back_free_heap();
 }

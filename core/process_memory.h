@@ -4,8 +4,13 @@
 
 // Reads the physical memory and logs the working-set range the game would
 // ask for. On this platform the working set and the process priority are
-// left to the system (changing them needs privileges), and the log says so.
+// left to the system (changing them needs privileges), and the log says so;
+// the C heap's free pages are given back.
 void tune_process_memory();
+
+// Hands the pages the C heap holds free back to the system (every arena);
+// tune_process_memory does it last.
+void give_back_free_heap();
 
 // The same for a given amount of physical memory, in bytes.
 void tune_process_memory_for(uint64_t physical_bytes);

@@ -52,6 +52,7 @@
 #include "terrain/terrain_load.h"
 #include "terrain/terrain_record.h"
 #include "terrain/track_files.h"
+#include "terrain/treadmarks.h"
 
 track_load_state_record track_load_state = {nullptr, 0, 0, -1, 0};
 int32_t offline_erosion = 0;
@@ -324,6 +325,9 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
         load = 0;
         erosion_queue_reset();
         drop_scripted_track_objects();
+        // The ruts stay, but the marks of earlier races go: kept, they would
+        // pile up race after race until the treadmark limit.
+        clear_treadmarks(&track_terrain);
     }
     if (load) {
         if (!load_track(folder, online)) {

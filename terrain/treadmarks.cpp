@@ -13,6 +13,7 @@
 #include "render/image_readers.h"
 #include "render/texture_upload.h"
 #include "terrain/decals.h"
+#include "terrain/ground_pyramid.h"
 #include "terrain/terrain_inputs.h"
 #include "terrain/tile_info.h"
 
@@ -336,4 +337,18 @@ int emit_treadmark(terrain* t, float* last, const float* wheel, float slip, floa
         last[1] = 0.0f;
     }
     return 0;
+}
+
+void clear_treadmarks(terrain* t)
+{
+    t->treadmarks_made = 0;
+    const texture_id atlas = t->treadmark_atlas[0];
+    if (!atlas) return; // no atlas, no marks
+    int32_t kept = 0;
+    for (int32_t i = 0; i < decal_count(t); i++)
+        if (decal_at(t, i)->colour != atlas) *decal_at(t, kept++) = *decal_at(t, i);
+    if (kept == decal_count(t)) return;
+    t->decals.decals.count = kept;
+    rebuild_decal_buckets(t);
+    terrain_mark_pyramid_dirty(t, 0, 0, t->n - 1, t->n - 1);
 }

@@ -30,6 +30,12 @@ void load_treadmark_textures(terrain* t);
 // Returns 1 when a mark was made.
 int emit_treadmark(terrain* t, float* last, const float* wheel, float slip, float speed, int32_t selector);
 
+// Takes every treadmark off the ground (the decals drawn with the treadmark
+// colour atlas; the others keep their order), re-indexes the decals, marks
+// the whole ground texture pyramid for re-rendering and counts the marks made
+// from 0 again. The decal list keeps its storage for the next marks.
+void clear_treadmarks(terrain* t);
+
 // Replaces an RGBA image (checked allocator; NULL for none) by its bilinear
 // resampling to new_width x new_height; a missing image becomes transparent
 // black.

@@ -12,6 +12,7 @@
 #include "race/track_cameras.h"
 #include "race/track_digest.h"
 #include "race/track_load.h"
+#include "terrain/decals.h"
 #include "terrain/height_queries.h"
 #include "tests/race/track_home.h"
 
@@ -118,6 +119,34 @@ TEST(TrackLoad, AKeptTrackKeepsItsObjectsButNotTheScriptsCopies)
         }
     }
     EXPECT_EQ(race.statue_count, statue_list.count);
+}
+
+// Race after race on a kept track, the ruts stay but the treadmarks of the
+// race before are taken off, so they do not pile up to the limit.
+TEST(TrackLoad, AKeptTrackDropsTheTreadmarksOfTheRaceBefore)
+{
+    track_home h;
+    h.small_track("tracks/one");
+    ASSERT_EQ(h.scan(), 1);
+    h.reset();
+    if (!track_terrain.treadmark_atlas[0]) track_terrain.treadmark_atlas[0] = 4242; // the recorder's names are free
+    decal painted = {};
+    painted.colour = track_terrain.treadmark_atlas[0] + 1;
+    painted.size = painted.aspect = painted.cos_angle = 1;
+    decal_insert(&track_terrain, painted, decal_count(&track_terrain));
+    const int32_t from_files = decal_count(&track_terrain);
+    for (int race_number = 2; race_number <= 4; race_number++) {
+        decal mark = painted;
+        mark.colour = track_terrain.treadmark_atlas[0];
+        for (int k = 0; k < 50; k++) decal_insert(&track_terrain, mark, decal_count(&track_terrain));
+        track_terrain.treadmarks_made += 50;
+        track_terrain.heights[3] += 1.0f;
+        h.reset();
+        EXPECT_EQ(decal_count(&track_terrain), from_files) << race_number;
+        EXPECT_EQ(decal_at(&track_terrain, from_files - 1)->colour, painted.colour) << race_number;
+        EXPECT_EQ(track_terrain.treadmarks_made, 0) << race_number;
+    }
+    EXPECT_FLOAT_EQ(track_terrain.heights[3], track_terrain.loaded_heights[3] + 3.0f);
 }
 
 TEST(TrackLoad, AnotherFolderIsLoadedAndATerrainThatFailsLeavesNoTrack)

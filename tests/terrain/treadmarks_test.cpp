@@ -139,6 +139,42 @@ TEST_F(Treadmarks, WithTheLimitAtZeroExactlyOneMarkIsMade)
     EXPECT_EQ(made, 1);
 }
 
+// Clearing takes the marks off and keeps the other decals in their order,
+// re-indexed, and the limit counts from 0 again.
+TEST_F(Treadmarks, ClearingKeepsTheOtherDecalsAndRestartsTheCount)
+{
+    render_options.treadmark_limit = 1;
+    types({mark_type(1)});
+    decal painted = {};
+    painted.colour = 5;
+    painted.x = painted.z = 20;
+    painted.size = 2;
+    painted.aspect = 1;
+    painted.cos_angle = 1;
+    decal_insert(field.t, painted, 0);
+    float last[3] = {2, 0, 2};
+    const float wheel[3] = {30, 0, 2};
+    for (int k = 0; k < 3; k++) emit_treadmark(field.t, last, wheel, 0, 0, 0);
+    painted.colour = 7;
+    decal_insert(field.t, painted, decal_count(field.t));
+    ASSERT_EQ(decal_count(field.t), 4);
+    ASSERT_EQ(emit_treadmark(field.t, last, wheel, 0, 0, 0), 0); // at the limit
+
+    clear_treadmarks(field.t);
+    ASSERT_EQ(decal_count(field.t), 2);
+    EXPECT_EQ(decal_at(field.t, 0)->colour, 5);
+    EXPECT_EQ(decal_at(field.t, 1)->colour, 7);
+    EXPECT_EQ(field.t->treadmarks_made, 0);
+    int32_t indexed = 0;
+    for (const growable_array& bucket : field.t->decals.buckets)
+        for (int32_t k = 0; k < bucket.count; k++) {
+            EXPECT_LT(((int32_t*)bucket.items)[k], 2);
+            indexed++;
+        }
+    EXPECT_GE(indexed, 2);
+    EXPECT_EQ(emit_treadmark(field.t, last, wheel, 0, 0, 0), 1);
+}
+
 TEST_F(Treadmarks, ATypeWithoutAPositiveSpacingMakesNoMark)
 {
     types({mark_type(0), mark_type(-2)});

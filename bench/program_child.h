@@ -1,0 +1,119 @@
+// Benchmarks that run the whole program in a forked child share these: the
+// build folder, a fresh home folder with a config of the benchmark's own, a
+// key typed on the program's window once a given menu item is selected, the
+// riders on the track and the resident size of the process.
+#pragma once
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "bike/race_shared.h"
+#include "frontend/main_loop.h"
+#include "frontend/menus.h"
+#include "terrain/terrain_inputs.h"
+
+namespace program_child {
+
+// The build's game-data folder: "data" in the build folder, one above this
+// program's.
+inline std::string game_data_folder()
+{
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "data").string();
+}
+
+// A starting line for the config: `riders` gates filled, the player on
+// `human_gate` (-1: nobody) and robots on the others, every gate named so
+// that the defaults of the later gates leave nobody standing there.
+inline std::string starting_line_config(int riders, int human_gate)
+{
+    std::string text = "video_mode=Windowed\n";
+    char line[32];
+    for (int g = 0; g < 40; g++) {
+        snprintf(line, sizeof line, "slot%02d=%s\n", g, g == human_gate ? "Human" : g < riders ? "Robot" : "Empty");
+        text += line;
+    }
+    return text;
+}
+
+// A fresh home for a forked program run, its config holding `config`; ""
+// (the benchmark skipped) when it cannot be made, or when this process has
+// opened SDL already, which the child must not inherit.
+inline std::string program_home(benchmark::State& state, const char* tag, const std::string& config)
+{
+    if (SDL_WasInit(0)) {
+        state.SkipWithError("run this benchmark before the in-process ones");
+        return "";
+    }
+    std::string name = "/tmp/velmoor-bench-" + std::string(tag) + "-XXXXXX";
+    if (!mkdtemp(name.data())) {
+        state.SkipWithError("no temporary folder");
+        return "";
+    }
+    std::filesystem::create_directories(name + "/Velmoor");
+    std::ofstream(name + "/Velmoor/config") << config;
+    return name;
+}
+
+inline int riders_in_race()
+{
+    int count = 0;
+    for (int s = 0; s < RIDER_SLOTS; s++) count += race.riders[s] != nullptr;
+    return count;
+}
+
+// In the child: types a key on the program's window once the open screen and
+// its selected item are as given.
+inline void type_on_screen(int screen, int item, SDL_Scancode key, std::chrono::steady_clock::time_point give_up)
+{
+    while (!(SDL_WasInit(SDL_INIT_VIDEO) && track_folder[0] && menu_screen == screen && menu_item == item) &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // In a later frame than the one that changed the screen, which takes no
+    // more keys.
+    const double frame = running_time;
+    while (running_time == frame && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 16 && !window; id++) window = SDL_GetWindowFromID(id);
+    if (!window)
+        return;
+    for (int pressed = 1; pressed >= 0; pressed--) {
+        SDL_Event event = {};
+        event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.timestamp = SDL_GetTicks();
+        event.key.windowID = SDL_GetWindowID(window);
+        event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = key;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+        SDL_PushEvent(&event);
+    }
+}
+
+// In the child, with the track loaded behind the main menu (--track): New
+// Race, then Start, as a player starts a race.
+inline void start_race_from_menus(std::chrono::steady_clock::time_point give_up)
+{
+    type_on_screen(screen_main, 0, SDL_SCANCODE_RETURN, give_up);
+    type_on_screen(screen_new_race, 0, SDL_SCANCODE_DOWN, give_up);
+    type_on_screen(screen_new_race, 1, SDL_SCANCODE_RETURN, give_up);
+}
+
+// Resident size of this process in MB, from /proc/self/statm.
+inline double resident_mb()
+{
+    long pages_total = 0, pages_resident = 0;
+    if (FILE* in = fopen("/proc/self/statm", "r")) {
+        if (fscanf(in, "%ld %ld", &pages_total, &pages_resident) != 2) pages_resident = 0;
+        fclose(in);
+    }
+    return (double)pages_resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+} // namespace program_child

@@ -1,0 +1,171 @@
+// The resident size of one program run racing race after race. The program
+// runs in a forked child with --warp on a one-lap race of robots, started
+// from the menus as a player starts it; the warp restarts the race each time
+// its leader finishes. A thread in the child notes, at the same moment of
+// each race (12 s in, before the gate drops), the resident size, the bytes
+// the C heap has handed out (mallinfo2) and the blocks live in the checked
+// allocator (QZ_CHECK_ALLOC=1 only), and writes them to a file once the last
+// race has been sampled.
+//
+// Counters, per track (stock and field): resident_mb_race_10 and
+// resident_mb_race_200 and their difference growth_mb_10_to_200, which stays
+// under a few MB when nothing grows from race to race; heap_mb_race_N (bytes
+// in use in the C heap: ours, ODE's, Duktape's and the GL driver's),
+// heap_free_mb_race_N (bytes the C heap holds free, which the resident size
+// still counts unless they are given back), and checked_mb_race_N and
+// live_blocks_race_N (what our own checked allocator has live; 0 without
+// QZ_CHECK_ALLOC=1). Standard error has the figures every 10 races.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/program_child.h"
+#include "core/alloc.h"
+#include "frontend/program.h"
+
+namespace {
+
+// A small window: the llvmpipe frames would cost more than the races.
+const int width = 160, height = 120;
+// Two robots keep a race near 7 s on a busy machine (200 races of 20 take
+// hours); they leave treadmarks enough to reach the limit in about ten races.
+const int robots = 2;
+const int races = 200;
+// 12 s into a race: the gate drops 13 to 15 s in.
+const int32_t sample_tic = 1536;
+const char* const tracks[] = {"tracks/stock", "tracks/field"};
+
+struct race_sample {
+    double resident_mb, heap_mb, heap_free_mb, live_mb;
+    int32_t live_blocks;
+};
+
+race_sample sample_now()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    const int32_t blocks = allocation_live_count();
+    double live = 0;
+    for (int32_t i = 0; i < blocks; i++) live += allocation_entry_at(i).size;
+    const double mb = 1024.0 * 1024.0;
+    return {program_child::resident_mb(), (double)(heap.uordblks + heap.hblkhd) / mb, (double)heap.fordblks / mb,
+            live / mb, blocks};
+}
+
+// In the child: starts the race, then, in every race after the first (the
+// warp resets the race tic to 0), takes a sample at the same moment of it:
+// sample_tic tics in, riders still behind the gate, the ground redrawn. So
+// sample N holds what race N left behind. Writes one line per race to
+// `report` and asks the program to end.
+void sample_races(std::string report)
+{
+    using clock = std::chrono::steady_clock;
+    program_child::start_race_from_menus(clock::now() + std::chrono::seconds(180));
+    std::vector<race_sample> samples;
+    int32_t last_tic = -1;
+    bool new_race = false;
+    auto give_up = clock::now() + std::chrono::seconds(180);
+    while ((int)samples.size() < races && clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!(track_folder[0] && program_child::riders_in_race() > 0))
+            continue;
+        const int32_t tic = race.current_tic;
+        if (last_tic >= 0 && tic < last_tic) new_race = true;
+        if (new_race && tic >= sample_tic) {
+            samples.push_back(sample_now());
+            new_race = false;
+            give_up = clock::now() + std::chrono::seconds(180);
+        }
+        last_tic = tic;
+    }
+    if (FILE* out = fopen(report.c_str(), "w")) {
+        for (const race_sample& s : samples)
+            fprintf(out, "%f %f %f %f %d\n", s.resident_mb, s.heap_mb, s.heap_free_mb, s.live_mb, s.live_blocks);
+        fclose(out);
+    }
+    kill(getpid(), SIGTERM);
+}
+
+void BM_program_race_after_race_memory(benchmark::State& state)
+{
+    const char* track = tracks[state.range(0)];
+    std::string config = program_child::starting_line_config(robots, -1) + "laps=1\nminutes=0\n";
+    const std::string home = program_child::program_home(state, "races", config);
+    const std::string data = program_child::game_data_folder();
+    if (home.empty())
+        return;
+    const std::string report = home + "/races.txt", err = home + "/stderr.txt";
+    std::vector<race_sample> samples;
+    int exit_code = -1;
+    for (auto _ : state) {
+        fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("XDG_DATA_HOME", home.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("QZ_HOME", data.c_str(), 1);
+            const int out = open("/dev/null", O_WRONLY);
+            const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(errors, 2);
+            std::thread(sample_races, report).detach();
+            std::vector<std::string> storage = {"velmoor", "--width", std::to_string(width), "--height",
+                                                std::to_string(height), "--warp", "--track", track};
+            std::vector<char*> argv;
+            for (std::string& s : storage) argv.push_back(s.data());
+            argv.push_back(nullptr);
+            _exit(program_main((int)storage.size(), argv.data()));
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream in(report);
+        race_sample s;
+        while (in >> s.resident_mb >> s.heap_mb >> s.heap_free_mb >> s.live_mb >> s.live_blocks) samples.push_back(s);
+    }
+    std::error_code e;
+    std::filesystem::remove_all(home, e);
+    if (exit_code != 0 || (int)samples.size() < races) {
+        state.SkipWithError("the program did not race 200 races or did not end cleanly");
+        return;
+    }
+    const race_sample &tenth = samples[9], &last = samples[races - 1];
+    state.counters["resident_mb_race_10"] = tenth.resident_mb;
+    state.counters["resident_mb_race_200"] = last.resident_mb;
+    state.counters["growth_mb_10_to_200"] = last.resident_mb - tenth.resident_mb;
+    state.counters["heap_mb_race_10"] = tenth.heap_mb;
+    state.counters["heap_mb_race_200"] = last.heap_mb;
+    state.counters["heap_free_mb_race_10"] = tenth.heap_free_mb;
+    state.counters["heap_free_mb_race_200"] = last.heap_free_mb;
+    state.counters["checked_mb_race_10"] = tenth.live_mb;
+    state.counters["checked_mb_race_200"] = last.live_mb;
+    state.counters["live_blocks_race_10"] = tenth.live_blocks;
+    state.counters["live_blocks_race_200"] = last.live_blocks;
+    for (int k = 9; k < races; k += 10)
+        fprintf(stderr, "%s race %d: resident %.1f MB, heap %.1f MB in use and %.1f MB free, checked %.1f MB in %d blocks\n",
+                track, k + 1, samples[k].resident_mb, samples[k].heap_mb, samples[k].heap_free_mb, samples[k].live_mb,
+                samples[k].live_blocks);
+}
+BENCHMARK(BM_program_race_after_race_memory)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
