@@ -57,7 +57,7 @@ const double centre = 128.0, loop_radius = 70.0, loop_half_width = 10.0;
 const double run_up = 50.0;
 // Room between the starting positions, feet: a pack launched shoulder to
 // shoulder boxes itself in at the first turn.
-const double start_spacing = 3.5;
+const double start_spacing = 3.0;
 
 // The run-up lane: from the starting positions along +X to the loop.
 inline bool on_run_up(double x, double z)
