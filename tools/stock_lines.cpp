@@ -2,15 +2,20 @@
 //   stock_lines <stock|field> <skill 0..2> <output file>
 // The course is built in memory from the same generator code as the track's
 // files (heights through their 16-bit samples, tile map, tile kinds, timing
-// gates). A scripted rider then races it with the game's own physics and
-// race tic, several races of a few laps each, steering toward the course
-// ahead at the skill's pace with a different sideways aim each race. Every
-// tic that is a multiple of 32 it samples the bike as a line point. After
-// each race every cleanly timed segment is judged as the game judges robot
-// runs: ridden to within 4 ft of the end of a line already in the library it
-// is a success (or, with a crash in it, a failure) of that line with its
-// times; otherwise its samples become a new line with their own times. The
-// library is written in the lines file format.
+// gates). A robot rider then races it with the game's own physics, race tic
+// and auto pilot, several races of a few laps each, on guide lines laid along
+// the course at a pace planned from its turns, its rollers and its jumps, by
+// gate segment. The first races look for the fastest pace of each segment
+// that is ridden cleanly: each clean race raises it a step, the first crash
+// or run off the course sets it back to its fastest clean pace. The skill
+// rides its share of those paces. Every tic that is a multiple of 32 the
+// rider is sampled as a line point. After the last races every cleanly timed
+// segment is judged as the game judges robot runs: ridden to within 4 ft of
+// the end of a line already made it is a success (or, with trouble in it, a
+// failure) of that line with its times; otherwise its samples become a new
+// line with their own times. Lines with fewer than 5 successes are dropped
+// where their segment has one with more, and the library is written in the
+// lines file format.
 #include <ode/ode.h>
 
 #include <algorithm>
@@ -36,6 +41,7 @@
 #include "race/race_state.h"
 #include "race/race_tic.h"
 #include "race/rider_timing.h"
+#include "race/robot_personality.h"
 #include "race/standings.h"
 #include "race/timing_gates.h"
 #include "terrain/height_queries.h"
@@ -49,36 +55,61 @@
 namespace {
 
 const int second = 128;
-const int races = 8;
 // Three laps, so that the normal lap's last segment is followed by another
 // and gets its two-segment time.
 const int laps_per_race = 3;
-// Sideways aim of each race, feet to the left of the course.
-const double race_offsets[races] = {0, 0.5, -0.5, 1, -1, 0.25, -0.25, 0.75};
-// Pace on open ground and over the rollers, by skill.
-const double skill_pace[3] = {23, 24, 25};
+// Races that look for each segment's fastest clean pace, then races ridden
+// at the paces found, whose runs make the lines and their timed successes.
+const int search_races = 8, final_races = 15, retries = 8;
+// Sideways aim of each race, feet to the left of the course where it is
+// lane_width feet from centre to edge (in proportion elsewhere): the last
+// races ride three lanes, so that robots side by side have lines of their
+// own, each lane five times with a little scatter.
+const double lane_width = 14;
+const double final_offsets[final_races] = {0, 6, -6, 0.25, 6.25, -5.75, -0.25, 5.75, -6.25, 0.5, 6.5, -5.5, -0.5, 5.5, -6.5};
+// A line needs this many timed successes to be kept, so that every planning
+// mode has lines to choose from.
+const int32_t least_successes = 5;
+// The pace of each skill against the expert's.
+const double skill_share[3] = {0.6, 0.8, 1.0};
+// The expert's pace at a pace factor of 1: speed on the straights, the
+// sideways grip asked for in the turns, braking, and the speeds over the
+// rollers and the jumps.
+const double top_speed = 110, turn_grip = 20, braking = 20, rhythm_pace = 30, jump_pace = 40;
+// The pace factors the search tries: from the first, one step up after each
+// clean race, up to the last.
+const double first_factor = 0.75, factor_step = 0.1, last_factor = 1.25, least_factor = 0.45, pace_margin = 0.85;
 // A race ends early when its rider has passed no gate for this long.
-const int stall_tics = 25 * second;
-const double rhythm_pace = 14;
-// The tabletops and the step-up are only cleared with some speed.
-const double jump_pace = 30;
-const double look_ahead = 50, lean_gain = 0.6, most_lean = 0.45, steer_gain = 0.8;
+const int stall_tics = 15 * second;
+// The guide lines never ask for less than this, ft/s, nor for more than a
+// bike gains from the gate at this rate, ft/s².
+const double least_speed = 12, launch_acceleration = 20;
+// The race's first line begins at this speed, ft/s.
+const float under_way = 20;
+// A rider this far beyond the course's edge has lost it.
+const double lost_offset = 8;
 
 struct course_point {
     double x, z, tx, tz;
-    bool slow; // the rollers: taken gently
-    bool jump; // taken at jump_pace
+    double speed;      // the expert's pace here at a pace factor of 1, before braking
+    double half_width; // how far off the centre the course reaches
+    double curvature;  // radians per foot, > 0 turning left
+    bool jump;         // a jump's face or deck: cleared at the expert's pace whatever the skill
 };
 
 // The course every foot, as the driver follows it.
 std::vector<course_point> stock_course(const stock_track::centreline& line)
 {
     std::vector<course_point> course;
-    for (size_t k = 0; k < line.at.size(); k++)
-        course.push_back({line.at[k].x, line.at[k].z, line.tangent[k].x, line.tangent[k].z,
-                          stock_track::role_of(line.segment[k]) == stock_track::rhythm_section,
-                          stock_track::role_of(line.segment[k]) == stock_track::tabletops ||
-                              stock_track::role_of(line.segment[k]) == stock_track::step_up});
+    for (size_t k = 0; k < line.at.size(); k++) {
+        const stock_track::segment_role role = stock_track::role_of(line.segment[k]);
+        double speed = std::min(top_speed, std::sqrt(turn_grip / std::max(std::fabs(line.curvature[k]), 1e-6)));
+        if (role == stock_track::rhythm_section) speed = std::min(speed, rhythm_pace);
+        const bool jump = role == stock_track::tabletops || role == stock_track::step_up;
+        if (jump) speed = std::min(speed, jump_pace);
+        course.push_back({line.at[k].x, line.at[k].z, line.tangent[k].x, line.tangent[k].z, speed,
+                          stock_track::half_width(line, (int)k), line.curvature[k], jump});
+    }
     return course;
 }
 
@@ -87,58 +118,126 @@ std::vector<course_point> field_course()
     using namespace stock_track::field;
     std::vector<course_point> course;
     const int samples = (int)(2 * M_PI * loop_radius);
+    const double speed = std::min(top_speed, std::sqrt(turn_grip * loop_radius));
     for (int k = 0; k < samples; k++) {
         const double a = -M_PI / 2 + 2 * M_PI * k / samples;
         course.push_back({centre + loop_radius * std::cos(a), centre + loop_radius * std::sin(a), -std::sin(a),
-                          std::cos(a), false, false});
+                          std::cos(a), speed, loop_half_width, 1 / loop_radius, false});
     }
     return course;
 }
 
-// Steers toward the course a little ahead of the nearest sample, aimed
-// `offset` feet to its left.
-struct course_driver {
+// The pace of every course sample: each sample's pace times its gate
+// segment's factor and the skill's share, lowered ahead of slower samples by
+// what the brakes take off on the way there.
+struct pace_plan {
     const std::vector<course_point>* course;
-    double pace, offset;
-    int sample = 0;
+    const std::vector<double>* factors; // by gate segment of the normal lap
+    const std::vector<int>* sample_gates; // the gate segment of each course sample
+    double share;
 
-    void drive(rider_slot* slot)
+    // The gates' factors blended over 100 ft, so that the pace does not
+    // jump at a gate (braking hard in a turn throws the bike down).
+    double factor_at(int k) const
+    {
+        const int count = (int)course->size();
+        double sum = 0;
+        for (int d = -50; d <= 50; d += 10)
+            sum += (*factors)[(size_t)(*sample_gates)[(size_t)(((k + d) % count + count) % count)]];
+        return sum / 11;
+    }
+
+    double speed_at(int k) const
+    {
+        const int count = (int)course->size();
+        double wanted = 1e9;
+        for (int d = 0; d < 200; d += 4) {
+            const size_t j = (size_t)((k + d) % count);
+            // A slower skill still needs the speed that clears a jump.
+            const double v = ((*course)[j].jump ? 1.0 : share) * factor_at((int)j) * (*course)[j].speed;
+            wanted = std::min(wanted, std::sqrt(v * v + 2 * braking * share * d));
+        }
+        return std::max(wanted, least_speed);
+    }
+};
+
+// One guide line per library segment along the course, `offset` feet to
+// its left, a point every 32 tics at the planned pace; segment g of a lap
+// ends at the sample ends[g], the race's first segment starts at `start`.
+void lay_guide_lines(const pace_plan& plan, const std::vector<int>& ends, int start, double offset)
+{
+    empty_line_library();
+    const std::vector<course_point>& course = *plan.course;
+    const int count = (int)course.size();
+    const int32_t first = line_library.first_segments, normal = line_segment_count() - first;
+    for (int32_t s = 0; s < line_segment_count(); s++) {
+        const int32_t g = (s < first ? s : s - first) % normal;
+        double k = s == 0 ? start : ends[(size_t)((g + normal - 1) % normal)] + 1;
+        double end = ends[(size_t)g];
+        while (end < k) end += count;
+        std::vector<line_point> points;
+        double run_up_length = 0;
+        if (s == 0) {
+            // Straight from the middle of the starting positions onto the
+            // course, where they stand back from it.
+            const course_point& c = course[(size_t)start];
+            const float* from = start_gates[race_status.start_gate_count / 2].position;
+            const double dx = c.x - from[0], dz = c.z - from[2], length = std::sqrt(dx * dx + dz * dz);
+            run_up_length = length;
+            for (double d = 0, v = 5; d < length - 5; d += v * 32 * race.tic_length) {
+                v = std::sqrt(2 * launch_acceleration * d) + 5;
+                const float x = (float)(from[0] + dx * d / length), z = (float)(from[2] + dz * d / length);
+                points.push_back({x, terrain_height(race.ground, x, z) + 1.5f, z, (float)v, 0});
+            }
+        }
+        while (k <= end) {
+            const course_point& c = course[(size_t)((int)k % count)];
+            // The lanes keep to the same share of the course's width.
+            const double aside = offset * c.half_width / lane_width;
+            const float x = (float)(c.x - aside * c.tz), z = (float)(c.z + aside * c.tx);
+            // From the gate the pace is what the launch can reach.
+            const double launched =
+                s == 0 ? std::sqrt(2 * launch_acceleration * (k - start + run_up_length)) + 5 : 1e9;
+            const double v = std::min(plan.speed_at((int)k % count), launched);
+            points.push_back({x, terrain_height(race.ground, x, z) + 1.5f, z, (float)v, 0});
+            k += v * 32 * race.tic_length;
+        }
+        if (points.size() < 3) continue;
+        robot_line* l = library_line(s, 0);
+        l->points = (line_point*)xmalloc((uint32_t)(points.size() * sizeof(line_point)));
+        memcpy(l->points, points.data(), points.size() * sizeof(line_point));
+        l->count = (int32_t)points.size();
+        l->recorded_segment_time = l->recorded_two_segment_time = 1000;
+        l->id = ++line_library.id_counter;
+    }
+}
+
+// Where the rider is along the course and how far beyond its edge it has
+// strayed.
+struct course_watch {
+    const std::vector<course_point>* course;
+    int sample = 0;
+    double worst_offset = 0;
+    bool joined = false; // the rider has been on the course (its start may stand off it)
+
+    void look(const rider_slot* slot)
     {
         const dReal* p = dBodyGetPosition(slot->bodies[BODY_FRAME]);
         const int count = (int)course->size();
         int best = sample;
         double best_d = 1e30;
-        for (int k = -10; k <= 40; k++) {
+        for (int k = -10; k <= 60; k++) {
             const int s = ((sample + k) % count + count) % count;
-            const double dx = (*course)[s].x - p[0], dz = (*course)[s].z - p[2];
+            const double dx = (*course)[(size_t)s].x - p[0], dz = (*course)[(size_t)s].z - p[2];
             if (dx * dx + dz * dz < best_d) {
                 best_d = dx * dx + dz * dz;
                 best = s;
             }
         }
         sample = best;
-        const course_point& t = (*course)[(sample + (int)look_ahead) % count];
-        const double aim_x = t.x - offset * t.tz, aim_z = t.z + offset * t.tx;
-        const dReal* r = dBodyGetRotation(slot->bodies[BODY_FRAME]);
-        const double fx = -r[2], fz = -r[10];
-        const double dx = aim_x - p[0], dz = aim_z - p[2];
-        const double error = std::atan2(-fz * dx + fx * dz, fx * dx + fz * dz);
-        rider_set_clutch(slot, 1);
-        rider_set_auto_shift(slot, 1);
-        rider_set_auto_dab(slot, 1);
-        rider_set_auto_align(slot, 1);
-        const bool go = race.current_tic >= race.gate_drop_tic;
-        const course_point& ahead = (*course)[(sample + 30) % count];
-        const double wanted = ahead.slow ? std::min(pace, rhythm_pace) : ahead.jump ? jump_pace : pace;
-        rider_set_throttle(slot, go && std::sqrt(dBodyGetLinearVel(slot->bodies[BODY_FRAME])[0] *
-                                                      dBodyGetLinearVel(slot->bodies[BODY_FRAME])[0] +
-                                                  dBodyGetLinearVel(slot->bodies[BODY_FRAME])[2] *
-                                                      dBodyGetLinearVel(slot->bodies[BODY_FRAME])[2]) < wanted
-                                     ? 1.0f
-                                     : 0.1f);
-        const double lean = body_lean_angle(slot->bodies[BODY_FRAME]);
-        const double wanted_lean = std::clamp(-lean_gain * error, -most_lean, most_lean);
-        rider_set_steering(slot, (float)std::clamp(steer_gain * (lean - wanted_lean), -0.3, 0.3));
+        const double beyond = std::sqrt(best_d) - (*course)[(size_t)sample].half_width;
+        joined = joined || beyond <= 0;
+        if (joined) worst_offset = std::max(worst_offset, beyond);
     }
 };
 
@@ -175,11 +274,12 @@ struct course_terrain {
 // One race's samples and crashes by running segment.
 struct race_record {
     std::vector<std::vector<line_point>> samples;
-    std::vector<bool> crashed;
+    std::vector<bool> crashed; // crashed, or ran off the course
     std::vector<int32_t> crossing_tics;
+    bool finished = false;
 };
 
-race_record ride(const course_driver& base, double offset, int start_position, int32_t positions)
+race_record ride(const std::vector<course_point>& course, int start_sample, int start_position, int32_t positions)
 {
     race_record record;
     race_status = race_state{};
@@ -205,10 +305,11 @@ race_record ride(const course_driver& base, double offset, int start_position, i
     rider_show(slot);
     race.riders[0] = slot;
     race.slot_kinds[0] = SLOT_ROBOT;
+    set_auto_pilot_personality(0, "steady");
     update_standings();
 
-    course_driver driver = base;
-    driver.offset = offset;
+    course_watch watch{&course, start_sample};
+    int airborne_tics = 0;
     const int limit = laps_per_race * 240 * second;
     int32_t gates = 0, last_gate_tic = race.gate_drop_tic;
     for (int t = 0; t < limit && !race_status.race_finished && race.current_tic - last_gate_tic < stall_tics; t++) {
@@ -216,27 +317,45 @@ race_record ride(const course_driver& base, double offset, int start_position, i
             gates = slot->gates_passed;
             last_gate_tic = race.current_tic;
         }
-        driver.drive(slot);
         simulate_tic();
+        watch.look(slot);
+        airborne_tics = slot->front_contact.depth <= 0 && slot->rear_contact.depth <= 0 ? airborne_tics + 1 : 0;
         const int32_t running = count_timed_segments(slot->gates_passed);
         if ((int32_t)record.samples.size() <= running) {
             record.samples.resize((size_t)running + 1);
             record.crashed.resize((size_t)running + 1);
         }
-        if (slot->crash_tics > 0) record.crashed[(size_t)running] = true;
+        // The first crash or run off the course ends the race: what is
+        // ridden after says nothing of the paces.
+        if (slot->crash_tics > 0 || watch.worst_offset > lost_offset) {
+            record.crashed[(size_t)running] = true;
+            break;
+        }
         if (race.current_tic % 32 == 0) {
             const dBodyID frame = slot->bodies[BODY_FRAME];
             const dReal* p = dBodyGetPosition(frame);
             const dReal* v = dBodyGetLinearVel(frame);
             float speed = (float)std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-            if (slot->front_contact.depth <= 0 && slot->rear_contact.depth <= 0) speed = -speed;
+            // A hop from roller to roller is not a jump: a robot that
+            // takes every short flight for a take-off is thrown by the
+            // rollers. Only flights of an eighth of a second and more mark
+            // their samples airborne.
+            if (airborne_tics >= second / 8) speed = -speed;
+            // The race's first line starts once the bike is under way: a
+            // robot on another starting position then joins it ahead of
+            // itself, not beside or behind.
+            if (running == 0 && std::fabs(speed) < under_way) continue;
             record.samples[(size_t)running].push_back(
                 {(float)p[0], (float)p[1], (float)p[2], speed, body_lean_angle(frame)});
         }
     }
     for (int32_t c = 0; c < slot->gates_passed; c++) record.crossing_tics.push_back(rider_gate_time(slot, c));
-    printf("  race of %d laps, aim %+.2f ft: %d gates, %s\n", laps_per_race, offset, slot->gates_passed,
-           race_status.race_finished ? "finished" : "not finished");
+    record.finished = race_status.race_finished;
+    int troubles = 0;
+    for (bool c : record.crashed) troubles += c;
+    printf("  race of %d laps: %d gates in %.1f s, %s%s\n", laps_per_race, slot->gates_passed,
+           (race.current_tic - race.gate_drop_tic) / (double)second,
+           race_status.race_finished ? "finished" : "not finished", troubles ? ", crashed or lost" : "");
     race.riders[0] = nullptr;
     free_rider(slot);
     return record;
@@ -248,6 +367,23 @@ int32_t segment_end_tic(const race_record& r, int32_t i)
 {
     if (i < 0) return 0;
     return i < (int32_t)r.crossing_tics.size() ? r.crossing_tics[(size_t)i] : -1;
+}
+
+// Squared distance from p to the last three edges of a run's samples.
+float distance2_to_run_end(const line_point& p, const std::vector<line_point>& run)
+{
+    float best = 1e30f;
+    for (size_t i = run.size() >= 4 ? run.size() - 4 : 0; i + 1 < run.size(); i++) {
+        const line_point& a = run[i];
+        const line_point& b = run[i + 1];
+        const float e[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {p.x - a.x, p.y - a.y, p.z - a.z};
+        const float ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+        const float t = ee > 0 ? std::clamp((w[0] * e[0] + w[1] * e[1] + w[2] * e[2]) / ee, 0.0f, 1.0f) : 0.0f;
+        float d2 = 0;
+        for (int k = 0; k < 3; k++) d2 += (w[k] - t * e[k]) * (w[k] - t * e[k]);
+        best = std::min(best, d2);
+    }
+    return best;
 }
 
 void judge(const race_record& r, int* added, int* successes, int* failures)
@@ -265,9 +401,12 @@ void judge(const race_record& r, int* added, int* successes, int* failures)
                 if (empty < 0) empty = k;
                 continue;
             }
-            const line_point& a = l->points[l->count - 1];
-            const line_point& b = points.back();
-            const float d2 = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+            // Samples fall anywhere in the last quarter second before the
+            // gate, so a run ends on a line when the end of either passes
+            // within 4 ft of the other's last stretch.
+            const std::vector<line_point> line(l->points, l->points + l->count);
+            const float d2 = std::min(distance2_to_run_end(l->points[l->count - 1], points),
+                                      distance2_to_run_end(points.back(), line));
             if (d2 <= nearest_d2) nearest_d2 = d2, nearest = k;
         }
         if (nearest >= 0) {
@@ -290,8 +429,13 @@ void judge(const race_record& r, int* added, int* successes, int* failures)
             l->count = (int32_t)points.size();
             l->recorded_segment_time = t1 - t0;
             l->recorded_two_segment_time = t2 - t0;
+            // The run that made the line rode it cleanly: its first success.
+            l->successes = 1;
+            l->best_segment_time = l->segment_time_sum = t1 - t0;
+            l->best_two_segment_time = l->two_segment_time_sum = t2 - t0;
             l->id = ++line_library.id_counter;
             (*added)++;
+            (*successes)++;
         }
     }
 }
@@ -368,24 +512,166 @@ int main(int argc, char** argv)
     }
 
     printf("stock_lines: %s, skill %d\n", argv[1], skill);
-    course_driver driver{&course, skill_pace[skill], 0};
-    driver.sample = stock ? stock_track::start_line_sample : 0;
-    int added = 0, successes = 0, failures = 0;
     const int32_t positions = race_status.start_gate_count;
     if (positions <= 0) {
         fprintf(stderr, "The %s course has no starting positions\n", argv[1]);
         return 1;
     }
-    for (int r = 0; r < races; r++) {
-        // The middle three starting positions in turn.
+    const int32_t normal = line_segment_count() - line_library.first_segments;
+    // The search is the expert's, whatever the skill, so that the skills
+    // stand apart by their share of the same paces.
+    std::vector<double> factors((size_t)std::max(normal, 1), first_factor), clean((size_t)std::max(normal, 1), 0);
+    std::vector<bool> settled(factors.size(), false);
+    // Gate segment g ends at the course sample nearest the gate that
+    // crossing g passes (the first lap's gates are the normal lap's).
+    std::vector<int> sample_gates(course.size(), 0), ends;
+    for (int32_t g = 0; g < normal; g++) {
+        const timing_gate* gate = crossing_gate(g);
+        int nearest = 0;
+        double best = 1e30;
+        for (size_t k = 0; k < course.size(); k++) {
+            const double dx = course[k].x - gate->position[0], dz = course[k].z - gate->position[2];
+            if (dx * dx + dz * dz < best) best = dx * dx + dz * dz, nearest = (int)k;
+        }
+        ends.push_back(nearest);
+    }
+    const int count = (int)course.size();
+    for (int32_t g = 0; g < normal; g++)
+        for (int k = ends[(size_t)((g + normal - 1) % normal)] + 1;; k++) {
+            sample_gates[(size_t)(k % count)] = g;
+            if (k % count == ends[(size_t)g] || k > 2 * count) break;
+        }
+    // The race's first segment starts at the course sample nearest the
+    // middle of the starting positions (the field's at the loop's own start,
+    // where its run-up meets it).
+    int start_sample = 0;
+    if (stock) {
+        const start_gate& middle = start_gates[positions / 2];
+        double best = 1e30;
+        for (int k = 0; k < count; k++) {
+            const double dx = course[(size_t)k].x - middle.position[0], dz = course[(size_t)k].z - middle.position[2];
+            if (dx * dx + dz * dz < best) best = dx * dx + dz * dz, start_sample = k;
+        }
+    }
+    pace_plan plan{&course, &factors, &sample_gates, 1.0};
+    for (int r = 0; r < search_races; r++) {
         const int start = positions / 2 + r % 3 - 1;
-        race_record record = ride(driver, race_offsets[r], (start + positions) % positions, positions);
-        judge(record, &added, &successes, &failures);
+        lay_guide_lines(plan, ends, start_sample, final_offsets[r % final_races]);
+        race_record record = ride(course, start_sample, (start + positions) % positions, positions);
+        // A gate's pace holds when every run through it was clean; the
+        // first trouble sets it back to its fastest clean pace for good.
+        std::vector<bool> troubled(factors.size(), false), ridden(factors.size(), false);
+        for (int32_t i = 0; i < (int32_t)record.samples.size(); i++) {
+            const size_t g = (size_t)(normal > 0 ? i % normal : 0);
+            const bool crossed = i < (int32_t)record.crossing_tics.size();
+            if (!crossed && record.finished) continue; // after the finish
+            ridden[g] = true;
+            if (record.crashed[(size_t)i] || !crossed) troubled[g] = true;
+        }
+        // Trouble also sets back the gate before, when it was raised for
+        // this race: its faster exit may be the cause.
+        const size_t gates = factors.size();
+        std::vector<bool> set_back(gates, false);
+        for (size_t g = 0; g < gates; g++)
+            if (troubled[g]) {
+                set_back[g] = true;
+                const size_t before = (g + gates - 1) % gates;
+                if (!settled[before] && clean[before] > 0 && clean[before] < factors[before]) set_back[before] = true;
+            }
+        for (size_t g = 0; g < gates; g++) {
+            if (set_back[g]) {
+                // Back to the fastest clean pace, or well below a pace that
+                // gave trouble though it was clean before.
+                if (clean[g] > 0 && clean[g] < factors[g] - 1e-9) {
+                    factors[g] = clean[g];
+                } else {
+                    factors[g] = std::max(factors[g] * pace_margin, least_factor);
+                    clean[g] = 0;
+                }
+                settled[g] = true;
+            } else if (ridden[g] && !troubled[g]) {
+                clean[g] = factors[g];
+                if (settled[g]) continue;
+                if (factors[g] + factor_step <= last_factor + 1e-9) factors[g] += factor_step;
+                else settled[g] = true;
+            }
+        }
+    }
+    // The skill rides a little below the fastest clean pace: robots that
+    // follow its lines in a pack need the margin, the more where the course
+    // is narrower than the lanes are laid for.
+    std::vector<double> narrowest(factors.size(), lane_width);
+    for (size_t k = 0; k < course.size(); k++) {
+        double& n = narrowest[(size_t)sample_gates[k]];
+        n = std::min(n, course[k].half_width);
+    }
+    for (size_t g = 0; g < factors.size(); g++) {
+        if (!settled[g] && clean[g] > 0) factors[g] = clean[g];
+        const double margin = pace_margin * std::min(narrowest[g] / lane_width, 1.0);
+        factors[g] = std::max(factors[g] * margin, least_factor);
+        printf("%s%.2f", g ? " " : "  pace factors by gate: ", factors[g]);
+    }
+    printf("\n");
+
+    // The last races, at the skill's share of the paces found, each a
+    // little to one side. A gate that still gives trouble is eased for the
+    // races after.
+    plan.share = skill_share[skill];
+    std::vector<race_record> runs;
+    // A race that does not finish is ridden once more, eased, so that the
+    // lanes get their five runs.
+    for (int r = 0, attempts = 0, tries = 0; r < final_races && attempts < final_races + retries; attempts++) {
+        const int start = positions / 2 + r % 3 - 1;
+        lay_guide_lines(plan, ends, start_sample, final_offsets[r]);
+        runs.push_back(ride(course, start_sample, (start + positions) % positions, positions));
+        const race_record& run = runs.back();
+        if (run.finished || ++tries == 2) r++, tries = 0;
+        for (int32_t i = 0; i < (int32_t)run.samples.size(); i++)
+            if ((run.crashed[(size_t)i] || (!run.finished && i >= (int32_t)run.crossing_tics.size())) && normal > 0) {
+                double& f = factors[(size_t)(i % normal)];
+                f = std::max(f - factor_step / 2, least_factor);
+            }
+    }
+    // The lines are made from those runs alone: the first clean run of
+    // each segment makes its line, the later runs that end on it are its
+    // timed successes (or, with trouble, its failures).
+    empty_line_library();
+    int added = 0, successes = 0, failures = 0;
+    for (const race_record& record : runs) judge(record, &added, &successes, &failures);
+    // Lines too seldom ridden to be trusted are dropped, where the segment
+    // has a trusted one.
+    int dropped = 0;
+    for (int32_t s = 0; s < line_segment_count(); s++) {
+        int32_t most = 0;
+        for (int32_t k = 0; k < LINE_SLOTS; k++)
+            if (library_line(s, k)->count > 0) most = std::max(most, library_line(s, k)->successes);
+        for (int32_t k = 0; k < LINE_SLOTS; k++) {
+            robot_line* l = library_line(s, k);
+            if (l->count > 0 && l->successes < least_successes && most >= least_successes) {
+                reset_robot_line(l);
+                dropped++;
+            }
+        }
+    }
+    int untrusted = 0;
+    for (int32_t s = 0; s < line_segment_count(); s++)
+        for (int32_t k = 0; k < LINE_SLOTS; k++)
+            untrusted += library_line(s, k)->count > 0 && library_line(s, k)->successes < least_successes;
+    printf("  %d lines dropped with fewer than %d successes; %d kept with fewer\n", dropped, least_successes,
+           untrusted);
+    // A segment without a line would stop every robot there.
+    for (int32_t s = 0; s < line_segment_count(); s++) {
+        int lines = 0;
+        for (int32_t k = 0; k < LINE_SLOTS; k++) lines += library_line(s, k)->count > 0;
+        if (lines == 0) {
+            fprintf(stderr, "No run of the %s course's segment %d was clean\n", argv[1], s);
+            return 1;
+        }
     }
     plan_all_laps();
     int planned = 0;
     for (int32_t s = 0; s < line_segment_count(); s++) planned += lap_plan_line(0, s) != 0;
-    printf("  %d lines, %d successes, %d failures; the cautious lap plan names %d of %d segments\n", added, successes,
+    printf("  %d lines made, %d successes, %d failures; the cautious lap plan names %d of %d segments\n", added, successes,
            failures, planned, line_segment_count());
 
     vfs_file* stream = vfs_open(out.c_str(), "wb");

@@ -214,10 +214,11 @@ inline double feature_height(const centreline& line, int sample, double along)
     double u = sample - line.segment_start[segment] + along;
     switch (role_of(segment)) {
     case rhythm_section: {
-        // Nine rollers 3 ft high, 18 ft apart.
-        if (u < 20.0 || u > 20.0 + 9 * 18.0) return 0.0;
-        double s = std::sin(pi * (u - 20.0) / 18.0);
-        return 3.0 * s * s;
+        // Seven rollers 2 ft high, 24 ft apart: a rhythm that is taken at
+        // speed (steeper faces stop a bike and throw it down).
+        if (u < 20.0 || u > 20.0 + 7 * 24.0) return 0.0;
+        double s = std::sin(pi * (u - 20.0) / 24.0);
+        return 2.0 * s * s;
     }
     case tabletops: {
         // Two tables: faces steeper than the landings, flat decks between.

@@ -52,6 +52,20 @@ const int tiles = 1 << level;
 const float min_height = -2.0f, max_height = 6.0f;
 // The loop's centre and radius, feet.
 const double centre = 128.0, loop_radius = 70.0, loop_half_width = 10.0;
+// The starting positions stand this far back along the loop's tangent, so
+// that the launch, which holds the bars straight for two seconds, runs up a
+// straight lane onto the loop instead of off its outside.
+const double run_up = 50.0;
+// Room between the starting positions, feet: a pack launched shoulder to
+// shoulder boxes itself in at the first turn.
+const double start_spacing = 3.0;
+
+// The run-up lane: from the starting positions along +X to the loop.
+inline bool on_run_up(double x, double z)
+{
+    return x >= centre - run_up - 6.0 && x <= centre &&
+           std::fabs(z - (centre - loop_radius)) < std::max(loop_half_width, 4 * start_spacing);
+}
 
 inline double height_at(double x, double z)
 {
@@ -78,14 +92,15 @@ inline std::string heightfield_text()
     return hf;
 }
 
-// Loam (kind 1) on the loop, grass (kind 2) everywhere else.
+// Loam (kind 1) on the loop and its run-up, grass (kind 2) everywhere else.
 inline std::string tilemap_text()
 {
     std::string map((size_t)tiles * tiles, '\x02');
     for (int tz = 0; tz < tiles; tz++)
         for (int tx = 0; tx < tiles; tx++) {
             double x = tx * 2.0 + 1.0 - centre, z = tz * 2.0 + 1.0 - centre;
-            if (std::fabs(std::sqrt(x * x + z * z) - loop_radius) < loop_half_width) map[(size_t)tz * tiles + tx] = 1;
+            if (std::fabs(std::sqrt(x * x + z * z) - loop_radius) < loop_half_width || on_run_up(x + centre, z + centre))
+                map[(size_t)tz * tiles + tx] = 1;
         }
     return map;
 }
@@ -127,18 +142,19 @@ inline std::string desc_text()
 }
 
 // Four gates round the loop, anticlockwise seen from above, and eight
-// starting positions across the loop before gate 0.
+// starting positions across the run-up before gate 0.
 inline std::string timing_gates_text()
 {
     const double pi = 3.14159265358979323846;
     char row[160];
     std::string text = "startinggate:\n";
     // Gate 0 stands at angle 0 (+X of the centre), riders travel toward +Z
-    // there; they start a quarter loop earlier, at angle -pi/2, facing +X.
-    const double start_x = centre, start_z = centre - loop_radius;
+    // there; they start a quarter loop earlier, on the run-up to angle
+    // -pi/2, facing +X.
+    const double start_x = centre - run_up, start_z = centre - loop_radius;
     const double heading = std::atan2(-1.0, 0.0); // facing +X
     for (int i = 0; i < 8; i++) {
-        double lateral = (i - 3.5) * 2.5;
+        double lateral = (i - 3.5) * start_spacing;
         double x = start_x - 3.0, z = start_z + lateral;
         std::snprintf(row, sizeof row, "[%f %f %f] %f\n", x, 0.0, z, heading);
         text += row;
@@ -147,7 +163,9 @@ inline std::string timing_gates_text()
     for (int g = 0; g < 4; g++) {
         double a = g * pi / 2;
         double x = centre + loop_radius * std::cos(a), z = centre + loop_radius * std::sin(a);
-        std::snprintf(row, sizeof row, "%f [%f %f %f] [%f %f %f]\n", loop_half_width + 6.0, x, height_at(x, z), z,
+        // As wide as the stock track's gates: a rider pushed wide in a pack
+        // still passes them.
+        std::snprintf(row, sizeof row, "%f [%f %f %f] [%f %f %f]\n", loop_half_width + 12.0, x, height_at(x, z), z,
                       -std::sin(a), 0.0, std::cos(a));
         text += row;
     }

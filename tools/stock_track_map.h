@@ -77,13 +77,14 @@ inline std::string stock_map_png()
     return map_png(extent, course, element);
 }
 
-// The practice field: its loop of loam.
+// The practice field: its loop of loam and the run-up.
 inline std::string field_map_png()
 {
     const double field_extent = field::n - 1.0;
     auto course = [](double x, double z) {
         const double dx = x - field::centre, dz = z - field::centre;
-        return std::fabs(std::sqrt(dx * dx + dz * dz) - field::loop_radius) < field::loop_half_width;
+        return std::fabs(std::sqrt(dx * dx + dz * dz) - field::loop_radius) < field::loop_half_width ||
+               field::on_run_up(x, z);
     };
     return map_png((float)field_extent, course, field::height_at);
 }

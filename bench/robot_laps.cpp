@@ -1,0 +1,183 @@
+// How the robots race: six robots of one skill race three laps on a stock
+// track from the gate drop, as a race from the menus starts, and the table
+// row says per skill how they did against the lines they rode.
+//
+// BM_robot_laps/<track>/<skill> (track 0 the stock track, 1 the practice
+// field; skill 0 novice .. 2 expert) prints one row:
+//   lap       mean robot lap time (laps 2 and 3, the normal laps), s
+//   line      mean of the same laps' recorded times of the lines each robot
+//             picked, s, and the worst robot lap against its lines (worst%)
+//   speed     mean speed of the frames while racing, ft/s
+//   gears     share of racing frames in gears 1 to 6, %
+//   crash     crashes per robot per lap
+//   slowest   the segment where robots took longest against the line they
+//             picked: its library segment and the ratio
+//   race      mean race time of the robots that finished all three laps (a
+//             lapped robot is flagged a lap short), against the time of a
+//             rider who rides the quickest recorded line of every segment
+//             (line rider)
+// The same figures are the benchmark's counters. One iteration is the whole
+// race.
+#include <benchmark/benchmark.h>
+
+#include <ode/ode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bench/stock_race.h"
+#include "bike/body_pose.h"
+#include "bike/race_shared.h"
+#include "bike/rider_slot.h"
+#include "race/line_library.h"
+#include "race/race_state.h"
+#include "race/race_tic.h"
+#include "race/rider_timing.h"
+#include "race/timing_gates.h"
+#include "race/track_list.h"
+
+namespace {
+
+const int robots = 6, laps = 3;
+const char* const track_folders[2] = {"tracks/stock", "tracks/field"};
+const char* const skill_names[3] = {"novice", "amateur", "expert"};
+
+struct robot_watch {
+    std::vector<int32_t> picked_ids; // by running segment
+    int crashes = 0;
+    bool crashed = false;
+};
+
+const robot_line* line_with_id(int32_t segment, int32_t id)
+{
+    for (int32_t k = 0; k < LINE_SLOTS && id != 0; k++) {
+        const robot_line* l = library_line(segment, k);
+        if (l->count > 0 && l->id == id) return l;
+    }
+    return nullptr;
+}
+
+int32_t quickest_recorded(int32_t segment)
+{
+    int32_t best = 0;
+    for (int32_t k = 0; k < LINE_SLOTS; k++) {
+        const robot_line* l = library_line(segment, k);
+        if (l->count > 0 && (best == 0 || l->recorded_segment_time < best)) best = l->recorded_segment_time;
+    }
+    return best;
+}
+
+void BM_robot_laps(benchmark::State& state)
+{
+    static stock_race::home_folder home("robot-laps");
+    const int track = (int)state.range(0), skill = (int)state.range(1);
+    for (int32_t k = 0; k < track_list.count; k++)
+        if (strcmp(track_list.folders[k], track_folders[track]) == 0) track_list.chosen_track = k;
+    stock_race::seed_value = 2024;
+    double lap_sum = 0, line_sum = 0, worst_lap = 0, speed_sum = 0, race_sum = 0, line_rider = 0;
+    double gear_frames[6] = {}, frames = 0, crashes = 0, slowest = 0;
+    int32_t slowest_segment = -1, lap_count = 0, finishers = 0;
+    for (auto _ : state) {
+        if (!stock_race::load("Velmoor robot laps", robots, skill, 0) || stock_race::riders_loaded() != robots ||
+            !line_library_ready()) {
+            state.SkipWithError("the race did not start with every robot and the lines");
+            return;
+        }
+        std::vector<robot_watch> watch(robots);
+        const int32_t drop = race.gate_drop_tic;
+        const int32_t limit = drop + laps * 400 * 128;
+        for (;;) {
+            int running = 0;
+            for (int s = 0; s < robots; s++) {
+                rider_slot* r = race.riders[s];
+                if (!r || r->finished) continue;
+                running++;
+                if (race.current_tic < drop) continue;
+                const int32_t picked = r->lines_picked;
+                if ((int32_t)watch[s].picked_ids.size() < picked)
+                    watch[s].picked_ids.push_back(r->recent_line_ids[(picked - 1) % 4]);
+                frames++;
+                speed_sum += body_speed(r->bodies[BODY_FRAME]);
+                gear_frames[std::clamp(r->gear, 0, 5)]++;
+                const bool crashed = r->crash_tics > 0;
+                if (crashed && !watch[s].crashed) watch[s].crashes++;
+                watch[s].crashed = crashed;
+            }
+            if (running == 0 || race.current_tic > limit) break;
+            simulate_tic();
+        }
+        // The recorded times count from a gate drop one second into the
+        // race clock (the line maker's), ours from the race's own.
+        const int32_t recorded_drop = 128;
+        const int32_t end_crossing = lap_end_crossing(laps);
+        for (int s = 0; s < robots; s++) {
+            const rider_slot* r = race.riders[s];
+            crashes += watch[s].crashes;
+            for (int k = 2; k <= laps; k++) {
+                const int32_t first = lap_end_crossing(k - 1) + 1, last = lap_end_crossing(k);
+                const int32_t t0 = rider_gate_time(r, first - 1), t1 = rider_gate_time(r, last);
+                if (t0 < 0 || t1 < 0) continue;
+                double recorded = 0;
+                bool known = true;
+                for (int32_t c = first; c <= last; c++) {
+                    const int32_t segment = library_segment(c);
+                    const robot_line* l = c < (int32_t)watch[s].picked_ids.size()
+                                              ? line_with_id(segment, watch[s].picked_ids[(size_t)c])
+                                              : nullptr;
+                    if (!l) known = false;
+                    else recorded += l->recorded_segment_time;
+                }
+                if (!known) continue;
+                lap_sum += t1 - t0;
+                line_sum += recorded;
+                worst_lap = std::max(worst_lap, (t1 - t0) / recorded);
+                lap_count++;
+            }
+            for (int32_t c = 0; c <= end_crossing; c++) {
+                const int32_t t0 = c == 0 ? drop : rider_gate_time(r, c - 1), t1 = rider_gate_time(r, c);
+                if (t0 < 0 || t1 < 0 || c >= (int32_t)watch[s].picked_ids.size()) continue;
+                const int32_t segment = library_segment(c);
+                const robot_line* l = line_with_id(segment, watch[s].picked_ids[(size_t)c]);
+                if (!l) continue;
+                const double recorded = c == 0 ? l->recorded_segment_time - recorded_drop : l->recorded_segment_time;
+                if ((t1 - t0) / recorded > slowest) slowest = (t1 - t0) / recorded, slowest_segment = segment;
+            }
+            const int32_t finish = rider_gate_time(r, end_crossing);
+            if (finish >= 0) {
+                race_sum += finish - drop;
+                finishers++;
+            }
+        }
+        line_rider = -recorded_drop;
+        for (int32_t c = 0; c <= end_crossing; c++) line_rider += quickest_recorded(library_segment(c));
+    }
+    const double h = 1.0 / 128;
+    const double lap = lap_count ? lap_sum / lap_count * h : 0, line = lap_count ? line_sum / lap_count * h : 0;
+    const double speed = frames ? speed_sum / frames : 0;
+    state.counters["lap_s"] = lap;
+    state.counters["line_s"] = line;
+    state.counters["worst_lap_ratio"] = worst_lap;
+    state.counters["speed"] = speed;
+    state.counters["crashes_per_lap"] = crashes / (robots * laps);
+    state.counters["slowest_ratio"] = slowest;
+    state.counters["race_s"] = finishers ? race_sum / finishers * h : 0;
+    state.counters["line_rider_s"] = line_rider * h;
+    printf("%-6s %-7s lap %6.1f line %6.1f worst%+5.0f%% speed %5.1f gears", track ? "field" : "stock",
+           skill_names[skill], lap, line, 100 * (worst_lap - 1), speed);
+    for (double g : gear_frames) printf(" %3.0f", frames ? 100 * g / frames : 0);
+    printf(" crash %.2f slowest seg %d x%.2f race %6.1f (%d of %d) line rider %6.1f\n", crashes / (robots * laps),
+           slowest_segment, slowest, finishers ? race_sum / finishers * h : 0, finishers, robots, line_rider * h);
+    fflush(stdout);
+}
+
+BENCHMARK(BM_robot_laps)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
