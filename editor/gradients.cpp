@@ -146,8 +146,9 @@ float profile_slope_at(int32_t i)
     const float previous = chord(p[i - 1], p[i]), next = chord(p[i], p[i + 1]);
     if (type_at(g, i - 1) != segment_curve)
         return previous;
+    // Halved before the sum: two steep chords, each finite, would overflow.
     if (type_at(g, i) == segment_curve)
-        return (previous + next) * 0.5f;
+        return previous * 0.5f + next * 0.5f;
     return next;
 }
 

@@ -83,6 +83,18 @@ TEST_F(GradientTest, SlopesFollowTheSegmentTypesOnEitherSide)
     }
 }
 
+// A point between two steep chords of the same sign (points out of distance
+// order, a hair apart, as a hand-edited file may hold them): each chord is
+// near the largest float, and the Curve's mean slope stays finite and as
+// steep as they are.
+TEST_F(GradientTest, TheMeanOfTwoSteepChordsStaysFinite)
+{
+    make(0, 0, 20, 0, {{0, 5}, {2e-38f, 9}, {0, 5}}, {segment_curve, segment_curve, segment_line});
+    const float slope = profile_slope_at(1);
+    EXPECT_TRUE(std::isfinite(slope));
+    EXPECT_GT(slope, 1e38f);
+}
+
 TEST_F(GradientTest, ProfileValuesHoldTheEndsAndFollowLinesAndCurves)
 {
     make(0, 0, 30, 0, {{0, 0}, {10, 10}, {20, 10}, {30, 4}}, {segment_curve, segment_curve, segment_line, 0});
