@@ -52,7 +52,7 @@ const struct {
     const char* name;
     GLuint location;
 } attribute_locations[] = {
-    { "vattr_position", 0 }, { "vattr_height", 1 }, { "vattr_normal", 2 },   { "vattr_color", 3 },   { "vattr_texcoord", 8 },
+    { "vattr_position", 0 }, { "vattr_normal", 2 },   { "vattr_color", 3 },   { "vattr_texcoord", 8 },
     { "vattr_tangent", 9 },  { "vattr_weights", 10 }, { "vattr_bones", 11 },
 };
 
@@ -63,7 +63,7 @@ const struct {
 } sampler_units[] = {
     { slot_norm_env, "u_nmap", 1 },       { slot_norm_spec_lit, "u_nmap", 1 }, { slot_norm_spec_lit, "u_smap", 2 },
     { slot_terrain_normals, "u_shadows", 1 }, { slot_terrain, "u_nmap", 1 },   { slot_terrain, "u_smap", 2 },
-    { slot_terrain, "u_height_steps_x", 4 },
+    { slot_terrain, "u_heights", 3 },     { slot_terrain, "u_height_steps_x", 4 },
     { slot_terrain, "u_height_steps_z", 5 }, { slot_tilemap, "u_tilemap", 1 },
 };
 

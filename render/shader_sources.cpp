@@ -201,16 +201,16 @@ void main()
 }
 )";
 
-// The vertex's height is the height texel at its element, read on the CPU
-// (once per patch for the meshes) and given as attribute 1.
+// The heights are shared by both stages, so they carry one precision.
 const char terrain_vertex[] = HEADER R"(
 in vec4 vattr_position;
-in float vattr_height;
 uniform vec2 u_meshoffset;
 uniform float u_meshscale;
 uniform vec2 u_texoffset;
 uniform float u_texscale;
 uniform float u_spacing_inv;
+uniform highp sampler2D u_heights;
+uniform highp float u_heights_dim_inv;
 uniform mat4 u_modelview;
 uniform mat4 u_projection;
 out vec2 interp_texcoord;
@@ -223,13 +223,13 @@ void main()
     interp_texcoord = (v.xy + u_texoffset) * u_texscale;
     vec2 h = v.xy * u_spacing_inv;
     interp_hcoord = h;
-    vec4 e = u_modelview * vec4(v.x, vattr_height, v.y, 1.0);
+    float height = texture(u_heights, (h + 0.5) * u_heights_dim_inv).r;
+    vec4 e = u_modelview * vec4(v.x, height, v.y, 1.0);
     interp_viewer = e.xyz / e.w;
     gl_Position = u_projection * e;
 }
 )";
 
-// The heights' texture scale carries one precision in both stages.
 const char terrain_fragment[] = FRAGMENT_HEADER FOG_UNIFORMS R"(
 in vec2 interp_texcoord;
 in vec2 interp_hcoord;

@@ -1,14 +1,11 @@
 #include "terrain/fan_path.h"
 
-#include <cmath>
-
 #include "render/command_queue.h"
 #include "render/gl_direct.h"
 #include "render/gl_init.h"
 #include "render/shader_programs.h"
 #include "terrain/lod_nodes.h"
 #include "terrain/lod_select.h"
-#include "terrain/patch_heights.h"
 #include "terrain/terrain_draw.h"
 
 fan_state fans;
@@ -22,11 +19,6 @@ void create_fan_buffer()
     qzglBufferData(GL_ARRAY_BUFFER, fan_buffer_bytes, nullptr, GL_DYNAMIC_DRAW);
     qzglEnableVertexAttribArray(0);
     qzglVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-    qzglGenBuffers(1, &fans.height_buffer);
-    qzglBindBuffer(GL_ARRAY_BUFFER, fans.height_buffer);
-    qzglBufferData(GL_ARRAY_BUFFER, fan_store_vertices * 4, nullptr, GL_DYNAMIC_DRAW);
-    qzglEnableVertexAttribArray(1);
-    qzglVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, 4, nullptr);
     qzglBindVertexArray(0);
     qzglBindBuffer(GL_ARRAY_BUFFER, 0);
     fans.vertex_count = 0;
@@ -37,10 +29,8 @@ void free_fan_buffer()
 {
     if (fans.vertex_array) qzglDeleteVertexArrays(1, &fans.vertex_array);
     if (fans.buffer) qzglDeleteBuffers(1, &fans.buffer);
-    if (fans.height_buffer) qzglDeleteBuffers(1, &fans.height_buffer);
     fans.vertex_array = 0;
     fans.buffer = 0;
-    fans.height_buffer = 0;
     fans.vertex_count = 0;
     fans.batch_count = 0;
 }
@@ -48,9 +38,6 @@ void free_fan_buffer()
 void flush_fan_batches()
 {
     if (fans.vertex_count > 0) {
-        qzglBindBuffer(GL_ARRAY_BUFFER, fans.height_buffer);
-        qzglBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)fans.vertex_count * 4, fans.heights);
-        qzglBindBuffer(GL_ARRAY_BUFFER, fans.buffer);
         qzglBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)fans.vertex_count * 8, fans.vertices);
         const float no_offset[2] = {0.0f, 0.0f};
         for (int32_t b = 0; b < fans.batch_count; b++) {
@@ -70,9 +57,6 @@ void flush_fan_batches()
         }
     }
     qzglBufferData(GL_ARRAY_BUFFER, fan_buffer_bytes, nullptr, GL_DYNAMIC_DRAW);
-    qzglBindBuffer(GL_ARRAY_BUFFER, fans.height_buffer);
-    qzglBufferData(GL_ARRAY_BUFFER, fan_store_vertices * 4, nullptr, GL_DYNAMIC_DRAW);
-    qzglBindBuffer(GL_ARRAY_BUFFER, fans.buffer);
     fans.vertex_count = 0;
     if (fans.batch_count > 0) {
         fans.batches[0] = fans.batches[fans.batch_count - 1];
@@ -85,9 +69,6 @@ static void append_vertex(float x, float z)
 {
     fans.vertices[fans.vertex_count][0] = x;
     fans.vertices[fans.vertex_count][1] = z;
-    // Fan vertices lie on elements.
-    const terrain* t = fans.field;
-    fans.heights[fans.vertex_count] = height_texel(t, (int32_t)std::lround(x / t->spacing), (int32_t)std::lround(z / t->spacing));
     fans.vertex_count++;
 }
 
@@ -111,7 +92,6 @@ void emit_fan_triangle(float cx, float cz, float ax, float az, float bx, float b
 void begin_fan_batch(terrain* t, int32_t l, int32_t j, int32_t i)
 {
     const pyramid_level& p = t->pyramid[node_pyramid_level(t, l, j, i)];
-    fans.field = t;
     fan_batch batch;
     batch.first = fans.vertex_count;
     batch.texture_offset[0] = -(float)p.x0 * t->spacing;

@@ -2,7 +2,7 @@
 // around its centre built on the CPU, with an edge midpoint wherever the
 // neighbour across that edge is split, so fans meet without cracks. The fans
 // of a frame stream through one 16384-vertex buffer in batches that share the
-// textures of one pyramid level, their heights through a second buffer.
+// textures of one pyramid level.
 #pragma once
 #include <cstdint>
 
@@ -21,10 +21,8 @@ struct fan_batch {
 
 struct fan_state {
     float vertices[fan_store_vertices][2];  // x, z in feet
-    float heights[fan_store_vertices];      // the height texel under each
     int32_t vertex_count;
-    uint32_t vertex_array, buffer, height_buffer;
-    const terrain* field;                   // the terrain of the fans in the store
+    uint32_t vertex_array, buffer;
     fan_batch batches[fan_max_batches];
     int32_t batch_count;
     float centre[2];
@@ -33,8 +31,7 @@ struct fan_state {
 };
 extern fan_state fans;
 
-// The stream buffers and their vertex array (attribute 0: two floats,
-// attribute 1: the height).
+// The stream buffer and its vertex array (attribute 0: two floats).
 void create_fan_buffer();
 void free_fan_buffer();
 

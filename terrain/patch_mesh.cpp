@@ -4,7 +4,6 @@
 
 #include "render/gl_direct.h"
 #include "terrain/fan_path.h"
-#include "terrain/patch_heights.h"
 
 patch_mesh_set patch_meshes;
 
@@ -65,10 +64,6 @@ uint32_t make_index_array(uint32_t* buffer_out, const uint32_t* indices, int32_t
     qzglBindBuffer(GL_ARRAY_BUFFER, patch_meshes.vertex_buffer);
     qzglEnableVertexAttribArray(0);
     qzglVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-    // Each patch points attribute 1 at its own slot of heights.
-    qzglBindBuffer(GL_ARRAY_BUFFER, patch_heights.buffer);
-    qzglEnableVertexAttribArray(1);
-    qzglVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, 4, nullptr);
     qzglGenBuffers(1, &buffer);
     qzglBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
     qzglBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)count * 4, indices, GL_STATIC_DRAW);
@@ -91,8 +86,6 @@ void build_patch_meshes(terrain* t)
     terrain_patch_level = v;
     terrain_patch_cells = 1 << v;
     terrain_patch_side = (2 << v) + 1;
-
-    build_patch_heights(t);
 
     static float vertices[patch_max_side * patch_max_side][2];
     static uint32_t triangles[patch_max_triangles * 3];
@@ -136,6 +129,5 @@ void free_patch_meshes()
     }
     if (patch_meshes.vertex_buffer) qzglDeleteBuffers(1, &patch_meshes.vertex_buffer);
     memset(&patch_meshes, 0, sizeof patch_meshes);
-    free_patch_heights();
     free_fan_buffer();
 }

@@ -1,7 +1,6 @@
 // The 16 patch meshes of the mesh drawing path: one grid of (2^(v+1) + 1)^2
 // vertices in 0..1 shared by all, and per stitching mask a triangle and a
-// line index buffer; the vertices' heights come from the patch height store
-// as attribute 1. A stitched edge drops the midpoints of its blocks, so it
+// line index buffer. A stitched edge drops the midpoints of its blocks, so it
 // meets a neighbour drawn one level coarser without cracks. Mask bits: 0 top
 // (low z), 1 left (low x), 2 bottom, 3 right.
 #pragma once

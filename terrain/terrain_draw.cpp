@@ -10,7 +10,6 @@
 #include "terrain/fan_path.h"
 #include "terrain/lod_nodes.h"
 #include "terrain/lod_select.h"
-#include "terrain/patch_heights.h"
 #include "terrain/patch_mesh.h"
 #include "terrain/terrain_inputs.h"
 #include "terrain/terrain_textures.h"
@@ -102,13 +101,11 @@ static void draw_patch(terrain* t, int32_t l, int32_t j, int32_t i)
     const float texture_offset[2] = {-(float)p.x0 * t->spacing, -(float)p.z0 * t->spacing};
     qzglSetTexTransform(texture_offset, 1.0f / ((float)p.side * t->spacing));
     bind_level_textures(p);
-    const intptr_t heights = patch_heights_offset(t, l, j, i);
     const uint32_t array = terrain_wireframe_pass ? mesh.line_array : mesh.triangle_array;
     if (drawn.array != array) {
         qzglBindVertexArray(array);
         drawn.array = array;
     }
-    qzglVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, 4, (const void*)heights);
     if (terrain_wireframe_pass) {
         qzglDrawElements(GL_LINES, 6 * mesh.triangles, GL_UNSIGNED_INT, nullptr);
     } else {
@@ -141,11 +138,8 @@ static void draw_nodes(terrain* t)
         // loaded range since (erosion does not widen it).
         qzglPlayQueue();
         take_view_planes(top_matrix(1), top_matrix(0), t->min_height - 8, t->max_height + 8);
-        qzglBindBuffer(GL_ARRAY_BUFFER, patch_heights.buffer);
-        begin_patch_heights_draw();
         draw_patch_node(t, 0, 0, 0);
         qzglBindVertexArray(0);
-        qzglBindBuffer(GL_ARRAY_BUFFER, fans.buffer);
         drawn.array = 0;
     } else {
         draw_fan_node(t, 0, 0, 0);
@@ -238,9 +232,6 @@ void upload_height_blocks(terrain* t, int64_t budget)
             update_height_steps(t, x, z, x + size, z + size);
             qzglBindTexture(GL_TEXTURE_2D, t->height_texture);
         }
-        // The patches over the block read their heights afresh; the block's
-        // edges are shared with the patches beside it.
-        forget_patch_heights(t, x, z, x + size, z + size);
         t->dirty_blocks[k >> 3] &= (uint8_t)~(1u << (k & 7));
         uploaded++;
     }

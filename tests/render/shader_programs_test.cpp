@@ -40,11 +40,11 @@ TEST_F(ShaderPrograms, DesktopSourcesStartAtTheVersion150Line)
     }
 }
 
-TEST_F(ShaderPrograms, EveryProgramBindsTheEightAttributesBeforeLinking)
+TEST_F(ShaderPrograms, EveryProgramBindsTheSevenAttributesBeforeLinking)
 {
     ASSERT_EQ(qzglCreatePrograms(), 1);
     std::set<std::pair<std::string, double>> want = {
-        { "vattr_position", 0 }, { "vattr_height", 1 }, { "vattr_normal", 2 },   { "vattr_color", 3 },  { "vattr_texcoord", 8 },
+        { "vattr_position", 0 }, { "vattr_normal", 2 },   { "vattr_color", 3 },  { "vattr_texcoord", 8 },
         { "vattr_tangent", 9 },  { "vattr_weights", 10 }, { "vattr_bones", 11 },
     };
     for (int slot = slot_unlit; slot <= slot_tilemap; slot++) {
@@ -87,7 +87,7 @@ TEST_F(ShaderPrograms, SamplerUnitsAreSetInTheirPrograms)
     }
     std::set<std::tuple<int, std::string, double>> want = {
         { 2, "u_nmap", 1 }, { 3, "u_nmap", 1 }, { 3, "u_smap", 2 }, { 4, "u_shadows", 1 },
-        { 5, "u_nmap", 1 }, { 5, "u_smap", 2 }, { 5, "u_height_steps_x", 4 },
+        { 5, "u_nmap", 1 }, { 5, "u_smap", 2 }, { 5, "u_heights", 3 }, { 5, "u_height_steps_x", 4 },
         { 5, "u_height_steps_z", 5 }, { 6, "u_tilemap", 1 },
     };
     EXPECT_EQ(set, want);

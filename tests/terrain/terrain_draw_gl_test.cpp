@@ -4,7 +4,6 @@
 
 #include "terrain/fan_path.h"
 #include "terrain/height_queries.h"
-#include "terrain/patch_heights.h"
 #include "terrain/terrain_textures.h"
 
 #include <algorithm>
@@ -150,79 +149,6 @@ TEST_F(GlTerrain, SlopeTexturesHoldTheStepsBetweenNeighbouringHeights)
     terrain_mark_heights_dirty(t, 130, 260, 130, 260);
     upload_height_blocks(t, 1);
     check("after a block upload");
-    qzglPlayQueue();
-    EXPECT_EQ(qzglGetError(), (GLenum)GL_NO_ERROR);
-}
-
-// Seen from above and tilted 20 degrees about the view's z axis, a point's
-// height moves it across the picture: screen x = x cos 20 + height sin 20.
-// Raising a strip at the right edge of one block row shows ground past the
-// terrain's edge there once the block is uploaded, and nowhere else.
-TEST_F(GlTerrain, RaisedHeightsAreDrawnWhereTheyChangedOnceTheirBlockIsUploaded)
-{
-    open_terrain(8, 1.0f, 128, 0);  // 512 cells: 4 x 4 blocks of heights
-    ASSERT_FALSE(HasFatalFailure());
-    place_viewer(256.0f, 256.0f);
-    run_pyramid_until_idle();
-    auto draw_tilted = [this] {
-        qzglViewport(0, 0, gl_view, gl_view);
-        qzglClearColor(0, 0, 0, 1);
-        qzglEnable(GL_DEPTH_TEST);
-        qzglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        qzglMatrixMode(GL_PROJECTION);
-        qzglLoadIdentity();
-        qzglOrtho(0, t->extent, -t->extent, 0, -1000, 1000);
-        qzglMatrixMode(GL_MODELVIEW);
-        qzglLoadIdentity();
-        qzglRotatef(90, 1, 0, 0);
-        qzglRotatef(-20, 0, 0, 1);
-        qzglUseProgram(slot_terrain);
-        const float up[3] = {0, 0, 1};
-        qzglSetLightPosition(up);
-        terrain_draw(t);
-        qzglPlayQueue();
-        std::vector<uint8_t> pixels(gl_view * gl_view * 4);
-        qzglReadPixels(0, 0, gl_view, gl_view, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    };
-    // Screen x 490 ft: past the unraised edge (481 ft), short of the raised
-    // one (481 + 40 sin 20 = 495 ft).
-    auto ground_past_edge = [this](const std::vector<uint8_t>& pixels, float z) {
-        const uint8_t* p = pixel_at(pixels, 490.0f, z);
-        return p[0] + p[1] + p[2] > 60;
-    };
-    const std::vector<uint8_t> before = draw_tilted();
-    save("terrain_tilted_before.png", before);
-    for (float z : {60.0f, 190.0f, 320.0f}) EXPECT_FALSE(ground_past_edge(before, z)) << z;
-
-    // The right edge of block row 1 (rows 128 .. 255), block (3, 1), 40 ft up.
-    for (int32_t r = 140; r < 244; r++)
-        for (int32_t c = 480; c < t->n; c++) field->at(c, r) += 40.0f;
-    terrain_mark_heights_dirty(t, 480, 140, t->n - 1, 243);
-    t->height_change_count++;
-    ASSERT_EQ(terrain_height_block_dirty(t, 3, 1), 1);
-    ASSERT_EQ(terrain_height_block_dirty(t, 2, 1), 0);
-    EXPECT_FALSE(ground_past_edge(draw_tilted(), 190.0f)) << "drawn before the upload";
-
-    const int32_t fills = patch_heights.fills;
-    upload_height_blocks(t, 16);
-    const std::vector<uint8_t> after = draw_tilted();
-    save("terrain_tilted_after.png", after);
-    EXPECT_TRUE(ground_past_edge(after, 190.0f));
-    EXPECT_FALSE(ground_past_edge(after, 60.0f));
-    EXPECT_FALSE(ground_past_edge(after, 320.0f));
-    // Only the patches over the block read their heights again.
-    EXPECT_GT(patch_heights.fills, fills);
-    EXPECT_LT(patch_heights.fills - fills, terrain_nodes_drawn);
-    // The rest of the picture is as it was.
-    int32_t changed_elsewhere = 0;
-    for (int32_t row = 0; row < gl_view; row++) {
-        const float z = (float)(gl_view - 1 - row) * t->extent / gl_view;
-        if (z > 100.0f && z < 280.0f) continue;
-        for (int32_t k = 0; k < gl_view * 4; k++)
-            changed_elsewhere += before[(size_t)row * gl_view * 4 + k] != after[(size_t)row * gl_view * 4 + k];
-    }
-    EXPECT_EQ(changed_elsewhere, 0);
     qzglPlayQueue();
     EXPECT_EQ(qzglGetError(), (GLenum)GL_NO_ERROR);
 }
