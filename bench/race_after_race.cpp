@@ -7,10 +7,10 @@
 // allocator (QZ_CHECK_ALLOC=1 only), and writes them to a file once the last
 // race has been sampled.
 //
-// The sampling thread meets the frame loop at any point of a frame, and the
-// software GL driver holds a frame's binned triangles in the C heap until the
-// frame is drawn: the same moment of two races finds tens of MB more or less
-// in use, and the resident size follows that heap's high-water mark. One
+// The sampling thread meets the frame loop at any point of a frame, and what
+// the software GL driver allocates in the C heap for the terrain's draw calls
+// differs by tens of MB between the same moment of two races; the resident
+// size follows that heap's high-water mark. One
 // race's figure is therefore a noisy reading; the figure to judge growth by
 // is the median of races 6-15 against the median of races 191-200 of the
 // same run, growth_mb_median, which stays under a few MB when nothing grows
