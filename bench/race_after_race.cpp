@@ -7,20 +7,32 @@
 // allocator (QZ_CHECK_ALLOC=1 only), and writes them to a file once the last
 // race has been sampled.
 //
-// Counters, per track (stock and field): resident_mb_race_10 and
-// resident_mb_race_200 and their difference growth_mb_10_to_200, which stays
-// under a few MB when nothing grows from race to race; heap_mb_race_N (bytes
-// in use in the C heap: ours, ODE's, Duktape's and the GL driver's),
-// heap_free_mb_race_N (bytes the C heap holds free, which the resident size
-// still counts unless they are given back), and checked_mb_race_N and
-// live_blocks_race_N (what our own checked allocator has live; 0 without
-// QZ_CHECK_ALLOC=1). Standard error has the figures every 10 races.
+// The sampling thread meets the frame loop at any point of a frame, and what
+// the software GL driver allocates in the C heap for the terrain's draw calls
+// differs by tens of MB between the same moment of two races; the resident
+// size follows that heap's high-water mark. One
+// race's figure is therefore a noisy reading; the figure to judge growth by
+// is the median of races 6-15 against the median of races 191-200 of the
+// same run, growth_mb_median, which stays under a few MB when nothing grows
+// from race to race.
+//
+// Counters, per track (stock and field): resident_mb_median_6_15,
+// resident_mb_median_191_200 and growth_mb_median; the raw single-race
+// readings resident_mb_race_10, resident_mb_race_200 and their difference
+// growth_mb_10_to_200; heap_mb_median_6_15 and heap_mb_median_191_200 and the
+// raw heap_mb_race_N (bytes in use in the C heap: ours, ODE's, Duktape's and
+// the GL driver's), heap_free_mb_race_N (bytes the C heap holds free, which
+// the resident size still counts unless they are given back), and
+// checked_mb_race_N and live_blocks_race_N (what our own checked allocator
+// has live; 0 without QZ_CHECK_ALLOC=1). Standard error has the figures
+// every 10 races.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -52,6 +64,16 @@ struct race_sample {
     double resident_mb, heap_mb, heap_free_mb, live_mb;
     int32_t live_blocks;
 };
+
+// The median of one field of races first..last (1-based, both included).
+double median_of(const std::vector<race_sample>& samples, int first, int last, double race_sample::*field)
+{
+    std::vector<double> values;
+    for (int r = first; r <= last; r++) values.push_back(samples[r - 1].*field);
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 race_sample sample_now()
 {
@@ -143,6 +165,13 @@ void BM_program_race_after_race_memory(benchmark::State& state)
         return;
     }
     const race_sample &tenth = samples[9], &last = samples[races - 1];
+    const double early = median_of(samples, 6, 15, &race_sample::resident_mb);
+    const double late = median_of(samples, races - 9, races, &race_sample::resident_mb);
+    state.counters["resident_mb_median_6_15"] = early;
+    state.counters["resident_mb_median_191_200"] = late;
+    state.counters["growth_mb_median"] = late - early;
+    state.counters["heap_mb_median_6_15"] = median_of(samples, 6, 15, &race_sample::heap_mb);
+    state.counters["heap_mb_median_191_200"] = median_of(samples, races - 9, races, &race_sample::heap_mb);
     state.counters["resident_mb_race_10"] = tenth.resident_mb;
     state.counters["resident_mb_race_200"] = last.resident_mb;
     state.counters["growth_mb_10_to_200"] = last.resident_mb - tenth.resident_mb;
