@@ -30,12 +30,7 @@ int shape_pair_contacts(shape_set* a, dBodyID body_a, const float position_a[3],
     // test compares squares, so a sphere whose radius is below 0 or not a
     // number (as a centre that is not one) may touch anything: then nothing
     // is skipped.
-    float reach_a = 0;
-    for (int32_t i = 0; i < a->count; i++) {
-        const float radius = a->spheres[i].radius;
-        const float d = distance3(a->spheres[i].centre, position_a) + radius;
-        reach_a = d == d && radius >= 0 ? reach_max(reach_a, d) : INFINITY;
-    }
+    const float reach_a = placed_shape_reach(a, position_a);
     const float slack = contact_reach_margin(position_a);
     uint64_t clear = 0;
     const int32_t masked = b->count < 64 ? b->count : 64;
