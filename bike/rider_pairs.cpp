@@ -2,7 +2,9 @@
 #include "bike/rider_pairs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "bike/rider_slot.h"
 
@@ -16,11 +18,6 @@ float sweep_reach(const rider_bounds* b)
     return (b->radius + 1.0f / 64 + 1e-5f * (std::fabs(c[0]) + std::fabs(c[1]) + std::fabs(c[2]))) * 1.0625f;
 }
 
-bool pair_before(const rider_pair& a, const rider_pair& b)
-{
-    return a.i != b.i ? a.i < b.i : a.j < b.j;
-}
-
 } // namespace
 
 // Two spheres whose centres lie farther apart along one axis than twice the
@@ -30,14 +27,24 @@ bool pair_before(const rider_pair& a, const rider_pair& b)
 // a centre or reach that is not finite are paired with every other.
 int32_t rider_pairs_near(const rider_bounds* bounds, int32_t count, rider_pair* out)
 {
-    int32_t finite[RIDER_SLOTS], loose[RIDER_SLOTS];
-    int32_t finite_count = 0, loose_count = 0;
+    if (count > RIDER_SLOTS) count = RIDER_SLOTS;
+    int32_t finite[RIDER_SLOTS];
+    int32_t finite_count = 0;
+    // Bit j of row i: the pair i < j is kept. Rows read in order give the
+    // pairs in order.
+    const int words = (RIDER_SLOTS + 63) / 64;
+    uint64_t kept[RIDER_SLOTS][words] = {};
+    auto keep = [&](int32_t a, int32_t b) {
+        const int32_t i = std::min(a, b), j = std::max(a, b);
+        kept[i][j / 64] |= uint64_t(1) << (j % 64);
+    };
     float widest = 0, lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
-    for (int32_t i = 0; i < count && i < RIDER_SLOTS; i++) {
+    for (int32_t i = 0; i < count; i++) {
         const float* c = bounds[i].centre;
         const float reach = sweep_reach(&bounds[i]);
         if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]) || !std::isfinite(reach)) {
-            loose[loose_count++] = i;
+            for (int32_t j = 0; j < count; j++)
+                if (j != i) keep(i, j);
             continue;
         }
         finite[finite_count++] = i;
@@ -47,36 +54,31 @@ int32_t rider_pairs_near(const rider_bounds* bounds, int32_t count, rider_pair* 
             hi[k] = std::max(hi[k], c[2 * k]);
         }
     }
-    // The wider spread of X and Z parts the most pairs.
-    const int axis = hi[1] - lo[1] > hi[0] - lo[0] ? 2 : 0;
+    // Swept along the wider spread of X and Z, the other axis checked too.
+    const int axis = hi[1] - lo[1] > hi[0] - lo[0] ? 2 : 0, other = 2 - axis;
     const float apart = 2 * widest;
-    int32_t n = 0;
     if (std::isfinite(apart)) {
         std::sort(finite, finite + finite_count, [&](int32_t a, int32_t b) {
             const float pa = bounds[a].centre[axis], pb = bounds[b].centre[axis];
             return pa != pb ? pa < pb : a < b;
         });
         for (int32_t s = 0; s < finite_count; s++) {
-            const int32_t a = finite[s];
+            const float* a = bounds[finite[s]].centre;
             for (int32_t t = s + 1; t < finite_count; t++) {
-                const int32_t b = finite[t];
-                if (bounds[b].centre[axis] - bounds[a].centre[axis] > apart) break;
-                out[n++] = a < b ? rider_pair{a, b} : rider_pair{b, a};
+                const float* b = bounds[finite[t]].centre;
+                if (b[axis] - a[axis] > apart) break;
+                if (std::fabs(b[other] - a[other]) > apart || std::fabs(b[1] - a[1]) > apart) continue;
+                keep(finite[s], finite[t]);
             }
         }
     } else {
         for (int32_t s = 0; s < finite_count; s++)
-            for (int32_t t = s + 1; t < finite_count; t++)
-                out[n++] = finite[s] < finite[t] ? rider_pair{finite[s], finite[t]} : rider_pair{finite[t], finite[s]};
+            for (int32_t t = s + 1; t < finite_count; t++) keep(finite[s], finite[t]);
     }
-    bool is_loose[RIDER_SLOTS] = {};
-    for (int32_t s = 0; s < loose_count; s++) is_loose[loose[s]] = true;
-    for (int32_t s = 0; s < loose_count; s++) {
-        const int32_t a = loose[s];
-        for (int32_t i = 0; i < count && i < RIDER_SLOTS; i++)
-            // A pair of two loose spheres is made once, by its later one.
-            if (i != a && !(is_loose[i] && i > a)) out[n++] = i < a ? rider_pair{i, a} : rider_pair{a, i};
-    }
-    std::sort(out, out + n, pair_before);
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; i++)
+        for (int w = 0; w < words; w++)
+            for (uint64_t bits = kept[i][w]; bits; bits &= bits - 1)
+                out[n++] = {i, w * 64 + std::countr_zero(bits)};
     return n;
 }
