@@ -34,8 +34,10 @@ TEST(RiderPairs, LeavesOutOnlyPairsApart)
             const int count = round % 2 ? RIDER_SLOTS : 2 + round;
             std::vector<rider_bounds> bounds(count);
             for (rider_bounds& b : bounds) {
-                b = {{c.far + uniform(0, c.side), uniform(-2, 2), c.far + uniform(0, c.side / 4)},
-                     uniform(c.lo_radius, c.hi_radius)};
+                b = {};
+                const float centre[3] = {c.far + uniform(0, c.side), uniform(-2, 2), c.far + uniform(0, c.side / 4)};
+                for (int k = 0; k < 3; k++) b.centre[k] = centre[k];
+                b.radius = uniform(c.lo_radius, c.hi_radius);
             }
             for (int k = 0; k < c.loose && k < count; k++) {
                 rider_bounds& b = bounds[(k * 37) % count];
