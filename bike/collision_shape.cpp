@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bike/contact_reach.h"
 #include "core/alloc.h"
 #include "core/array.h"
 
@@ -20,6 +21,8 @@ static shape_set* allocate_shape(const char* name, int32_t count)
     memcpy(shape->name, name, name_bytes);
     shape->master = nullptr;
     shape->bounding_radius = 0;
+    shape->placed = 0;
+    shape->reach_known = 0;
     return shape;
 }
 
@@ -108,6 +111,14 @@ void place_shape(shape_set* shape, const float position[3], const float rotation
 {
     const shape_set* master = shape->master;
     if (!master) return; // a master keeps its own frame
+    float pose[12];
+    memcpy(pose, position, 3 * sizeof(float));
+    memcpy(pose + 3, rotation, 9 * sizeof(float));
+    // The same bits in give the same centres out.
+    if (shape->placed && memcmp(pose, shape->placed_pose, sizeof pose) == 0) return;
+    memcpy(shape->placed_pose, pose, sizeof pose);
+    shape->placed = 1;
+    shape->reach_known = 0;
     for (int32_t i = 0; i < shape->count; i++) {
         const float* c = master->spheres[i].centre;
         float* out = shape->spheres[i].centre;
@@ -115,4 +126,28 @@ void place_shape(shape_set* shape, const float position[3], const float rotation
             out[row] = rotation[row * 3] * c[0] + rotation[row * 3 + 1] * c[1] + rotation[row * 3 + 2] * c[2] +
                        position[row];
     }
+}
+
+static float distance_between(const float a[3], const float b[3])
+{
+    float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+float placed_shape_reach(shape_set* shape, const float position[3])
+{
+    // Only a copy placed at this very position may keep its reach.
+    const bool keeps = shape->master && shape->placed && memcmp(position, shape->placed_pose, 3 * sizeof(float)) == 0;
+    if (keeps && shape->reach_known) return shape->reach;
+    float reach = 0;
+    for (int32_t i = 0; i < shape->count; i++) {
+        const float radius = shape->spheres[i].radius;
+        const float d = distance_between(shape->spheres[i].centre, position) + radius;
+        reach = d == d && radius >= 0 ? reach_max(reach, d) : INFINITY;
+    }
+    if (keeps) {
+        shape->reach = reach;
+        shape->reach_known = 1;
+    }
+    return reach;
 }

@@ -26,6 +26,16 @@ struct shape_set {
     collision_sphere* spheres;
     shape_set* master; // the cached master this is a copy of; NULL in a master
     float bounding_radius; // largest |centre| + radius; 0 without spheres
+    // A copy's centres stand where they were last placed: the position, then
+    // the rotation, bit for bit. Placing it again at the same pose is skipped,
+    // so the contact tests of one tic place each part once however many
+    // pairs it meets.
+    int32_t placed;
+    float placed_pose[12];
+    // How far the placed spheres reach from the placed position (see
+    // placed_shape_reach), kept while reach_known is set.
+    int32_t reach_known;
+    float reach;
 };
 
 // A private copy of the named shape, or NULL when the file cannot be read.
@@ -62,5 +72,10 @@ void free_shapes();
 int32_t cached_shape_count();
 
 // Writes every centre of a private copy as rotation (3 x 3, row-major) times
-// the master's centre plus position.
+// the master's centre plus position; nothing when the copy already stands
+// at exactly that pose.
 void place_shape(shape_set* shape, const float position[3], const float rotation[9]);
+// The largest distance of a placed sphere's centre from the position it
+// was placed at, plus its radius: INFINITY when a radius is below 0 or a
+// distance is not a number. Kept with a copy until it is placed anew.
+float placed_shape_reach(shape_set* shape, const float position[3]);

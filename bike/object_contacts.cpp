@@ -30,12 +30,7 @@ int shape_pair_contacts(shape_set* a, dBodyID body_a, const float position_a[3],
     // test compares squares, so a sphere whose radius is below 0 or not a
     // number (as a centre that is not one) may touch anything: then nothing
     // is skipped.
-    float reach_a = 0;
-    for (int32_t i = 0; i < a->count; i++) {
-        const float radius = a->spheres[i].radius;
-        const float d = distance3(a->spheres[i].centre, position_a) + radius;
-        reach_a = d == d && radius >= 0 ? reach_max(reach_a, d) : INFINITY;
-    }
+    const float reach_a = placed_shape_reach(a, position_a);
     const float slack = contact_reach_margin(position_a);
     uint64_t clear = 0;
     const int32_t masked = b->count < 64 ? b->count : 64;
@@ -53,15 +48,27 @@ int shape_pair_contacts(shape_set* a, dBodyID body_a, const float position_a[3],
     return touched;
 }
 
-int body_shape_pair_contacts(shape_set* a, dBodyID body_a, shape_set* b, dBodyID body_b, const float position_b[3],
-                             const float rotation_b[9], int mode)
+// body_shape_pair_contacts with body a at `place` when that is given: where
+// the body stands this tic, read before.
+static int placed_body_shape_pair_contacts(shape_set* a, dBodyID body_a, const float* place, shape_set* b,
+                                           dBodyID body_b, const float position_b[3], const float rotation_b[9],
+                                           int mode)
 {
     float position[3], rotation[9];
-    body_position(body_a, position);
+    if (place)
+        memcpy(position, place, sizeof position);
+    else
+        body_position(body_a, position);
     // The pair test's first step, before the body's rotation is fetched.
     if (distance3(position, position_b) >= a->bounding_radius + b->bounding_radius) return 0;
     body_rotation(body_a, rotation);
     return shape_pair_contacts(a, body_a, position, rotation, b, body_b, position_b, rotation_b, mode);
+}
+
+int body_shape_pair_contacts(shape_set* a, dBodyID body_a, shape_set* b, dBodyID body_b, const float position_b[3],
+                             const float rotation_b[9], int mode)
+{
+    return placed_body_shape_pair_contacts(a, body_a, nullptr, b, body_b, position_b, rotation_b, mode);
 }
 
 // The part of v perpendicular to the axle a.
@@ -76,11 +83,15 @@ static float length_squared(const float v[3])
     return v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
 }
 
-int wheel_shape_contacts(shape_set* shape, dBodyID body, const float position[3], const float rotation[9],
-                         wheel_contact* wheel, int mode)
+// wheel_shape_contacts with the wheel's body at `place` when that is given.
+static int placed_wheel_shape_contacts(shape_set* shape, dBodyID body, const float position[3],
+                                       const float rotation[9], wheel_contact* wheel, const float* place, int mode)
 {
     float c[3];
-    body_position(wheel->wheel, c);
+    if (place)
+        memcpy(c, place, sizeof c);
+    else
+        body_position(wheel->wheel, c);
     float R = wheel->major_radius;
     if (distance3(c, position) >= R + wheel->minor_radius + shape->bounding_radius) return 0;
     float axle_end[3], a[3];
@@ -118,6 +129,12 @@ int wheel_shape_contacts(shape_set* shape, dBodyID body, const float position[3]
         memset(&wheel->feedback, 0, sizeof wheel->feedback);
     }
     return touched;
+}
+
+int wheel_shape_contacts(shape_set* shape, dBodyID body, const float position[3], const float rotation[9],
+                         wheel_contact* wheel, int mode)
+{
+    return placed_wheel_shape_contacts(shape, body, position, rotation, wheel, nullptr, mode);
 }
 
 static float squared_speed(dBodyID body)
@@ -164,16 +181,25 @@ int rider_contacts_vs_shape(rider_slot* slot, shape_set* shape, dBodyID body, co
     return bits;
 }
 
-int rider_contacts_vs_body_shape(rider_slot* b, shape_set* shape, dBodyID body, int mode, int test_front)
+int rider_contacts_vs_body_shape(rider_slot* b, shape_set* shape, dBodyID body, int mode, int test_front,
+                                 const rider_bounds* b_bounds, const float place[3])
 {
     float position[3], rotation[9];
-    body_position(body, position);
+    if (place)
+        memcpy(position, place, sizeof position);
+    else
+        body_position(body, position);
     body_rotation(body, rotation);
+    const bool known = b_bounds && b_bounds->has_places;
+    auto wheel_place = [&](int w) { return known ? b_bounds->wheel_places[w] : nullptr; };
+    auto body_place = [&](int part) { return known ? b_bounds->body_places[part] : nullptr; };
     int front_mode = test_front ? CONTACT_TEST : mode;
     int bits = 0;
-    if (b->front_wheel_shape && wheel_shape_contacts(shape, body, position, rotation, &b->front_contact, front_mode))
+    if (b->front_wheel_shape && placed_wheel_shape_contacts(shape, body, position, rotation, &b->front_contact,
+                                                            wheel_place(0), front_mode))
         bits |= PART_FRONT_WHEEL;
-    if (b->rear_wheel_shape && wheel_shape_contacts(shape, body, position, rotation, &b->rear_contact, mode))
+    if (b->rear_wheel_shape &&
+        placed_wheel_shape_contacts(shape, body, position, rotation, &b->rear_contact, wheel_place(1), mode))
         bits |= PART_REAR_WHEEL;
     struct {
         shape_set* shape;
@@ -186,8 +212,8 @@ int rider_contacts_vs_body_shape(rider_slot* b, shape_set* shape, dBodyID body, 
         {b->rider_shape, BODY_RIDER, PART_RIDER, mode},
     };
     for (const auto& part : parts)
-        if (part.shape &&
-            body_shape_pair_contacts(part.shape, b->bodies[part.body], shape, body, position, rotation, part.mode))
+        if (part.shape && placed_body_shape_pair_contacts(part.shape, b->bodies[part.body], body_place(part.body),
+                                                          shape, body, position, rotation, part.mode))
             bits |= part.bit;
     return bits;
 }
@@ -216,12 +242,13 @@ int rider_vs_rider(rider_slot* a, rider_slot* b, int soft, const rider_bounds* b
     int result = 0, a_bits = 0;
     for (const auto& part : parts) {
         if (!part.shape) continue;
+        float position[3];
         if (b_bounds) {
-            float position[3];
             body_position(a->bodies[part.body], position);
             if (rider_bounds_apart_from_shape(b_bounds, part.shape, position)) continue;
         }
-        int bits = rider_contacts_vs_body_shape(b, part.shape, a->bodies[part.body], mode, part.test_front);
+        int bits = rider_contacts_vs_body_shape(b, part.shape, a->bodies[part.body], mode, part.test_front, b_bounds,
+                                                b_bounds ? position : nullptr);
         if (bits) a_bits |= part.bit;
         result |= bits;
     }
@@ -276,6 +303,15 @@ void rider_bounds_of(rider_slot* slot, rider_bounds* out)
         if (wheel->wheel) reach(wheel->wheel, wheel->major_radius + wheel->minor_radius);
     memcpy(out->centre, centre, sizeof centre);
     out->radius = radius;
+    // Only a rider with every body and both wheels' bodies has places.
+    out->has_places = wheels[0]->wheel && wheels[1]->wheel;
+    for (int b = 0; b < RIDER_BODIES; b++) {
+        if (slot->bodies[b])
+            body_position(slot->bodies[b], out->body_places[b]);
+        else
+            out->has_places = 0;
+    }
+    for (int w = 0; out->has_places && w < 2; w++) body_position(wheels[w]->wheel, out->wheel_places[w]);
 }
 
 static int spheres_apart(const float a[3], float ra, const float b[3], float rb)

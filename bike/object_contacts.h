@@ -6,9 +6,12 @@
 #pragma once
 #include <ode/ode.h>
 
+#include "bike/rider_slot.h"
+
 struct rider_slot;
 struct shape_set;
 struct wheel_contact;
+struct rider_bounds;
 
 // Which parts of a rider touched.
 enum part_bits {
@@ -44,13 +47,22 @@ int rider_contacts_vs_shape(rider_slot* slot, shape_set* shape, dBodyID body, co
 // Every part of rider b against one part of another rider; returns rider
 // b's part bits that touched. With `test_front` rider b's front wheel and
 // fork only test.
-int rider_contacts_vs_body_shape(rider_slot* b, shape_set* shape, dBodyID body, int mode, int test_front);
+// Given rider b's bounds of this tic, b's bodies are taken where they stood
+// then; given `position`, body is taken there.
+int rider_contacts_vs_body_shape(rider_slot* b, shape_set* shape, dBodyID body, int mode, int test_front,
+                                 const rider_bounds* b_bounds = nullptr, const float position[3] = nullptr);
 // A sphere around every part of a rider that takes part in rider-to-rider
 // contacts: its bike parts' shapes, its wheels both as shapes and as tyre
 // rings, and its body. Made once per tic, while no body moves.
 struct rider_bounds {
     float centre[3];
     float radius;
+    // Where each body and each wheel's body stood as the sphere was made,
+    // when `has_places` is set: the pair tests read them instead of asking
+    // every body again for every pair.
+    int has_places;
+    float body_places[RIDER_BODIES][3];
+    float wheel_places[2][3];
 };
 // All parts of two riders; returns rider b's part bits that touched. Soft is
 // 1 for the local rider against a rider driven from history. A rider that

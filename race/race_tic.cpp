@@ -6,6 +6,7 @@
 #include "bike/ground_contacts.h"
 #include "bike/object_contacts.h"
 #include "bike/rider_controls.h"
+#include "bike/rider_pairs.h"
 #include "bike/rider_slot.h"
 #include "bike/wheel_effects.h"
 #include "core/console.h"
@@ -106,12 +107,16 @@ static void offline_collisions()
     }
     sort_riders_by_speed(list, count);
     // Nothing moves during the pass, so one sphere per rider tells the pairs
-    // that cannot touch before their part-by-part tests.
+    // that cannot touch before their part-by-part tests. The sweep leaves
+    // out only pairs those spheres would part, and keeps the pairs' order.
     rider_bounds bounds[RIDER_SLOTS];
     for (int32_t i = 0; i < count; i++) rider_bounds_of(list[i], &bounds[i]);
-    for (int32_t i = 0; i < count; i++)
-        for (int32_t j = i + 1; j < count; j++)
-            if (!rider_bounds_apart(&bounds[i], &bounds[j])) rider_vs_rider(list[i], list[j], 0, &bounds[j]);
+    static rider_pair pairs[RIDER_SLOTS * (RIDER_SLOTS - 1) / 2];
+    const int32_t near = rider_pairs_near(bounds, count, pairs);
+    for (int32_t k = 0; k < near; k++) {
+        const int32_t i = pairs[k].i, j = pairs[k].j;
+        if (!rider_bounds_apart(&bounds[i], &bounds[j])) rider_vs_rider(list[i], list[j], 0, &bounds[j]);
+    }
 }
 
 static void online_collisions()

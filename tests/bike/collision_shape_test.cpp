@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,6 +175,36 @@ TEST(PlaceShape, RotatesMasterCentresAndMoves)
     EXPECT_FLOAT_EQ(copy->spheres[1].centre[1], 22);
     EXPECT_FLOAT_EQ(copy->spheres[1].radius, 0.25f);
     EXPECT_FLOAT_EQ(master->spheres[0].centre[0], 1);
+    checked_free(copy);
+    checked_free(master);
+}
+
+// Placing again at the pose already held is skipped; any other pose, even
+// the one held before last, places anew, and the reach follows it.
+TEST(PlaceShape, KeptPoseOnlyWhileThePoseIsTheSame)
+{
+    collision_sphere spheres[2] = {{{1, 0, 0}, 0.5f, 1, 1, 1}, {{0, 2, 0}, 0.25f, 1, 1, 1}};
+    shape_set* master = make_shape("m", spheres, 2);
+    shape_set* copy = copy_shape(master);
+    const float turn[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0}, still[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const float here[3] = {10, 20, 30}, there[3] = {-4, 1, 2};
+    place_shape(copy, here, turn);
+    EXPECT_FLOAT_EQ(placed_shape_reach(copy, here), 2.25f);
+    place_shape(copy, here, still);
+    EXPECT_FLOAT_EQ(copy->spheres[0].centre[0], 11);
+    EXPECT_FLOAT_EQ(copy->spheres[0].centre[2], 30);
+    place_shape(copy, there, still);
+    EXPECT_FLOAT_EQ(copy->spheres[1].centre[1], 3);
+    // Measured from elsewhere, the reach is measured afresh.
+    EXPECT_FLOAT_EQ(placed_shape_reach(copy, here), std::sqrt(13.0f * 13 + 19 * 19 + 28 * 28) + 0.5f);
+    EXPECT_FLOAT_EQ(placed_shape_reach(copy, there), 2.25f);
+    place_shape(copy, here, turn);
+    EXPECT_FLOAT_EQ(copy->spheres[0].centre[2], 29);
+    EXPECT_FLOAT_EQ(copy->spheres[1].centre[1], 22);
+    // A negative radius may touch anything.
+    copy->spheres[1].radius = -1;
+    copy->reach_known = 0;
+    EXPECT_EQ(placed_shape_reach(copy, here), INFINITY);
     checked_free(copy);
     checked_free(master);
 }
