@@ -1,22 +1,28 @@
 // Benchmarks that run the whole program in a forked child share these: the
-// build folder, a fresh home folder with a config of the benchmark's own, a
-// key typed on the program's window once a given menu item is selected, the
-// riders on the track and the resident size of the process.
+// build's game-data folder, a fresh home folder with a config of the
+// benchmark's own, the forked run itself, a key typed on the program's window
+// once a given menu item is selected, the riders on the track and the
+// resident size of the process.
 #pragma once
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bike/race_shared.h"
 #include "frontend/main_loop.h"
 #include "frontend/menus.h"
+#include "frontend/program.h"
 #include "terrain/terrain_inputs.h"
 
 namespace program_child {
@@ -59,6 +65,38 @@ inline std::string program_home(benchmark::State& state, const char* tag, const 
     std::filesystem::create_directories(name + "/Velmoor");
     std::ofstream(name + "/Velmoor/config") << config;
     return name;
+}
+
+// Runs the program in a forked child, headless, with `home` as its home and
+// the build's game data, its standard output into `out_path` and its errors
+// into `err_path`, `watcher` started on a thread of its own before the
+// program; `args` follow the program's name. Gives the child's exit code
+// (-1 when it did not exit).
+inline int run_forked_program(const std::string& home, const std::string& out_path, const std::string& err_path,
+                              std::vector<std::string> args, const std::function<void()>& watcher)
+{
+    const std::string data = game_data_folder();
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("QZ_HOME", data.c_str(), 1);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errors = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(errors, 2);
+        std::thread(watcher).detach();
+        args.insert(args.begin(), "velmoor");
+        std::vector<char*> argv;
+        for (std::string& s : args) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        _exit(program_main((int)args.size(), argv.data()));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 inline int riders_in_race()

@@ -170,7 +170,6 @@ void sample_memory(std::string report)
 void BM_program_stock_race_20_riders(benchmark::State& state)
 {
     const std::string home = program_child::program_home(state, "race", starting_line());
-    const std::string data = program_child::game_data_folder();
     if (home.empty())
         return;
     const std::string report = home + "/counts.txt", video = home + "/video.ppm", err = home + "/stderr.txt";
@@ -182,28 +181,11 @@ void BM_program_stock_race_20_riders(benchmark::State& state)
     std::vector<std::pair<std::string, double>> split;
     int on_track = 0, exit_code = -1;
     for (auto _ : state) {
-        fflush(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("XDG_DATA_HOME", home.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("QZ_HOME", data.c_str(), 1);
-            const int out = open(video.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(errors, 2);
-            std::thread(sample_race, report, frame_bytes).detach();
-            std::vector<std::string> storage = {"velmoor", "--width", std::to_string(width), "--height",
-                                                std::to_string(height), "--record-video", "--track", "tracks/stock"};
-            std::vector<char*> argv;
-            for (std::string& s : storage) argv.push_back(s.data());
-            argv.push_back(nullptr);
-            _exit(program_main((int)storage.size(), argv.data()));
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        exit_code = program_child::run_forked_program(home, video, err,
+                                                      {"--width", std::to_string(width), "--height",
+                                                       std::to_string(height), "--record-video", "--track",
+                                                       "tracks/stock"},
+                                                      [=] { sample_race(report, frame_bytes); });
         std::ifstream in(report);
         in >> seconds >> tics >> frames >> on_track >> split_frames;
         std::string probe;
@@ -252,7 +234,6 @@ BENCHMARK(BM_program_stock_race_20_riders)->Unit(benchmark::kMillisecond)->Itera
 void BM_program_stock_race_memory(benchmark::State& state)
 {
     const std::string home = program_child::program_home(state, "memory", starting_line());
-    const std::string data = program_child::game_data_folder();
     if (home.empty())
         return;
     const std::string report = home + "/sizes.txt", err = home + "/stderr.txt";
@@ -260,28 +241,10 @@ void BM_program_stock_race_memory(benchmark::State& state)
     int tics = 0, exit_code = -1;
     double frames = 0;
     for (auto _ : state) {
-        fflush(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("XDG_DATA_HOME", home.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("QZ_HOME", data.c_str(), 1);
-            const int out = open("/dev/null", O_WRONLY);
-            const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(errors, 2);
-            std::thread(sample_memory, report).detach();
-            std::vector<std::string> storage = {"velmoor", "--width",  std::to_string(width), "--height",
-                                                std::to_string(height), "--track", "tracks/stock"};
-            std::vector<char*> argv;
-            for (std::string& s : storage) argv.push_back(s.data());
-            argv.push_back(nullptr);
-            _exit(program_main((int)storage.size(), argv.data()));
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        exit_code = program_child::run_forked_program(
+            home, "/dev/null", err,
+            {"--width", std::to_string(width), "--height", std::to_string(height), "--track", "tracks/stock"},
+            [=] { sample_memory(report); });
         std::ifstream in(report);
         in >> tics >> frames;
         double size;

@@ -125,35 +125,16 @@ void BM_program_race_after_race_memory(benchmark::State& state)
     const char* track = tracks[state.range(0)];
     std::string config = program_child::starting_line_config(robots, -1) + "laps=1\nminutes=0\n";
     const std::string home = program_child::program_home(state, "races", config);
-    const std::string data = program_child::game_data_folder();
     if (home.empty())
         return;
     const std::string report = home + "/races.txt", err = home + "/stderr.txt";
     std::vector<race_sample> samples;
     int exit_code = -1;
     for (auto _ : state) {
-        fflush(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("XDG_DATA_HOME", home.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("QZ_HOME", data.c_str(), 1);
-            const int out = open("/dev/null", O_WRONLY);
-            const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(errors, 2);
-            std::thread(sample_races, report).detach();
-            std::vector<std::string> storage = {"velmoor", "--width", std::to_string(width), "--height",
-                                                std::to_string(height), "--warp", "--track", track};
-            std::vector<char*> argv;
-            for (std::string& s : storage) argv.push_back(s.data());
-            argv.push_back(nullptr);
-            _exit(program_main((int)storage.size(), argv.data()));
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        exit_code = program_child::run_forked_program(
+            home, "/dev/null", err,
+            {"--width", std::to_string(width), "--height", std::to_string(height), "--warp", "--track", track},
+            [=] { sample_races(report); });
         std::ifstream in(report);
         race_sample s;
         while (in >> s.resident_mb >> s.heap_mb >> s.heap_free_mb >> s.live_mb >> s.live_blocks) samples.push_back(s);
