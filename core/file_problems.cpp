@@ -98,9 +98,14 @@ void forget_file_problems()
     latest[0] = 0;
 }
 
+const char* shown_game_name(const char* name)
+{
+    return name[0] == '@' ? name + 1 : name;
+}
+
 void shown_file_name(char* out, int size, const char* asked, const vfs_file* opened)
 {
-    const char* name = asked[0] == '@' ? asked + 1 : asked;
+    const char* name = shown_game_name(asked);
     const bool gzip = opened && (opened->stored_kind & vfs_gzip) && !ends_with(name, ".gz") &&
                       !ends_with(name, ".gz.scram");
     const bool scrambled = opened && (opened->stored_kind & vfs_scrambled) && !ends_with(name, ".scram");

@@ -27,6 +27,9 @@ void forget_file_problems();
 // said what was wrong.
 unsigned file_problems_reported();
 
+// A game name as the player knows it: without its leading '@'.
+const char* shown_game_name(const char* name);
+
 // A game file's name as the player knows it: without the leading '@', and
 // with the suffix of the stored form that was actually opened (".gz",
 // ".scram") when the asked-for name lacks it.

@@ -18,12 +18,6 @@
 #include "race/race_grid.h"
 #include "race/race_state.h"
 
-// A game file's name as the player knows it, without the '@'.
-static const char* shown(const char* name)
-{
-    return name[0] == '@' ? name + 1 : name;
-}
-
 int32_t demo_backup_count = 0;
 
 namespace {
@@ -140,7 +134,7 @@ int keep_cut_recording(const char* temporary, const char* kept)
     struct stat info;
     if (!vfs_physical_path(temporary, path, sizeof path) || lstat(path, &info) != 0 || !S_ISREG(info.st_mode))
         return 0;
-    const char* shown = temporary[0] == '@' ? temporary + 1 : temporary;
+    const char* shown = shown_game_name(temporary);
     vfs_file* f = vfs_open(temporary, "rb");
     if (!f) return 0;
     const int64_t whole = whole_blocks_length(f, (int64_t)info.st_size);
@@ -158,10 +152,10 @@ int keep_cut_recording(const char* temporary, const char* kept)
         return 0;
     }
     if (!vfs_rename(temporary, kept)) {
-        log_printf("%s, a recording cut short, can't be kept as %s\n", shown, kept[0] == '@' ? kept + 1 : kept);
+        log_printf("%s, a recording cut short, can't be kept as %s\n", shown, shown_game_name(kept));
         return 0;
     }
-    log_printf("A recording cut short is kept as %s (%lld bytes)\n", kept[0] == '@' ? kept + 1 : kept,
+    log_printf("A recording cut short is kept as %s (%lld bytes)\n", shown_game_name(kept),
                (long long)whole);
     return 1;
 }
@@ -189,7 +183,7 @@ void start_demo_recording()
         demo.write_is_default = 1;
     }
     if (!vfs_save_begin(&demo.write, demo.write_target)) {
-        report_file_problem("Not recording a demo: %s can't be written", shown(demo.write_target));
+        report_file_problem("Not recording a demo: %s can't be written", shown_game_name(demo.write_target));
         return;
     }
     demo.recording = 1;
@@ -288,13 +282,13 @@ void finish_demo_recording()
         demo.demo_name[0] = 0;
     } else {
         if (!vfs_save_complete(&demo.write)) {
-            report_file_problem("The demo %s was not kept: writing it failed", shown(demo.write_target));
+            report_file_problem("The demo %s was not kept: writing it failed", shown_game_name(demo.write_target));
             return;
         }
         if (demo.write_is_default) rotate_demo_backups(demo_backup_count);
     }
     char target[sizeof demo.write.name];
-    snprintf(target, sizeof target, "%.1000s", shown(demo.write.name));
+    snprintf(target, sizeof target, "%.1000s", shown_game_name(demo.write.name));
     if (!vfs_save_commit(&demo.write)) report_file_problem("The demo %s was not kept", target);
 }
 

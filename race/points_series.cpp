@@ -22,12 +22,6 @@
 #include "race/track_list.h"
 #include "render/render_options.h"
 
-// A game file's name as the player knows it, without the '@'.
-static const char* shown(const char* name)
-{
-    return name[0] == '@' ? name + 1 : name;
-}
-
 series_book_record series_book = {nullptr, 0, 0, -1, -1};
 
 namespace {
@@ -374,13 +368,13 @@ int save_series_standings(const points_series* series)
     format_series_standings(series, text.data(), text.size());
     vfs_save save;
     if (!vfs_save_begin(&save, series->standings_file)) {
-        report_file_problem("Can't write points series standings %s", shown(series->standings_file));
+        report_file_problem("Can't write points series standings %s", shown_game_name(series->standings_file));
         return 0;
     }
     vfs_write(save.stream, text.data(), (int32_t)size);
     const int ok = vfs_save_commit(&save);
     if (!ok)
-        report_file_problem("Can't write points series standings %s", shown(series->standings_file));
+        report_file_problem("Can't write points series standings %s", shown_game_name(series->standings_file));
     return ok;
 }
 
