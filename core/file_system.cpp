@@ -2,6 +2,7 @@
 
 #include "core/folder_listing.h"
 #include "platform/log.h"
+#include "platform/plain_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -107,20 +108,7 @@ FILE* open_regular(const char* path, const char* mode)
         errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return nullptr;
     }
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    FILE* file = fdopen(fd, mode);
-    if (!file)
-        close(fd);
-    return file;
+    return open_plain_file(path, O_RDONLY, mode, false);
 }
 
 } // namespace
@@ -226,27 +214,11 @@ FILE* open_file_for_writing_inside(const char* path, const char* mode, const cha
         errno = EXDEV;
         return nullptr;
     }
-    // Not blocking: a FIFO under the name would hold the open until some
-    // reader came; it is refused below like any file that is not a plain one.
-    int flags = (strchr(mode, '+') ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int flags = (strchr(mode, '+') ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW;
     if (strchr(mode, 'a'))
         flags |= O_APPEND;
     // No O_TRUNC: nothing is emptied before it is known to be a plain file.
-    int fd = open(resolved, flags, 0666);
-    if (fd < 0)
-        return nullptr;
-    struct stat info;
-    const int status = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
-        fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 || (strchr(mode, 'w') && ftruncate(fd, 0) != 0)) {
-        close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    FILE* file = fdopen(fd, mode);
-    if (!file)
-        close(fd);
-    return file;
+    return open_plain_file(resolved, flags, mode, strchr(mode, 'w') != nullptr);
 }
 
 void create_parent_folders(const char* path)

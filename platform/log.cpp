@@ -1,6 +1,7 @@
 #include "platform/log.h"
 
 #include "platform/clock.h"
+#include "platform/plain_file.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -9,8 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,37 +49,21 @@ void write_plain(const char* format, ...)
 
 // fopen for the log, but only of a regular file that is no symbolic link: a
 // link planted under the log's name would have the log written over a file
-// elsewhere, and a FIFO would block start-up until something read it. The
-// open does not block and nothing is emptied before the file is known to be
-// a plain one. A refusal is said on standard error, since there is no log
-// to say it in.
+// elsewhere, and a FIFO would block start-up until something read it. A
+// refusal is said on standard error, since there is no log to say it in.
 FILE* open_log_file(const char* path, const char* mode)
 {
     const bool update = strchr(mode, '+') != nullptr;
-    int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int flags = O_NOFOLLOW;
     if (mode[0] == 'r')
         flags |= update ? O_RDWR : O_RDONLY;
     else
         flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | (mode[0] == 'a' ? O_APPEND : 0);
-    const int fd = open(path, flags, 0666);
-    if (fd < 0) {
-        if (errno == ELOOP)
-            fprintf(stderr, "Refusing the log file %s: it is a symbolic link\n", path);
-        else if (errno == ENXIO || errno == EISDIR)
-            fprintf(stderr, "Refusing the log file %s: it is not a regular file\n", path);
-        return nullptr;
-    }
-    struct stat info;
-    const int status = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
-        fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 || (mode[0] == 'w' && ftruncate(fd, 0) != 0)) {
+    FILE* stream = open_plain_file(path, flags, mode, mode[0] == 'w');
+    if (!stream && errno == ELOOP)
+        fprintf(stderr, "Refusing the log file %s: it is a symbolic link\n", path);
+    else if (!stream && (errno == ENXIO || errno == EISDIR || errno == EINVAL))
         fprintf(stderr, "Refusing the log file %s: it is not a regular file\n", path);
-        close(fd);
-        return nullptr;
-    }
-    FILE* stream = fdopen(fd, mode);
-    if (!stream)
-        close(fd);
     return stream;
 }
 
