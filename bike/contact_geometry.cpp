@@ -236,59 +236,101 @@ float clamp01(float t)
     return std::fmax(0.0f, std::fmin(t, 1.0f));
 }
 
-// The triangle feature nearest to the core circle: an edge point or a corner.
-float general_search(tyre_contact* out, v3 c, v3 a, float R, float r, const triangle_frame& f)
+// A point of an edge where the distance to the core circle is stationary,
+// with the ring point nearest it and that distance.
+struct edge_candidate {
+    float distance;
+    v3 point, ring;
+};
+
+// Edge i's candidates, refined from a guess either side of the point of the
+// edge's line nearest the wheel centre (the edge's first corner alone when
+// it has no length); returns how many.
+int edge_candidates(edge_candidate out[2], v3 c, v3 a, float R, const triangle_frame& f, int i)
 {
-    float best_distance = INFINITY;
-    int best_feature = -1; // 0..2 edges, 3..5 corners
-    v3 best_point = {0, 0, 0}, best_ring = {0, 0, 0};
-
-    for (int i = 0; i < 3; i++) {
-        v3 u = f.v[i];
-        v3 d = f.v[(i + 1) % 3] - u;
-        float Q = dot(d, d);
-        float guesses[2] = {0, 0};
-        int count = 1;
-        if (Q > 0) {
-            float coefficients[5];
-            edge_quartic(coefficients, u, d, c, a, R);
-            float t0 = dot(c - u, d) / Q;
-            v3 j = cross(cross(d, a), a);
-            float g;
-            if (dot_double(j, j) < R * tiny_fraction)
-                g = 0.001f * R;
-            else
-                g = std::fabs(dot(j, d)) * R / (length(j) * Q);
-            guesses[0] = clamp01(refine_quartic_root(coefficients, t0 - g));
-            guesses[1] = clamp01(refine_quartic_root(coefficients, t0 + g));
-            count = 2;
-        }
-        for (int k = 0; k < count; k++) {
-            v3 e = u + d * guesses[k];
-            v3 ring = ring_point(c, a, R, e);
-            float distance = length(ring - e);
-            if (distance < best_distance) {
-                best_distance = distance;
-                best_feature = i;
-                best_point = e;
-                best_ring = ring;
-            }
-        }
+    v3 u = f.v[i];
+    v3 d = f.v[(i + 1) % 3] - u;
+    float Q = dot(d, d);
+    float guesses[2] = {0, 0};
+    int count = 1;
+    if (Q > 0) {
+        float coefficients[5];
+        edge_quartic(coefficients, u, d, c, a, R);
+        float t0 = dot(c - u, d) / Q;
+        v3 j = cross(cross(d, a), a);
+        float g;
+        if (dot_double(j, j) < R * tiny_fraction)
+            g = 0.001f * R;
+        else
+            g = std::fabs(dot(j, d)) * R / (length(j) * Q);
+        guesses[0] = clamp01(refine_quartic_root(coefficients, t0 - g));
+        guesses[1] = clamp01(refine_quartic_root(coefficients, t0 + g));
+        count = 2;
     }
+    for (int k = 0; k < count; k++) {
+        v3 e = u + d * guesses[k];
+        v3 ring = ring_point(c, a, R, e);
+        out[k] = {length(ring - e), e, ring};
+    }
+    return count;
+}
 
+// The triangle feature nearest to the core circle: an edge point or a
+// corner, the first in the order edges 0..2 then corners 0..2 among equals.
+// With floors, the edges whose floor lies above the nearest distance found
+// among the corners and the nearer edges are not searched: none of their
+// points could be the nearest, so the answer is the full search's.
+float general_search(tyre_contact* out, v3 c, v3 a, float R, float r, const triangle_frame& f,
+                     const float* floors)
+{
+    float corner_distance[3];
+    float nearest = INFINITY;
     for (int i = 0; i < 3; i++) {
         // Distance from the corner to the solid disc of radius R.
         v3 q = f.v[i] - c;
         v3 q_perp = perpendicular_part(q, a);
         float qq = dot(q_perp, q_perp);
         if (qq > R * R) q_perp = q_perp * (R / std::sqrt(qq));
-        float distance = length(q - q_perp);
-        if (distance < best_distance) {
-            best_distance = distance;
+        corner_distance[i] = length(q - q_perp);
+        if (corner_distance[i] < nearest) nearest = corner_distance[i];
+    }
+
+    edge_candidate candidates[3][2];
+    int counts[3] = {0, 0, 0};
+    int order[3] = {0, 1, 2};
+    if (floors) // lowest floor first, so that the near edges set the bar for the far ones
+        for (int i = 1; i < 3; i++)
+            for (int k = i; k > 0 && floors[order[k]] < floors[order[k - 1]]; k--) {
+                int swap = order[k];
+                order[k] = order[k - 1];
+                order[k - 1] = swap;
+            }
+    for (int i : order) {
+        if (floors && floors[i] > nearest) continue;
+        counts[i] = edge_candidates(candidates[i], c, a, R, f, i);
+        for (int k = 0; k < counts[i]; k++)
+            if (candidates[i][k].distance < nearest) nearest = candidates[i][k].distance;
+    }
+
+    float best_distance = INFINITY;
+    int best_feature = -1; // 0..2 edges, 3..5 corners
+    v3 best_point = {0, 0, 0}, best_ring = {0, 0, 0};
+    for (int i = 0; i < 3; i++)
+        for (int k = 0; k < counts[i]; k++) {
+            const edge_candidate& e = candidates[i][k];
+            if (e.distance < best_distance) {
+                best_distance = e.distance;
+                best_feature = i;
+                best_point = e.point;
+                best_ring = e.ring;
+            }
+        }
+    for (int i = 0; i < 3; i++)
+        if (corner_distance[i] < best_distance) {
+            best_distance = corner_distance[i];
             best_feature = 3 + i;
             best_point = f.v[i];
         }
-    }
 
     out->depth = r - best_distance;
     if (best_feature >= 3) {
@@ -374,9 +416,15 @@ int torus_triangle_face_contact(float point[3], float normal[3], float* depth, c
 float torus_triangle_edge_contact(float point[3], float normal[3], const float c[3], const float a[3], float R,
                                   float r, const float triangle[9])
 {
+    return torus_triangle_edge_contact_within(point, normal, c, a, R, r, triangle, nullptr);
+}
+
+float torus_triangle_edge_contact_within(float point[3], float normal[3], const float c[3], const float a[3], float R,
+                                         float r, const float triangle[9], const float floors[3])
+{
     triangle_frame f = make_frame(triangle);
     tyre_contact contact;
-    general_search(&contact, load(c), load(a), R, r, f);
+    general_search(&contact, load(c), load(a), R, r, f, floors);
     write_contact(point, normal, contact);
     return contact.depth;
 }

@@ -26,6 +26,12 @@ int torus_triangle_face_contact(float point[3], float normal[3], float* depth, c
                                 float R, float r, const float triangle[9]);
 float torus_triangle_edge_contact(float point[3], float normal[3], const float c[3], const float a[3], float R,
                                   float r, const float triangle[9]);
+// The same search told, for each edge i (corner i to corner i + 1, both
+// ends included), a distance that its points come no nearer the core circle
+// than, as the search reckons distances (see tyre_edge_floors): it skips
+// the edges that cannot hold the nearest point, with the same answer.
+float torus_triangle_edge_contact_within(float point[3], float normal[3], const float c[3], const float a[3], float R,
+                                         float r, const float triangle[9], const float floors[3]);
 // A cheaper tyre test that knows only the face and the rim crossing an edge;
 // 0 where the full test would search the edges and corners.
 float disc_triangle_contact(float point[3], float normal[3], const float c[3], const float a[3], float R, float r,

@@ -142,23 +142,25 @@ int tyre_misses_triangle(const tyre_reach* tyre, const float triangle[9])
     }
     if (beyond == 3 || before == 3) return 1;
     // Seen along the axle, the triangle stays outside the cylinder's circle.
+    // A corner inside the circle settles it without the edges.
+    const float round = tyre->R + tyre->r + m;
     float x[3], y[3];
     for (int i = 0; i < 3; i++) {
         const float d[3] = {triangle[3 * i] - tyre->c[0], triangle[3 * i + 1] - tyre->c[1],
                             triangle[3 * i + 2] - tyre->c[2]};
         x[i] = d[0] * tyre->u[0] + d[1] * tyre->u[1] + d[2] * tyre->u[2];
         y[i] = d[0] * tyre->w[0] + d[1] * tyre->w[1] + d[2] * tyre->w[2];
+        if (x[i] * x[i] + y[i] * y[i] <= round * round) return 0;
     }
-    const float round = tyre->R + tyre->r + m;
     return plane_triangle_distance_squared(x, y) > round * round;
 }
 
-int tyre_edge_search_below(const tyre_reach* tyre, const float triangle[9], float depth)
+void tyre_edge_floors(const tyre_reach* tyre, const float triangle[9], float floors[3])
 {
-    // Every point p of the triangle lies |(p - c) . axle| off the disc's
-    // plane and, seen along the axle, at least the triangle's own distance
-    // from the centre: its distance to the disc is at least the hypotenuse
-    // of the least of the first and the second less R.
+    // Every point p of an edge lies |(p - c) . axle| off the disc's plane
+    // and, seen along the axle, at least the edge's own distance from the
+    // centre: its distance to the disc is at least the hypotenuse of the
+    // least of the first and the second less R.
     float x[3], y[3], along[3];
     for (int i = 0; i < 3; i++) {
         const float d[3] = {triangle[3 * i] - tyre->c[0], triangle[3 * i + 1] - tyre->c[1],
@@ -167,19 +169,41 @@ int tyre_edge_search_below(const tyre_reach* tyre, const float triangle[9], floa
         y[i] = d[0] * tyre->w[0] + d[1] * tyre->w[1] + d[2] * tyre->w[2];
         along[i] = d[0] * tyre->axle[0] + d[1] * tyre->axle[1] + d[2] * tyre->axle[2];
     }
-    // Corners on both sides of the plane (or not numbers) leave no gap
-    // across it.
-    float across = 0;
-    if (along[0] > 0 && along[1] > 0 && along[2] > 0)
-        across = reach_min(along[0], reach_min(along[1], along[2]));
-    else if (along[0] < 0 && along[1] < 0 && along[2] < 0)
-        across = -reach_max(along[0], reach_max(along[1], along[2]));
-    float outward = std::sqrt(plane_triangle_distance_squared(x, y)) - tyre->R;
-    if (!(outward > 0)) outward = 0;
-    const float gap = std::sqrt(across * across + outward * outward);
-    // The search's depth is r less a distance no smaller than the gap (and
-    // never negative), up to its rounding, which the margin covers.
-    return tyre->r - gap + tyre->margin < depth;
+    for (int i = 0; i < 3; i++) {
+        const int j = (i + 1) % 3;
+        // Ends on both sides of the plane (or not numbers) leave no gap
+        // across it.
+        float across = 0;
+        if (along[i] > 0 && along[j] > 0)
+            across = reach_min(along[i], along[j]);
+        else if (along[i] < 0 && along[j] < 0)
+            across = -reach_max(along[i], along[j]);
+        const float ex = x[j] - x[i], ey = y[j] - y[i];
+        const float ee = ex * ex + ey * ey;
+        float t = ee > 0 ? -(x[i] * ex + y[i] * ey) / ee : 0;
+        t = t < 0 ? 0 : t > 1 ? 1 : t;
+        const float dx = x[i] + t * ex, dy = y[i] + t * ey;
+        float outward = std::sqrt(dx * dx + dy * dy) - tyre->R;
+        if (!(outward > 0)) outward = 0;
+        // The margin covers the rounding of the search and of this bound.
+        const float floor = std::sqrt(across * across + outward * outward) - tyre->margin;
+        floors[i] = floor == floor ? floor : -INFINITY;
+    }
+}
+
+int tyre_edge_floors_below(const tyre_reach* tyre, const float floors[3], float depth)
+{
+    // The search's depth is r less a distance from one of the edges (never
+    // negative).
+    const float nearest = reach_min(floors[0], reach_min(floors[1], floors[2]));
+    return tyre->r - nearest < depth;
+}
+
+int tyre_edge_search_below(const tyre_reach* tyre, const float triangle[9], float depth)
+{
+    float floors[3];
+    tyre_edge_floors(tyre, triangle, floors);
+    return tyre_edge_floors_below(tyre, floors, depth);
 }
 
 int sphere_misses_triangle(const float p[3], float b, const float triangle[9])

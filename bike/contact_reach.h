@@ -49,6 +49,14 @@ int tyre_misses_triangle(const tyre_reach* tyre, const float triangle[9]);
 // depth. With `depth` the depth of another triangle's contact, that search
 // cannot give the deepest contact.
 int tyre_edge_search_below(const tyre_reach* tyre, const float triangle[9], float depth);
+// The same test in two steps. First, for each edge i of the triangle (corner
+// i to corner i + 1, both ends included), a distance that no point of it
+// comes nearer the wheel's solid disc than, less the margin, so that the
+// search's own reckoning of a distance from that edge, rounding and all,
+// never falls below it; -infinity where nothing can be told. Then 1 when
+// the search certainly reports a depth below `depth`.
+void tyre_edge_floors(const tyre_reach* tyre, const float triangle[9], float floors[3]);
+int tyre_edge_floors_below(const tyre_reach* tyre, const float floors[3], float depth);
 
 // 1 when every point of the tyre lies above height `top`: then it touches no
 // ground triangle whose corners are all at or below `top`.

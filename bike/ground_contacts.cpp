@@ -240,9 +240,11 @@ int wheel_ground_deepest(const terrain* t, const wheel_contact* wheel, float poi
         }
     for (int i = 0; i < deferred_count; i++) {
         const deferred_triangle& later = deferred[i];
-        if (tyre_edge_search_below(&reach, later.corners, best.depth)) continue;
+        float floors[3];
+        tyre_edge_floors(&reach, later.corners, floors);
+        if (tyre_edge_floors_below(&reach, floors, best.depth)) continue;
         float p[3], n[3];
-        const float d = torus_triangle_edge_contact(p, n, pose.c, pose.a, R, r, later.corners);
+        const float d = torus_triangle_edge_contact_within(p, n, pose.c, pose.a, R, r, later.corners, floors);
         best.offer(d, later.index, p, n);
     }
     if (!(best.depth > 0)) return 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "bike/contact_geometry.h"
@@ -101,6 +102,75 @@ TEST(ContactReach, EdgeSearchBoundNeverUndercutsTheSearch)
         }
         EXPECT_GT(searched, 1000) << tc.what;
         EXPECT_GT(cut, searched / 10) << tc.what;
+    }
+}
+
+// The distance from p to the solid disc of radius R about c, perpendicular
+// to the axle a, in double precision.
+double disc_distance(const float p[3], const float c[3], const float a[3], float R)
+{
+    const double al = std::sqrt((double)a[0] * a[0] + (double)a[1] * a[1] + (double)a[2] * a[2]);
+    double q[3], along = 0;
+    for (int k = 0; k < 3; k++) {
+        q[k] = (double)p[k] - c[k];
+        along += q[k] * a[k] / al;
+    }
+    double rho = 0;
+    for (int k = 0; k < 3; k++) rho += (q[k] - along * a[k] / al) * (q[k] - along * a[k] / al);
+    const double outward = std::fmax(std::sqrt(rho) - R, 0.0);
+    return std::sqrt(along * along + outward * outward);
+}
+
+// The edge floors lie under every point of their edges, and the search told
+// them gives the search's answer bit for bit while skipping edges that a
+// nearer one settles.
+TEST(ContactReach, EdgeFloorsKeepTheEdgeSearchAnswer)
+{
+    const tyre_case cases[] = {
+        {"near ground", {700.5f, 12.3f, 1300.25f}, 1.6f, false},
+        {"any pose, near", {3.f, 1.f, -2.f}, 1.6f, true},
+        {"triangle close round the tyre", {1.f, 0.f, 1.f}, 0.9f, true},
+    };
+    std::mt19937 rng(34);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    const float R = 0.75f, r = 0.25f;
+    for (const tyre_case& tc : cases) {
+        int searched = 0, skippable = 0;
+        for (int k = 0; k < 20000; k++) {
+            float a[3] = {unit(rng), tc.tilt ? unit(rng) : 0.f, unit(rng)};
+            if (a[0] * a[0] + a[1] * a[1] + a[2] * a[2] < 1e-4f) a[0] = 1;
+            float t[9];
+            random_triangle(rng, tc.c, tc.spread, t);
+            tyre_reach reach;
+            tyre_reach_of(&reach, tc.c, a, R, r);
+            float p[3], n[3], face_depth;
+            if (torus_triangle_face_contact(p, n, &face_depth, tc.c, a, R, r, t)) continue;
+            searched++;
+            float floors[3];
+            tyre_edge_floors(&reach, t, floors);
+            for (int i = 0; i < 3; i++) {
+                const float* u = t + 3 * i;
+                const float* w = t + 3 * ((i + 1) % 3);
+                double nearest = INFINITY;
+                for (int s = 0; s <= 64; s++) {
+                    const float f = s / 64.0f, q[3] = {u[0] + f * (w[0] - u[0]), u[1] + f * (w[1] - u[1]),
+                                                       u[2] + f * (w[2] - u[2])};
+                    nearest = std::fmin(nearest, disc_distance(q, tc.c, a, R));
+                }
+                ASSERT_LE(floors[i], nearest) << tc.what << " case " << k << " edge " << i;
+            }
+            float p_full[3], n_full[3], p_within[3], n_within[3];
+            const float full = torus_triangle_edge_contact(p_full, n_full, tc.c, a, R, r, t);
+            const float within = torus_triangle_edge_contact_within(p_within, n_within, tc.c, a, R, r, t, floors);
+            ASSERT_EQ(0, memcmp(&full, &within, sizeof full)) << tc.what << " case " << k;
+            ASSERT_EQ(0, memcmp(p_full, p_within, sizeof p_full)) << tc.what << " case " << k;
+            ASSERT_EQ(0, memcmp(n_full, n_within, sizeof n_full)) << tc.what << " case " << k;
+            ASSERT_EQ(tyre_edge_search_below(&reach, t, full), tyre_edge_floors_below(&reach, floors, full));
+            // An edge whose floor lies past the nearest distance is skipped.
+            skippable += std::fmax(floors[0], std::fmax(floors[1], floors[2])) > r - full + 0.01f;
+        }
+        EXPECT_GT(searched, 1000) << tc.what;
+        EXPECT_GT(skippable, searched / 4) << tc.what;
     }
 }
 
