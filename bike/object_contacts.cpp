@@ -32,19 +32,24 @@ int shape_pair_contacts(shape_set* a, dBodyID body_a, const float position_a[3],
     // is skipped.
     const float reach_a = placed_shape_reach(a, position_a);
     const float slack = contact_reach_margin(position_a);
-    uint64_t clear = 0;
-    const int32_t masked = b->count < 64 ? b->count : 64;
-    for (int32_t j = 0; j < masked; j++) {
+    // The first 64 of b's spheres that are in reach, in order; past those
+    // every sphere is tested.
+    int32_t near[64];
+    int32_t near_count = 0;
+    const int32_t listed = b->count < 64 ? b->count : 64;
+    for (int32_t j = 0; j < listed; j++) {
         const collision_sphere* sphere = &b->spheres[j];
-        if (sphere->radius >= 0 && distance3(sphere->centre, position_a) > reach_a + sphere->radius + slack)
-            clear |= uint64_t(1) << j;
+        if (!(sphere->radius >= 0 && distance3(sphere->centre, position_a) > reach_a + sphere->radius + slack))
+            near[near_count++] = j;
     }
+    if (near_count == 0 && b->count <= 64) return 0;
     int touched = 0;
-    for (int32_t i = 0; i < a->count; i++)
-        for (int32_t j = 0; j < b->count; j++) {
-            if (j < 64 && (clear >> j & 1)) continue;
+    for (int32_t i = 0; i < a->count; i++) {
+        for (int32_t k = 0; k < near_count; k++)
+            touched |= sphere_pair_contact(&a->spheres[i], body_a, &b->spheres[near[k]], body_b, mode, nullptr);
+        for (int32_t j = listed; j < b->count; j++)
             touched |= sphere_pair_contact(&a->spheres[i], body_a, &b->spheres[j], body_b, mode, nullptr);
-        }
+    }
     return touched;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "bike/collision_shape.h"
 #include "bike/object_contacts.h"
@@ -219,7 +220,7 @@ TEST(ShapePairs, BoundingRadiiRejectFirst)
 
 // The pair test skips the spheres of b out of reach of all of a's: what it
 // reports and the contacts it makes are those of every sphere against every
-// sphere.
+// sphere, for shapes within the 64 spheres it lists and past them.
 TEST(ShapePairs, SkippedSpheresTouchNothing)
 {
     race_world physics;
@@ -227,45 +228,53 @@ TEST(ShapePairs, SkippedSpheresTouchNothing)
     dBodyID body_a = slot->bodies[BODY_FRAME], body_b = slot->bodies[BODY_RIDER];
     std::mt19937 random(54);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
-    collision_sphere spheres[2][6];
-    for (auto& shape : spheres)
-        for (collision_sphere& s : shape)
-            s = {{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)}, uniform(0.1f, 0.6f), 1, 25000, 2500};
-    shape_set* a = physics.shape_from(spheres[0], 6);
-    shape_set* b = physics.shape_from(spheres[1], 6);
-    int touching = 0, partly = 0;
-    for (int k = 0; k < 2000; k++) {
-        const float pa[3] = {uniform(300, 301), 20, uniform(-800, -799)};
-        const float pb[3] = {pa[0] + uniform(-3.5f, 3.5f), pa[1] + uniform(-3.5f, 3.5f), pa[2] + uniform(-3.5f, 3.5f)};
-        dMatrix3 turn;
-        dRFromAxisAndAngle(turn, uniform(-1, 1), uniform(-1, 1), uniform(0.1f, 1), uniform(-3, 3));
-        float ra[9], rb[9];
-        for (int i = 0; i < 3; i++)
-            for (int j = 0; j < 3; j++) {
-                ra[3 * i + j] = (float)turn[4 * i + j];
-                rb[3 * j + i] = (float)turn[4 * i + j];
-            }
-        dJointGroupEmpty(race.contact_group);
-        const int got = shape_pair_contacts(a, body_a, pa, ra, b, body_b, pb, rb, CONTACT_JOINTS);
-        const int made = contact_joints(body_a);
-        // Every sphere against every sphere, placed the same way, past the
-        // bounding radii's test.
-        dJointGroupEmpty(race.contact_group);
-        place_shape(a, pa, ra);
-        place_shape(b, pb, rb);
-        const float d[3] = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
-        const bool near = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) < a->bounding_radius + b->bounding_radius;
-        int want = 0;
-        for (int32_t i = 0; near && i < a->count; i++)
-            for (int32_t j = 0; j < b->count; j++)
-                want |= sphere_pair_contact(&a->spheres[i], body_a, &b->spheres[j], body_b, CONTACT_JOINTS, nullptr);
-        ASSERT_EQ(got, want) << k;
-        ASSERT_EQ(made, contact_joints(body_a)) << k;
-        touching += got;
-        partly += made > 0 && made < a->count * b->count;
+    const struct {
+        int spheres, poses;
+    } sizes[] = {{6, 2000}, {70, 200}};
+    for (const auto& size : sizes) {
+        std::vector<collision_sphere> spheres[2];
+        for (auto& shape : spheres)
+            for (int i = 0; i < size.spheres; i++)
+                shape.push_back({{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)}, uniform(0.1f, 0.6f), 1, 25000, 2500});
+        shape_set* a = physics.shape_from(spheres[0].data(), size.spheres);
+        shape_set* b = physics.shape_from(spheres[1].data(), size.spheres);
+        int touching = 0, partly = 0;
+        for (int k = 0; k < size.poses; k++) {
+            const float pa[3] = {uniform(300, 301), 20, uniform(-800, -799)};
+            const float pb[3] = {pa[0] + uniform(-3.5f, 3.5f), pa[1] + uniform(-3.5f, 3.5f),
+                                 pa[2] + uniform(-3.5f, 3.5f)};
+            dMatrix3 turn;
+            dRFromAxisAndAngle(turn, uniform(-1, 1), uniform(-1, 1), uniform(0.1f, 1), uniform(-3, 3));
+            float ra[9], rb[9];
+            for (int i = 0; i < 3; i++)
+                for (int j = 0; j < 3; j++) {
+                    ra[3 * i + j] = (float)turn[4 * i + j];
+                    rb[3 * j + i] = (float)turn[4 * i + j];
+                }
+            dJointGroupEmpty(race.contact_group);
+            const int got = shape_pair_contacts(a, body_a, pa, ra, b, body_b, pb, rb, CONTACT_JOINTS);
+            const int made = contact_joints(body_a);
+            // Every sphere against every sphere, placed the same way, past the
+            // bounding radii's test.
+            dJointGroupEmpty(race.contact_group);
+            place_shape(a, pa, ra);
+            place_shape(b, pb, rb);
+            const float d[3] = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
+            const bool near =
+                std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) < a->bounding_radius + b->bounding_radius;
+            int want = 0;
+            for (int32_t i = 0; near && i < a->count; i++)
+                for (int32_t j = 0; j < b->count; j++)
+                    want |= sphere_pair_contact(&a->spheres[i], body_a, &b->spheres[j], body_b, CONTACT_JOINTS,
+                                                nullptr);
+            ASSERT_EQ(got, want) << size.spheres << " spheres, pose " << k;
+            ASSERT_EQ(made, contact_joints(body_a)) << size.spheres << " spheres, pose " << k;
+            touching += got;
+            partly += made > 0 && made < a->count * b->count;
+        }
+        EXPECT_GT(touching, size.poses / 20) << size.spheres;
+        EXPECT_GT(partly, size.poses / 40) << size.spheres;
     }
-    EXPECT_GT(touching, 100);
-    EXPECT_GT(partly, 50);
 }
 
 } // namespace
