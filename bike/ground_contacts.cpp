@@ -305,33 +305,49 @@ int sphere_touches_ground(const terrain* t, const float centre[3], float radius)
     });
 }
 
+// The cells under all the spheres of the placed shape, and a height under
+// the lowest point of every sphere less its margin: every sphere's own cells
+// lie among those. 0 when a sphere is not finite or the shape has fewer
+// than two, which leaves the test to each sphere.
+static int shape_ground_reach(const shape_set* shape, const terrain* t, cell_range* cells, float* lowest)
+{
+    if (shape->count < 2) return 0;
+    float x0 = INFINITY, x1 = -INFINITY, z0 = INFINITY, z1 = -INFINITY, low = INFINITY, far = 0, sum = 0;
+    for (int32_t i = 0; i < shape->count; i++) {
+        const float* c = shape->spheres[i].centre;
+        const float b = shape->spheres[i].radius;
+        sum += c[0] + c[1] + c[2] + b;
+        x0 = reach_min(x0, c[0] - b);
+        x1 = reach_max(x1, c[0] + b);
+        z0 = reach_min(z0, c[2] - b);
+        z1 = reach_max(z1, c[2] + b);
+        low = reach_min(low, c[1] - b);
+        far = reach_max(far, std::fabs(c[0]) + std::fabs(c[1]) + std::fabs(c[2]));
+    }
+    // A sphere not finite makes the sum no finite number either (reach_min
+    // and reach_max would pass over a NaN).
+    if (!std::isfinite(sum)) return 0;
+    const float s = t->spacing;
+    cells->x0 = (int)std::floor(x0 / s);
+    cells->x1 = (int)std::ceil(x1 / s) - 1;
+    cells->z0 = (int)std::floor(z0 / s);
+    cells->z1 = (int)std::ceil(z1 / s) - 1;
+    // The farthest centre's margin is no smaller than any sphere's, and
+    // rounding keeps the order, so this lies under every sphere's lowest
+    // point less its own margin.
+    const float far_point[3] = {far, 0, 0};
+    *lowest = low - contact_reach_margin(far_point);
+    return !(cells->z1 < cells->z0 || cells->x1 < cells->x0);
+}
+
 // 1 when every sphere of the placed shape passes the first test of
 // sphere_ground_test above the cells under all of them: each sphere's cells
 // lie among those, so none of them would reach its own cells.
 static int shape_above_ground(const shape_set* shape, const terrain* t)
 {
-    if (shape->count < 2) return 0;
-    float x0 = INFINITY, x1 = -INFINITY, z0 = INFINITY, z1 = -INFINITY, low = INFINITY;
-    for (int32_t i = 0; i < shape->count; i++) {
-        const float* c = shape->spheres[i].centre;
-        const float b = shape->spheres[i].radius;
-        // reach_min and reach_max pass over a NaN: a sphere not finite
-        // leaves the test to each sphere.
-        if (!std::isfinite(c[0] + c[1] + c[2] + b)) return 0;
-        x0 = reach_min(x0, c[0] - b);
-        x1 = reach_max(x1, c[0] + b);
-        z0 = reach_min(z0, c[2] - b);
-        z1 = reach_max(z1, c[2] + b);
-        low = reach_min(low, c[1] - b - contact_reach_margin(c));
-    }
-    const float s = t->spacing;
     cell_range cells;
-    cells.x0 = (int)std::floor(x0 / s);
-    cells.x1 = (int)std::ceil(x1 / s) - 1;
-    cells.z0 = (int)std::floor(z0 / s);
-    cells.z1 = (int)std::ceil(z1 / s) - 1;
-    if (cells.z1 < cells.z0 || cells.x1 < cells.x0) return 0;
-    return low > cells_top(t, cells);
+    float low;
+    return shape_ground_reach(shape, t, &cells, &low) && low > cells_top(t, cells);
 }
 
 int shape_ground_contacts(shape_set* shape, dBodyID body, const float position[3], const float rotation[9],
@@ -552,6 +568,26 @@ void wheel_contact_ground_velocity(const wheel_contact* wheel, float velocity[3]
     for (int i = 0; i < 3; i++) velocity[i] = v[i] + carried[i];
 }
 
+namespace {
+
+// A rider part's collision shape, placed where its body stands, with the
+// cells under it and how low it reaches when shape_ground_reach knows.
+struct placed_part {
+    shape_set* shape;
+    dBodyID body;
+    float position[3], rotation[9];
+    int known;
+    cell_range cells;
+    float low;
+};
+
+int64_t cell_count(const cell_range& cells)
+{
+    return (int64_t)(cells.x1 - cells.x0 + 1) * (cells.z1 - cells.z0 + 1);
+}
+
+} // namespace
+
 int rider_ground_contacts(rider_slot* slot)
 {
     const terrain* t = race.ground;
@@ -559,13 +595,52 @@ int rider_ground_contacts(rider_slot* slot)
     // Every contact is made: no part is skipped because another touched.
     int result = wheel_ground_contact(t, &slot->front_contact, factor);
     result |= wheel_ground_contact(t, &slot->rear_contact, factor);
-    if (slot->frame_shape) result |= body_shape_ground_contacts(slot->frame_shape, slot->bodies[BODY_FRAME]);
+
+    // A part that stands above the highest corner under all the parts
+    // stands above the highest under its own spheres, so it makes no contact:
+    // one look at the corners under the whole rider answers for every part
+    // standing clear of the ground, and only the others are tested alone.
+    placed_part parts[5] = {
+        {slot->frame_shape, slot->bodies[BODY_FRAME], {}, {}, 0, {}, 0},
+        {slot->fork_upper_shape, slot->bodies[BODY_FORK_UPPER], {}, {}, 0, {}, 0},
+        {slot->fork_lower_shape, slot->bodies[BODY_FORK_LOWER], {}, {}, 0, {}, 0},
+        {slot->swingarm_shape, slot->bodies[BODY_SWINGARM], {}, {}, 0, {}, 0},
+        {slot->rider_shape, slot->bodies[BODY_RIDER], {}, {}, 0, {}, 0},
+    };
+    cell_range all = {0, -1, 0, -1};
+    int64_t apart = 0;
+    int known = 0;
+    for (placed_part& part : parts) {
+        if (!part.shape) continue;
+        body_position(part.body, part.position);
+        body_rotation(part.body, part.rotation);
+        place_shape(part.shape, part.position, part.rotation);
+        part.known = shape_ground_reach(part.shape, t, &part.cells, &part.low);
+        if (!part.known) continue;
+        apart += cell_count(part.cells);
+        if (known++ == 0) {
+            all = part.cells;
+        } else {
+            all.x0 = std::min(all.x0, part.cells.x0);
+            all.x1 = std::max(all.x1, part.cells.x1);
+            all.z0 = std::min(all.z0, part.cells.z0);
+            all.z1 = std::max(all.z1, part.cells.z1);
+        }
+    }
+    // Parts strewn far apart would make the whole rider's cells outnumber
+    // theirs: then each part is tested alone.
+    const float top = known > 0 && cell_count(all) <= apart ? cells_top(t, all) : INFINITY;
+    auto part_contacts = [&](placed_part& part) {
+        if (part.known && part.low > top) return 0;
+        return shape_ground_contacts(part.shape, part.body, part.position, part.rotation, t);
+    };
+
+    if (parts[0].shape) result |= part_contacts(parts[0]);
     int c = 0;
-    if (slot->fork_upper_shape) c |= body_shape_ground_contacts(slot->fork_upper_shape, slot->bodies[BODY_FORK_UPPER]);
-    if (slot->fork_lower_shape) c |= body_shape_ground_contacts(slot->fork_lower_shape, slot->bodies[BODY_FORK_LOWER]);
-    if (slot->swingarm_shape) c |= body_shape_ground_contacts(slot->swingarm_shape, slot->bodies[BODY_SWINGARM]);
+    for (int k = 1; k < 4; k++)
+        if (parts[k].shape) c |= part_contacts(parts[k]);
     dBodyID rider = slot->bodies[BODY_RIDER];
-    if (slot->rider_shape && body_shape_ground_contacts(slot->rider_shape, rider)) {
+    if (parts[4].shape && part_contacts(parts[4])) {
         c = 1;
         float up[3], v[3];
         body_axis(rider, 1, up);

@@ -547,6 +547,59 @@ TEST_F(FineGround, ShapeTouchesWhereOneOfItsSpheresTouches)
     EXPECT_LT(touching, 1700);
 }
 
+// The rider's five parts make the contacts each part's spheres make alone,
+// whether the rider stands clear, leans on the ground or lies strewn about.
+TEST_F(FineGround, RiderPartsTouchAsEachAloneDoes)
+{
+    const int parts[5] = {BODY_FRAME, BODY_FORK_UPPER, BODY_FORK_LOWER, BODY_SWINGARM, BODY_RIDER};
+    shape_set** shapes[5] = {&slot->frame_shape, &slot->fork_upper_shape, &slot->fork_lower_shape,
+                             &slot->swingarm_shape, &slot->rider_shape};
+    for (int p = 0; p < 5; p++) {
+        collision_sphere spheres[3];
+        for (collision_sphere& sphere : spheres)
+            sphere = {{uniform(-0.6f, 0.6f), uniform(-0.4f, 0.4f), uniform(-0.6f, 0.6f)}, uniform(0.1f, 0.4f), 1,
+                      25000, 2500};
+        *shapes[p] = physics.shape_from(spheres, 3);
+    }
+    // The wheels stay far over the ground: only the parts can touch.
+    for (int wheel : {BODY_FRONT_WHEEL, BODY_REAR_WHEEL}) dBodySetPosition(slot->bodies[wheel], 16, 100, 16);
+    int touching = 0, clear = 0;
+    for (int k = 0; k < 1500; k++) {
+        const float x = uniform(13, 19), z = uniform(13, 19);
+        const float y = terrain_height(ground.t, x, z) + uniform(-0.2f, 2.0f);
+        int want[5], any = 0, others = 0;
+        for (int p = 0; p < 5; p++) {
+            dBodyID body = slot->bodies[parts[p]];
+            // Now and then a part thrown far from the rest.
+            const float far = k % 7 == 0 && p == 3 ? 6.0f : 0.0f;
+            dBodySetPosition(body, x + uniform(-1, 1) + far, y + uniform(-0.3f, 0.6f), z + uniform(-1, 1));
+            dBodySetLinearVel(body, 0, 0, 0);
+            random_rotation(body);
+            float at[3], rotation[9];
+            body_position(body, at);
+            body_rotation(body, rotation);
+            place_shape(*shapes[p], at, rotation);
+            want[p] = 0;
+            for (int32_t i = 0; i < (*shapes[p])->count; i++) {
+                const collision_sphere* sphere = &(*shapes[p])->spheres[i];
+                float point[3], normal[3], depth;
+                want[p] += sphere_ground_test(ground.t, sphere->centre, sphere->radius, point, normal, &depth);
+            }
+            any |= want[p] > 0;
+            if (p > 0) others |= want[p] > 0;
+        }
+        dJointGroupEmpty(race.contact_group);
+        slot->touched_ground = 0;
+        ASSERT_EQ(rider_ground_contacts(slot) != 0, any != 0) << k;
+        for (int p = 0; p < 5; p++) ASSERT_EQ(contact_joints(slot->bodies[parts[p]]), want[p]) << k << " part " << p;
+        ASSERT_EQ(slot->touched_ground, others) << k;
+        touching += any;
+        clear += !any;
+    }
+    EXPECT_GT(touching, 300);
+    EXPECT_GT(clear, 300);
+}
+
 TEST_F(FineGround, SphereTouchAnswersAsTheDeepestSearchDoes)
 {
     int touching = 0;
