@@ -10,6 +10,9 @@
 //   speed     mean speed of the frames while racing, ft/s
 //   gears     share of racing frames in gears 1 to 6, %
 //   crash     crashes per robot per lap
+//   recovery  seconds per robot per lap of the slow recovery driving after a
+//             fall or a lost line (a bike that goes down without throwing
+//             its rider is no crash but lands here), and the longest spell
 //   slowest   the segment where robots took longest against the line they
 //             picked: its library segment and the ratio
 //   race      mean race time of the robots that finished all three laps (a
@@ -49,6 +52,7 @@ struct robot_watch {
     std::vector<int32_t> picked_ids; // by running segment
     int crashes = 0;
     bool crashed = false;
+    int32_t recovery_tics = 0, spell_tics = 0, longest_spell = 0;
 };
 
 const robot_line* line_with_id(int32_t segment, int32_t id)
@@ -78,7 +82,7 @@ void BM_robot_laps(benchmark::State& state)
         if (strcmp(track_list.folders[k], track_folders[track]) == 0) track_list.chosen_track = k;
     stock_race::seed_value = 2024;
     double lap_sum = 0, line_sum = 0, worst_lap = 0, speed_sum = 0, race_sum = 0, line_rider = 0;
-    double gear_frames[6] = {}, frames = 0, crashes = 0, slowest = 0;
+    double gear_frames[6] = {}, frames = 0, crashes = 0, slowest = 0, recovery_tics = 0, longest_spell = 0;
     int32_t slowest_segment = -1, lap_count = 0, finishers = 0;
     for (auto _ : state) {
         if (!stock_race::load("Velmoor robot laps", robots, skill, 0) || stock_race::riders_loaded() != robots ||
@@ -105,6 +109,13 @@ void BM_robot_laps(benchmark::State& state)
                 const bool crashed = r->crash_tics > 0;
                 if (crashed && !watch[s].crashed) watch[s].crashes++;
                 watch[s].crashed = crashed;
+                robot_watch& w = watch[s];
+                if (r->recovery_count > 0) {
+                    w.recovery_tics++;
+                    w.longest_spell = std::max(w.longest_spell, ++w.spell_tics);
+                } else {
+                    w.spell_tics = 0;
+                }
             }
             if (running == 0 || race.current_tic > limit) break;
             simulate_tic();
@@ -116,6 +127,8 @@ void BM_robot_laps(benchmark::State& state)
         for (int s = 0; s < robots; s++) {
             const rider_slot* r = race.riders[s];
             crashes += watch[s].crashes;
+            recovery_tics += watch[s].recovery_tics;
+            longest_spell = std::max(longest_spell, (double)watch[s].longest_spell);
             for (int k = 2; k <= laps; k++) {
                 const int32_t first = lap_end_crossing(k - 1) + 1, last = lap_end_crossing(k);
                 const int32_t t0 = rider_gate_time(r, first - 1), t1 = rider_gate_time(r, last);
@@ -162,14 +175,18 @@ void BM_robot_laps(benchmark::State& state)
     state.counters["worst_lap_ratio"] = worst_lap;
     state.counters["speed"] = speed;
     state.counters["crashes_per_lap"] = crashes / (robots * laps);
+    state.counters["recovery_s_per_lap"] = recovery_tics * h / (robots * laps);
+    state.counters["longest_recovery_s"] = longest_spell * h;
     state.counters["slowest_ratio"] = slowest;
     state.counters["race_s"] = finishers ? race_sum / finishers * h : 0;
     state.counters["line_rider_s"] = line_rider * h;
     printf("%-6s %-7s lap %6.1f line %6.1f worst%+5.0f%% speed %5.1f gears", track ? "field" : "stock",
            skill_names[skill], lap, line, 100 * (worst_lap - 1), speed);
     for (double g : gear_frames) printf(" %3.0f", frames ? 100 * g / frames : 0);
-    printf(" crash %.2f slowest seg %d x%.2f race %6.1f (%d of %d) line rider %6.1f\n", crashes / (robots * laps),
-           slowest_segment, slowest, finishers ? race_sum / finishers * h : 0, finishers, robots, line_rider * h);
+    printf(" crash %.2f recovery %4.1f s (longest %4.1f)", crashes / (robots * laps),
+           recovery_tics * h / (robots * laps), longest_spell * h);
+    printf(" slowest seg %d x%.2f race %6.1f (%d of %d) line rider %6.1f\n", slowest_segment, slowest,
+           finishers ? race_sum / finishers * h : 0, finishers, robots, line_rider * h);
     fflush(stdout);
 }
 
