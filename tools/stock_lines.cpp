@@ -70,15 +70,19 @@ const double final_offsets[final_races] = {0, 6, -6, 0.25, 6.25, -5.75, -0.25, 5
 // A line needs this many timed successes to be kept, so that every planning
 // mode has lines to choose from.
 const int32_t least_successes = 5;
-// The pace of each skill against the expert's.
-const double skill_share[3] = {0.6, 0.8, 1.0};
+// The pace of each skill against the expert's, below the share of the
+// expert's mean speed wanted in a race (about 65 % and 82 %): the mean does
+// not fall in proportion, since the jumps are cleared at the expert's pace,
+// no line asks for less than the least speed, and a pack of experts falls
+// further behind its lines than a slower pack does.
+const double skill_share[3] = {0.49, 0.71, 1.0};
 // The expert's pace at a pace factor of 1: speed on the straights, the
 // sideways grip asked for in the turns, braking, and the speeds over the
 // rollers and the jumps.
 const double top_speed = 110, turn_grip = 20, braking = 20, rhythm_pace = 30, jump_pace = 40;
 // The pace factors the search tries: from the first, one step up after each
 // clean race, up to the last.
-const double first_factor = 0.75, factor_step = 0.1, last_factor = 1.25, least_factor = 0.45, pace_margin = 0.85;
+const double first_factor = 0.8, factor_step = 0.1, last_factor = 1.3, least_factor = 0.45, pace_margin = 0.86;
 // A race ends early when its rider has passed no gate for this long.
 const int stall_tics = 15 * second;
 // The guide lines never ask for less than this, ft/s, nor for more than a

@@ -50,8 +50,10 @@ const int level = 7; // N = 257, 256 ft a side
 const int n = (1 << (level + 1)) + 1;
 const int tiles = 1 << level;
 const float min_height = -2.0f, max_height = 6.0f;
-// The loop's centre and radius, feet.
-const double centre = 128.0, loop_radius = 70.0, loop_half_width = 10.0;
+// The loop's centre, radius and half width, feet: wide and gentle enough
+// for a pack of robots to ride it three abreast at nearly a lone rider's
+// pace.
+const double centre = 128.0, loop_radius = 85.0, loop_half_width = 18.0;
 // The starting positions stand this far back along the loop's tangent, so
 // that the launch, which holds the bars straight for two seconds, runs up a
 // straight lane onto the loop instead of off its outside.
@@ -163,9 +165,9 @@ inline std::string timing_gates_text()
     for (int g = 0; g < 4; g++) {
         double a = g * pi / 2;
         double x = centre + loop_radius * std::cos(a), z = centre + loop_radius * std::sin(a);
-        // As wide as the stock track's gates: a rider pushed wide in a pack
-        // still passes them.
-        std::snprintf(row, sizeof row, "%f [%f %f %f] [%f %f %f]\n", loop_half_width + 12.0, x, height_at(x, z), z,
+        // Reaching well beyond the loop's edges: a rider pushed off it in a
+        // pack still passes them instead of going round again.
+        std::snprintf(row, sizeof row, "%f [%f %f %f] [%f %f %f]\n", loop_half_width + 24.0, x, height_at(x, z), z,
                       -std::sin(a), 0.0, std::cos(a));
         text += row;
     }
