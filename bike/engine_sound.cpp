@@ -12,6 +12,7 @@
 #include "bike/script_sound.h"
 #include "bike/sound_tables.h"
 #include "core/console.h"
+#include "core/process_memory.h"
 #include "core/vfs.h"
 #include "platform/main_handles.h"
 #include "platform/sound.h"
@@ -73,6 +74,15 @@ void setup_engine_sound(engine_sound* sound, rider_slot* slot, const char* name)
     }
     const sound_table_entry* first = &d->table->entries[0];
     for (waveform_reader& reader : sound->readers) reader = {first->waveform, first->length, 0, 0, 0};
+}
+
+void release_engine_sound(engine_sound* sound)
+{
+    if (sound->engine_voice) {
+        sound_free(sound->engine_voice);
+        sound->engine_voice = nullptr;
+    }
+    give_back_pages(sound->ring, sizeof sound->ring);
 }
 
 // Saturating conversions: descriptions come from files, and a wild rpm

@@ -92,6 +92,12 @@ extern engine_sound engine_sounds[RIDER_SLOTS];
 // is the caller's to free with sound_free first.
 void setup_engine_sound(engine_sound* sound, rider_slot* slot, const char* name);
 
+// Ends a rider's engine sound at a reset: frees its voice, if any, and gives
+// the ring's pages back to the system until setup_engine_sound clears it
+// again. Warp races turn the grid one slot a race, so without this every
+// slot's ring would stay resident in the end, 128 KB a slot.
+void release_engine_sound(engine_sound* sound);
+
 // Once per drawn frame while a sound driver is open, with the front end's
 // volume factor (0..1): streams the engine of every rider the race holds
 // that has a voice (hidden ones too, silently) and sets each voice's rate,

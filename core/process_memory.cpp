@@ -3,7 +3,9 @@
 #include "platform/log.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
 void tune_process_memory_for(uint64_t physical_bytes)
 {
@@ -25,6 +27,19 @@ void give_back_free_heap()
     // freed pages of every arena (the GL driver's threads have their own),
     // so the resident size would creep up race after race.
     if (malloc_trim(0)) log_printf("Free heap memory given back to the system\n");
+}
+
+int give_back_pages(void* start, size_t bytes)
+{
+    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t first = ((uintptr_t)start + page - 1) & ~(page - 1);
+    const uintptr_t end = ((uintptr_t)start + bytes) & ~(page - 1);
+    if (end <= first) return 1;
+    if (madvise((void*)first, end - first, MADV_DONTNEED) != 0) {
+        log_printf("Could not give back %u bytes of idle memory\n", (unsigned)(end - first));
+        return 0;
+    }
+    return 1;
 }
 
 void tune_process_memory()

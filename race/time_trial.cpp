@@ -133,10 +133,7 @@ void stop_demos()
     finish_demo_recording();
     forget_demo_playback();
     for (int32_t s = 1; s < RIDER_SLOTS; s++) {
-        if (engine_sounds[s].engine_voice) {
-            sound_free(engine_sounds[s].engine_voice);
-            engine_sounds[s].engine_voice = nullptr;
-        }
+        if (engine_sounds[s].engine_voice || race.riders[s]) release_engine_sound(&engine_sounds[s]);
         if (race.riders[s]) {
             free_rider(race.riders[s]);
             race.riders[s] = nullptr;

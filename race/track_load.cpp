@@ -78,10 +78,7 @@ void free_riders()
 {
     log_printf("Deallocating bikes\n");
     for (int32_t slot = 0; slot < RIDER_SLOTS; slot++) {
-        if (engine_sounds[slot].engine_voice) {
-            sound_free(engine_sounds[slot].engine_voice);
-            engine_sounds[slot].engine_voice = nullptr;
-        }
+        if (engine_sounds[slot].engine_voice || race.riders[slot]) release_engine_sound(&engine_sounds[slot]);
         if (race.riders[slot]) {
             free_rider(race.riders[slot]);
             race.riders[slot] = nullptr;
