@@ -33,6 +33,36 @@ struct tyre_case {
     bool tilt;    // any axle, else a level one
 };
 
+// The three cases the edge-search tests share: a tyre close to its ground.
+const tyre_case near_tyre_cases[] = {
+    {"near ground", {700.5f, 12.3f, 1300.25f}, 1.6f, false},
+    {"any pose, near", {3.f, 1.f, -2.f}, 1.6f, true},
+    {"triangle close round the tyre", {1.f, 0.f, 1.f}, 0.9f, true},
+};
+
+const float R = 0.75f, r = 0.25f;
+
+// One random pose of a case: the axle a, a triangle t around the tyre, and
+// the tyre's reach.
+struct tyre_pose {
+    float a[3];
+    float t[9];
+    tyre_reach reach;
+};
+
+tyre_pose random_tyre_pose(std::mt19937& rng, const tyre_case& tc)
+{
+    std::uniform_real_distribution<float> unit(-1, 1);
+    tyre_pose pose;
+    pose.a[0] = unit(rng);
+    pose.a[1] = tc.tilt ? unit(rng) : 0.f;
+    pose.a[2] = unit(rng);
+    if (pose.a[0] * pose.a[0] + pose.a[1] * pose.a[1] + pose.a[2] * pose.a[2] < 1e-4f) pose.a[0] = 1;
+    random_triangle(rng, tc.c, tc.spread, pose.t);
+    tyre_reach_of(&pose.reach, tc.c, pose.a, R, r);
+    return pose;
+}
+
 TEST(ContactReach, TyreRejectsOnlyWhatTheFullTestsFindNoContactIn)
 {
     const tyre_case cases[] = {
@@ -42,17 +72,12 @@ TEST(ContactReach, TyreRejectsOnlyWhatTheFullTestsFindNoContactIn)
         {"triangle close round the tyre", {1.f, 0.f, 1.f}, 0.9f, true},
     };
     std::mt19937 rng(30);
-    std::uniform_real_distribution<float> unit(-1, 1);
-    const float R = 0.75f, r = 0.25f;
     for (const tyre_case& tc : cases) {
         int rejected = 0, touching = 0;
         for (int k = 0; k < 20000; k++) {
-            float a[3] = {unit(rng), tc.tilt ? unit(rng) : 0.f, unit(rng)};
-            if (a[0] * a[0] + a[1] * a[1] + a[2] * a[2] < 1e-4f) a[0] = 1;
-            float t[9];
-            random_triangle(rng, tc.c, tc.spread, t);
-            tyre_reach reach;
-            tyre_reach_of(&reach, tc.c, a, R, r);
+            const tyre_pose pose = random_tyre_pose(rng, tc);
+            const float *a = pose.a, *t = pose.t;
+            const tyre_reach& reach = pose.reach;
             float p[3], n[3];
             const float full = torus_triangle_contact(p, n, tc.c, a, R, r, t);
             const float disc = disc_triangle_contact(p, n, tc.c, a, R, r, t);
@@ -74,23 +99,13 @@ TEST(ContactReach, TyreRejectsOnlyWhatTheFullTestsFindNoContactIn)
 // itself; and the bound does cut searches that a deeper contact makes moot.
 TEST(ContactReach, EdgeSearchBoundNeverUndercutsTheSearch)
 {
-    const tyre_case cases[] = {
-        {"near ground", {700.5f, 12.3f, 1300.25f}, 1.6f, false},
-        {"any pose, near", {3.f, 1.f, -2.f}, 1.6f, true},
-        {"triangle close round the tyre", {1.f, 0.f, 1.f}, 0.9f, true},
-    };
     std::mt19937 rng(32);
-    std::uniform_real_distribution<float> unit(-1, 1);
-    const float R = 0.75f, r = 0.25f;
-    for (const tyre_case& tc : cases) {
+    for (const tyre_case& tc : near_tyre_cases) {
         int searched = 0, cut = 0;
         for (int k = 0; k < 20000; k++) {
-            float a[3] = {unit(rng), tc.tilt ? unit(rng) : 0.f, unit(rng)};
-            if (a[0] * a[0] + a[1] * a[1] + a[2] * a[2] < 1e-4f) a[0] = 1;
-            float t[9];
-            random_triangle(rng, tc.c, tc.spread, t);
-            tyre_reach reach;
-            tyre_reach_of(&reach, tc.c, a, R, r);
+            const tyre_pose pose = random_tyre_pose(rng, tc);
+            const float *a = pose.a, *t = pose.t;
+            const tyre_reach& reach = pose.reach;
             float p[3], n[3], face_depth;
             if (torus_triangle_face_contact(p, n, &face_depth, tc.c, a, R, r, t)) continue;
             const float edge = torus_triangle_edge_contact(p, n, tc.c, a, R, r, t);
@@ -126,23 +141,13 @@ double disc_distance(const float p[3], const float c[3], const float a[3], float
 // nearer one settles.
 TEST(ContactReach, EdgeFloorsKeepTheEdgeSearchAnswer)
 {
-    const tyre_case cases[] = {
-        {"near ground", {700.5f, 12.3f, 1300.25f}, 1.6f, false},
-        {"any pose, near", {3.f, 1.f, -2.f}, 1.6f, true},
-        {"triangle close round the tyre", {1.f, 0.f, 1.f}, 0.9f, true},
-    };
     std::mt19937 rng(34);
-    std::uniform_real_distribution<float> unit(-1, 1);
-    const float R = 0.75f, r = 0.25f;
-    for (const tyre_case& tc : cases) {
+    for (const tyre_case& tc : near_tyre_cases) {
         int searched = 0, skippable = 0;
         for (int k = 0; k < 20000; k++) {
-            float a[3] = {unit(rng), tc.tilt ? unit(rng) : 0.f, unit(rng)};
-            if (a[0] * a[0] + a[1] * a[1] + a[2] * a[2] < 1e-4f) a[0] = 1;
-            float t[9];
-            random_triangle(rng, tc.c, tc.spread, t);
-            tyre_reach reach;
-            tyre_reach_of(&reach, tc.c, a, R, r);
+            const tyre_pose pose = random_tyre_pose(rng, tc);
+            const float *a = pose.a, *t = pose.t;
+            const tyre_reach& reach = pose.reach;
             float p[3], n[3], face_depth;
             if (torus_triangle_face_contact(p, n, &face_depth, tc.c, a, R, r, t)) continue;
             searched++;
