@@ -62,10 +62,16 @@ const double run_up = 50.0;
 // shoulder boxes itself in at the first turn.
 const double start_spacing = 3.0;
 
-// The run-up lane: from the starting positions along +X to the loop.
+// The start grid's depth behind the starting positions, feet: the 40 gates
+// of the starting line fill five rows of eight positions, 10 ft apart, so
+// the last row stands about 41 ft back.
+const double grid_depth = 45.0;
+
+// The run-up lane: from behind the start grid's last row along +X to the
+// loop, so that every gate of the grid starts on the dirt.
 inline bool on_run_up(double x, double z)
 {
-    return x >= centre - run_up - 6.0 && x <= centre &&
+    return x >= centre - run_up - 6.0 - grid_depth && x <= centre &&
            std::fabs(z - (centre - loop_radius)) < std::max(loop_half_width, 4 * start_spacing);
 }
 
