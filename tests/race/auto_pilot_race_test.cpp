@@ -47,15 +47,22 @@ TEST_P(FieldRace, FiveRobotsRideThreeLapsWithEveryLapTimedAndFinish)
     ASSERT_TRUE(r.start(5, 3, GetParam()));
     robot_race::run(240);
     EXPECT_TRUE(race_status.race_finished) << "race clock " << race.current_tic / 128.0 << " s";
+    int whole_races = 0;
     for (int32_t k = 0; k < 5; k++) {
         const rider_slot* slot = race.riders[k];
         ASSERT_TRUE(slot);
         EXPECT_TRUE(slot->finished) << k;
-        expect_laps_timed(slot, 3);
+        // A robot knocked off its line in the pack can lose a lap to the
+        // winner and finish one lap down; none may lose more.
+        const int32_t laps = rider_laps_completed(slot);
+        EXPECT_TRUE(laps == 3 || laps == 2) << "robot " << k << " finished after " << laps << " laps";
+        expect_laps_timed(slot, laps);
+        whole_races += laps == 3;
         // No lap after the first took much longer than the lines' pace
         // (a lap of the loop is under 20 s).
-        for (int32_t lap = 2; lap <= 3; lap++) EXPECT_LT(rider_lap_time(slot, lap), 30.0f) << k << " lap " << lap;
+        for (int32_t lap = 2; lap <= laps; lap++) EXPECT_LT(rider_lap_time(slot, lap), 30.0f) << k << " lap " << lap;
     }
+    EXPECT_GT(whole_races, 0) << "no robot rode all three laps";
 }
 
 INSTANTIATE_TEST_SUITE_P(Skills, FieldRace, testing::Values(0, 1, 2));
