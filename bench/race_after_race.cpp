@@ -13,11 +13,11 @@
 // every race. Args 2 and 3 race the same tracks with the wheels wearing ruts
 // at full strength (--erode 1); the reset of a kept track keeps them, so the
 // ground grows rougher race after race and may be drawn in more, smaller
-// patches. Against 0 and 1 they show what the ruts add: on the stock track
-// they raised the median ground triangles of races 191-200 about half above
-// those of races 6-15 (about 163 000 to 241 000), yet neither the resident
-// size nor the heap grew more with the ruts than without them. Without them
-// the ground's triangles at the sample move only with the view.
+// patches. Against 0 and 1 they show what the ruts add. In two runs of each,
+// the eroding runs grew no more than the others, and the ground's triangles
+// at the sample moved with the view more than with the ruts: the median of
+// races 191-200 stood from 14 % below to 48 % above that of races 6-15,
+// with ruts or without.
 //
 // The sampling thread meets the frame loop at any point of a frame, and what
 // the software GL driver allocates in the C heap for the terrain's draw calls
