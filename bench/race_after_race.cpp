@@ -3,9 +3,21 @@
 // from the menus as a player starts it; the warp restarts the race each time
 // its leader finishes. A thread in the child notes, at the same moment of
 // each race (12 s in, before the gate drops), the resident size, the bytes
-// the C heap has handed out (mallinfo2) and the blocks live in the checked
-// allocator (QZ_CHECK_ALLOC=1 only), and writes them to a file once the last
-// race has been sampled.
+// the C heap has handed out (mallinfo2), the blocks live in the checked
+// allocator (QZ_CHECK_ALLOC=1 only) and the ground triangles and patches the
+// last whole frame drew, and writes them to a file once the last race has
+// been sampled.
+//
+// Args 0 (stock track) and 1 (practice field) race as the program races
+// offline unless told otherwise: without erosion, the ground the same in
+// every race. Args 2 and 3 race the same tracks with the wheels wearing ruts
+// at full strength (--erode 1); the reset of a kept track keeps them, so the
+// ground grows rougher race after race and may be drawn in more, smaller
+// patches. Against 0 and 1 they show what the ruts add. In two runs of each,
+// the eroding runs grew no more than the others, and the ground's triangles
+// at the sample moved with the view more than with the ruts: the median of
+// races 191-200 stood from 14 % below to 48 % above that of races 6-15,
+// with ruts or without.
 //
 // The sampling thread meets the frame loop at any point of a frame, and what
 // the software GL driver allocates in the C heap for the terrain's draw calls
@@ -24,8 +36,10 @@
 // the GL driver's), heap_free_mb_race_N (bytes the C heap holds free, which
 // the resident size still counts unless they are given back), and
 // checked_mb_race_N and live_blocks_race_N (what our own checked allocator
-// has live; 0 without QZ_CHECK_ALLOC=1). Standard error has the figures
-// every 10 races.
+// has live; 0 without QZ_CHECK_ALLOC=1), and ground_triangles_median_6_15,
+// ground_triangles_median_191_200 and the same for ground_patches (what the
+// ground's level-of-detail selection drew in the frame). Standard error has
+// the figures every 10 races.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -47,6 +61,8 @@
 #include "bench/program_child.h"
 #include "core/alloc.h"
 #include "frontend/program.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_draw.h"
 
 namespace {
 
@@ -58,11 +74,13 @@ const int robots = 2;
 const int races = 200;
 // 12 s into a race: the gate drops 13 to 15 s in.
 const int32_t sample_tic = 1536;
-const char* const tracks[] = {"tracks/stock", "tracks/field"};
+// Args 0 and 1 race without erosion, 2 and 3 the same tracks with it.
+const char* const tracks[] = {"tracks/stock", "tracks/field", "tracks/stock", "tracks/field"};
 
 struct race_sample {
     double resident_mb, heap_mb, heap_free_mb, live_mb;
     int32_t live_blocks;
+    double ground_triangles, ground_patches;
 };
 
 // The median of one field of races first..last (1-based, both included).
@@ -83,7 +101,20 @@ race_sample sample_now()
     for (int32_t i = 0; i < blocks; i++) live += allocation_entry_at(i).size;
     const double mb = 1024.0 * 1024.0;
     return {program_child::resident_mb(), (double)(heap.uordblks + heap.hblkhd) / mb, (double)heap.fordblks / mb,
-            live / mb, blocks};
+            live / mb, blocks, 0, 0};
+}
+
+// The ground triangles and patches of the last whole frame drawn. The frame
+// loop zeroes the counts and adds to them while it draws the ground, so a
+// single reading may fall in the middle; the largest of readings over 200 ms
+// (several frames, the riders still behind the gate) is a whole frame's.
+void note_ground_drawn(race_sample* s)
+{
+    for (int k = 0; k < 200; k++) {
+        s->ground_triangles = std::max(s->ground_triangles, (double)track_terrain.ground_polygons);
+        s->ground_patches = std::max(s->ground_patches, (double)terrain_nodes_drawn);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // In the child: starts the race, then, in every race after the first (the
@@ -107,6 +138,7 @@ void sample_races(std::string report)
         if (last_tic >= 0 && tic < last_tic) new_race = true;
         if (new_race && tic >= sample_tic) {
             samples.push_back(sample_now());
+            note_ground_drawn(&samples.back());
             new_race = false;
             give_up = clock::now() + std::chrono::seconds(180);
         }
@@ -114,7 +146,8 @@ void sample_races(std::string report)
     }
     if (FILE* out = fopen(report.c_str(), "w")) {
         for (const race_sample& s : samples)
-            fprintf(out, "%f %f %f %f %d\n", s.resident_mb, s.heap_mb, s.heap_free_mb, s.live_mb, s.live_blocks);
+            fprintf(out, "%f %f %f %f %d %f %f\n", s.resident_mb, s.heap_mb, s.heap_free_mb, s.live_mb, s.live_blocks,
+                    s.ground_triangles, s.ground_patches);
         fclose(out);
     }
     kill(getpid(), SIGTERM);
@@ -130,14 +163,18 @@ void BM_program_race_after_race_memory(benchmark::State& state)
     const std::string report = home + "/races.txt", err = home + "/stderr.txt";
     std::vector<race_sample> samples;
     int exit_code = -1;
+    std::vector<std::string> args = {"--width", std::to_string(width), "--height", std::to_string(height),
+                                     "--warp",  "--track", track};
+    if (state.range(0) >= 2) args.insert(args.end(), {"--erode", "1"});
     for (auto _ : state) {
         exit_code = program_child::run_forked_program(
-            home, "/dev/null", err,
-            {"--width", std::to_string(width), "--height", std::to_string(height), "--warp", "--track", track},
+            home, "/dev/null", err, args,
             [=] { sample_races(report); });
         std::ifstream in(report);
         race_sample s;
-        while (in >> s.resident_mb >> s.heap_mb >> s.heap_free_mb >> s.live_mb >> s.live_blocks) samples.push_back(s);
+        while (in >> s.resident_mb >> s.heap_mb >> s.heap_free_mb >> s.live_mb >> s.live_blocks >> s.ground_triangles >>
+               s.ground_patches)
+            samples.push_back(s);
     }
     std::error_code e;
     std::filesystem::remove_all(home, e);
@@ -153,6 +190,11 @@ void BM_program_race_after_race_memory(benchmark::State& state)
     state.counters["growth_mb_median"] = late - early;
     state.counters["heap_mb_median_6_15"] = median_of(samples, 6, 15, &race_sample::heap_mb);
     state.counters["heap_mb_median_191_200"] = median_of(samples, races - 9, races, &race_sample::heap_mb);
+    state.counters["ground_triangles_median_6_15"] = median_of(samples, 6, 15, &race_sample::ground_triangles);
+    state.counters["ground_triangles_median_191_200"] =
+        median_of(samples, races - 9, races, &race_sample::ground_triangles);
+    state.counters["ground_patches_median_6_15"] = median_of(samples, 6, 15, &race_sample::ground_patches);
+    state.counters["ground_patches_median_191_200"] = median_of(samples, races - 9, races, &race_sample::ground_patches);
     state.counters["resident_mb_race_10"] = tenth.resident_mb;
     state.counters["resident_mb_race_200"] = last.resident_mb;
     state.counters["growth_mb_10_to_200"] = last.resident_mb - tenth.resident_mb;
@@ -165,13 +207,18 @@ void BM_program_race_after_race_memory(benchmark::State& state)
     state.counters["live_blocks_race_10"] = tenth.live_blocks;
     state.counters["live_blocks_race_200"] = last.live_blocks;
     for (int k = 9; k < races; k += 10)
-        fprintf(stderr, "%s race %d: resident %.1f MB, heap %.1f MB in use and %.1f MB free, checked %.1f MB in %d blocks\n",
-                track, k + 1, samples[k].resident_mb, samples[k].heap_mb, samples[k].heap_free_mb, samples[k].live_mb,
-                samples[k].live_blocks);
+        fprintf(stderr,
+                "%s%s race %d: resident %.1f MB, heap %.1f MB in use and %.1f MB free, checked %.1f MB in %d blocks, "
+                "ground %.0f triangles in %.0f patches\n",
+                track, state.range(0) >= 2 ? " (eroding)" : "", k + 1, samples[k].resident_mb, samples[k].heap_mb,
+                samples[k].heap_free_mb, samples[k].live_mb, samples[k].live_blocks, samples[k].ground_triangles,
+                samples[k].ground_patches);
 }
 BENCHMARK(BM_program_race_after_race_memory)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
