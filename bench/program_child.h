@@ -6,7 +6,6 @@
 #pragma once
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "frontend/menus.h"
 #include "frontend/program.h"
 #include "terrain/terrain_inputs.h"
+#include "tests/support/headless_child.h"
 
 namespace program_child {
 
@@ -79,14 +79,7 @@ inline int run_forked_program(const std::string& home, const std::string& out_pa
     fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("QZ_HOME", data.c_str(), 1);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errors = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(errors, 2);
+        enter_headless_program_child(home, data, out_path, err_path);
         std::thread(watcher).detach();
         args.insert(args.begin(), "velmoor");
         std::vector<char*> argv;

@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +32,7 @@
 #include "platform/input_events.h"
 #include "platform/main_handles.h"
 #include "platform/sdl_keys.h"
+#include "tests/support/headless_child.h"
 #include "tests/support/subprocess.h"
 
 inline std::string program_path()
@@ -69,17 +69,7 @@ struct program_run {
         std::ofstream(home + "/Velmoor/config", std::ios::binary) << config;
         pid = fork();
         if (pid == 0) {
-            setenv("XDG_DATA_HOME", home.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            if (!game_data.empty())
-                setenv("QZ_HOME", game_data.c_str(), 1);
-            else
-                unsetenv("QZ_HOME");
-            int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(err, 2);
+            enter_headless_program_child(home, game_data, out_path, err_path);
             if (!working_folder.empty() && chdir(working_folder.c_str()) != 0)
                 _exit(126);
             std::vector<std::string> storage = args;
@@ -106,14 +96,7 @@ struct program_run {
         fflush(nullptr);
         pid = fork();
         if (pid == 0) {
-            setenv("XDG_DATA_HOME", home.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("QZ_HOME", data.c_str(), 1);
-            const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(err, 2);
+            enter_headless_program_child(home, data, out_path, err_path);
             start_as_new_process();
             const int code = body();
             fflush(nullptr);
