@@ -3,7 +3,6 @@
 #include "bike/collision_shape.h"
 #include "bike/knockout_table.h"
 #include "bike/race_shared.h"
-#include "bike/bike_assembly.h"
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/file_index.h"
@@ -445,18 +444,8 @@ void stop_race_world()
     if (race.contact_group)
         dJointGroupDestroy(race.contact_group);
     race.contact_group = nullptr;
-    log_printf("Deallocating bikes\n");
-    for (int32_t slot = 0; slot < RIDER_SLOTS; slot++) {
-        // The engine voices go back to the driver while it is still open.
-        if (engine_sounds[slot].engine_voice)
-            sound_free(engine_sounds[slot].engine_voice);
-        engine_sounds[slot].engine_voice = nullptr;
-        if (race.riders[slot])
-            free_rider(race.riders[slot]);
-        race.riders[slot] = nullptr;
-    }
-    standings_count = 0;
-    log_printf("Finished deallocating bikes\n");
+    // The engine voices go back to the driver while it is still open.
+    free_riders();
 
     script_unload();
     free_script_sounds();

@@ -11,7 +11,6 @@
 #include "bike/state_history.h"
 #include "core/vfs.h"
 #include "core/vfs_save.h"
-#include "platform/sound.h"
 #include "race/bike_placement.h"
 #include "race/demo_playback.h"
 #include "race/demo_record.h"
@@ -21,6 +20,7 @@
 #include "race/rider_timing.h"
 #include "race/standings.h"
 #include "race/timing_gates.h"
+#include "race/track_load.h"
 #include "terrain/terrain_inputs.h"
 
 namespace {
@@ -133,11 +133,7 @@ void stop_demos()
     finish_demo_recording();
     forget_demo_playback();
     for (int32_t s = 1; s < RIDER_SLOTS; s++) {
-        if (engine_sounds[s].engine_voice || race.riders[s]) release_engine_sound(&engine_sounds[s]);
-        if (race.riders[s]) {
-            free_rider(race.riders[s]);
-            race.riders[s] = nullptr;
-        }
+        free_slot_rider(s);
         race.slot_kinds[s] = SLOT_FROM_HISTORY;
         rider_names[s][0] = 0;
     }

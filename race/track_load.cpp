@@ -58,6 +58,23 @@ track_load_state_record track_load_state = {nullptr, 0, 0, -1, 0};
 int32_t offline_erosion = 0;
 time_t (*reset_seed_clock)(time_t*) = time;
 
+void free_slot_rider(int32_t slot)
+{
+    if (engine_sounds[slot].engine_voice || race.riders[slot]) release_engine_sound(&engine_sounds[slot]);
+    if (race.riders[slot]) {
+        free_rider(race.riders[slot]);
+        race.riders[slot] = nullptr;
+    }
+}
+
+void free_riders()
+{
+    log_printf("Deallocating bikes\n");
+    for (int32_t slot = 0; slot < RIDER_SLOTS; slot++) free_slot_rider(slot);
+    standings_count = 0;
+    log_printf("Finished deallocating bikes\n");
+}
+
 namespace {
 
 // The digest being built by the load in progress.
@@ -72,20 +89,6 @@ void forget_track()
 {
     track_folder[0] = 0;
     track_load_state.track_title = nullptr;
-}
-
-void free_riders()
-{
-    log_printf("Deallocating bikes\n");
-    for (int32_t slot = 0; slot < RIDER_SLOTS; slot++) {
-        if (engine_sounds[slot].engine_voice || race.riders[slot]) release_engine_sound(&engine_sounds[slot]);
-        if (race.riders[slot]) {
-            free_rider(race.riders[slot]);
-            race.riders[slot] = nullptr;
-        }
-    }
-    standings_count = 0;
-    log_printf("Finished deallocating bikes\n");
 }
 
 // The folder the reset loads, or NULL. A folder from a server or a demo is

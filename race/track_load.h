@@ -60,6 +60,14 @@ void reset_and_load_track(const int32_t* grid, int play_demo, int record, int32_
 // Frees everything a track load builds; no track is loaded afterwards.
 void free_track();
 
+// Frees the rider of `slot`, if any, and ends its engine sound (the voice
+// goes back to the sound driver, the ring's pages to the system); the slot
+// holds no rider afterwards.
+void free_slot_rider(int32_t slot);
+// Frees every slot's rider that way and empties the standings, as a reset
+// and the shutdown do.
+void free_riders();
+
 // The offline gate drop for the generator value r (its top bit ignored): a
 // time in [13 s, 15 s), in tics.
 int32_t offline_gate_drop_tic(uint32_t r, double tic_length);
