@@ -13,11 +13,11 @@ void tune_process_memory();
 // tune_process_memory does it last.
 void give_back_free_heap();
 
+// The same for a given amount of physical memory, in bytes.
+void tune_process_memory_for(uint64_t physical_bytes);
+
 // Hands the whole pages inside [start, start + bytes) back to the system;
 // they read as zeros when next touched. For memory kept for the run (static
 // tables) that is idle until it is cleared again. Returns 0 when the system
 // refused, with a log line.
 int give_back_pages(void* start, size_t bytes);
-
-// The same for a given amount of physical memory, in bytes.
-void tune_process_memory_for(uint64_t physical_bytes);
