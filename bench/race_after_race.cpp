@@ -183,18 +183,18 @@ void BM_program_race_after_race_memory(benchmark::State& state)
         return;
     }
     const race_sample &tenth = samples[9], &last = samples[races - 1];
-    const double early = median_of(samples, 6, 15, &race_sample::resident_mb);
-    const double late = median_of(samples, races - 9, races, &race_sample::resident_mb);
-    state.counters["resident_mb_median_6_15"] = early;
-    state.counters["resident_mb_median_191_200"] = late;
-    state.counters["growth_mb_median"] = late - early;
-    state.counters["heap_mb_median_6_15"] = median_of(samples, 6, 15, &race_sample::heap_mb);
-    state.counters["heap_mb_median_191_200"] = median_of(samples, races - 9, races, &race_sample::heap_mb);
-    state.counters["ground_triangles_median_6_15"] = median_of(samples, 6, 15, &race_sample::ground_triangles);
-    state.counters["ground_triangles_median_191_200"] =
-        median_of(samples, races - 9, races, &race_sample::ground_triangles);
-    state.counters["ground_patches_median_6_15"] = median_of(samples, 6, 15, &race_sample::ground_patches);
-    state.counters["ground_patches_median_191_200"] = median_of(samples, races - 9, races, &race_sample::ground_patches);
+    // NAME_median_6_15 and NAME_median_191_200 of one field; gives the
+    // later less the earlier.
+    auto report_medians = [&](const std::string& name, double race_sample::*field) {
+        const double early = median_of(samples, 6, 15, field), late = median_of(samples, races - 9, races, field);
+        state.counters[name + "_median_6_15"] = early;
+        state.counters[name + "_median_191_200"] = late;
+        return late - early;
+    };
+    state.counters["growth_mb_median"] = report_medians("resident_mb", &race_sample::resident_mb);
+    report_medians("heap_mb", &race_sample::heap_mb);
+    report_medians("ground_triangles", &race_sample::ground_triangles);
+    report_medians("ground_patches", &race_sample::ground_patches);
     state.counters["resident_mb_race_10"] = tenth.resident_mb;
     state.counters["resident_mb_race_200"] = last.resident_mb;
     state.counters["growth_mb_10_to_200"] = last.resident_mb - tenth.resident_mb;
