@@ -86,7 +86,13 @@ TEST(StockContentRun, TheFieldsTracksideCamerasFollowARiderInTheChosenAppearance
         auto seen = std::make_shared<std::set<int>>();
         auto tics = std::make_shared<int>(0);
         // Until every camera has shown the rider, or half a minute at most.
+        // The watched robot is the one furthest round: a robot knocked off
+        // its line in the pack would keep the cameras on one stretch.
         p.wait("round the loop", [=] {
+            for (int32_t s = 0; s < RIDER_SLOTS; s++)
+                if (race.riders[s] && race.slot_kinds[s] == SLOT_ROBOT &&
+                    rider_gates_passed(race.riders[s]) > rider_gates_passed(race.riders[race.viewed_slot]))
+                    race.viewed_slot = s;
             if (camera_number >= 0)
                 seen->insert(camera_number);
             return (int)seen->size() >= track_cameras.count || ++*tics >= 128 * 30;
