@@ -206,13 +206,13 @@ void matrix_pop()
 
 void upload_dirty_matrices()
 {
-    int slot = current_program_slot();
+    const int key = current_program_key();
     for (int i = 0; i < matrix_stack_count; i++) {
         if (!(matrices.dirty_mask & (1u << i)))
             continue;
-        int32_t& location = matrices.uniform_locations[i][slot];
+        int32_t& location = matrices.uniform_locations[i][key];
         if (location == -2)
-            location = gl.GetUniformLocation(program_name(slot), matrix_uniform_names[i]);
+            location = gl.GetUniformLocation(current_program(), matrix_uniform_names[i]);
         if (location >= 0)
             gl.UniformMatrix4fv(location, 1, GL_FALSE, top_matrix(i));
     }

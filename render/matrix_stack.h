@@ -17,8 +17,9 @@ struct matrix_stack {
     int32_t active_unit;
     int32_t current_stack;
     uint32_t dirty_mask;
-    // Per stack and program slot: -2 not looked up yet, -1 the program lacks it.
-    int32_t uniform_locations[matrix_stack_count][program_slot_count];
+    // Per stack and program (current_program_key: a slot, or slot + 7 for
+    // its rigid twin): -2 not looked up yet, -1 the program lacks it.
+    int32_t uniform_locations[matrix_stack_count][2 * program_slot_count];
 };
 
 extern matrix_stack matrices;

@@ -29,6 +29,15 @@ extern program_entry program_table[7];
 
 int32_t current_program_slot();
 GLuint program_name(int32_t slot);
+// The rigid twin of a model slot (norm_env, norm_spec_lit): the same
+// fragment stage over the unskinned vertex stage alone; 0 for other slots.
+// qzglSetBones(0) binds it in its slot's place, any bones bind the slot's own
+// program again, and the uniform setters keep both holding what was set.
+GLuint rigid_program_name(int32_t slot);
+// The GL program bound for the current slot (its own or its rigid twin), and
+// a key of it for caches per program: the slot, or slot + 7 for the twin.
+GLuint current_program();
+int32_t current_program_key();
 
 // Builds the six programs and sets their sampler units; 1 with slot 0
 // current, or 0 after deleting everything it made.

@@ -90,6 +90,33 @@ void main()
 }
 )";
 
+// The unskinned half of model_vertex on its own, for the rigid twins of the
+// two model programs. The driver runs both halves of a branch for every
+// vertex, so the skinned program would pay for the bone loop on every rigid
+// part too.
+const char model_rigid_vertex[] = HEADER R"(
+in vec3 vattr_position;
+in vec3 vattr_normal;
+in vec3 vattr_tangent;
+in vec2 vattr_texcoord;
+uniform mat4 u_modelview;
+uniform mat4 u_projection;
+out vec2 interp_texcoord;
+out vec3 interp_normal;
+out vec3 interp_tangent;
+out vec3 interp_viewer;
+void main()
+{
+    mat3 r = mat3(u_modelview);
+    interp_texcoord = vattr_texcoord;
+    interp_normal = normalize(r * vattr_normal);
+    interp_tangent = normalize(r * vattr_tangent);
+    vec4 e = u_modelview * vec4(vattr_position, 1.0);
+    interp_viewer = e.xyz / e.w;
+    gl_Position = u_projection * e;
+}
+)";
+
 // The normal-mapped normal in eye space, from the interpolated frame.
 #define MODEL_FRAGMENT_INPUTS \
     "in vec2 interp_texcoord;\n" \
@@ -337,3 +364,5 @@ const program_source program_sources[6] = {
     { "terrain", terrain_vertex, terrain_fragment },
     { "tilemap", tilemap_vertex, tilemap_fragment },
 };
+
+const char* const rigid_model_vertex = model_rigid_vertex;

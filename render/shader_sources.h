@@ -12,3 +12,7 @@ struct program_source {
 // Indexed by program slot - 1: unlit, norm_env, norm_spec_lit,
 // terrain_normals, terrain, tilemap.
 extern const program_source program_sources[6];
+
+// The vertex stage of the rigid twins of norm_env and norm_spec_lit: the
+// models' unskinned vertex path alone, beside the same fragment stages.
+extern const char* const rigid_model_vertex;

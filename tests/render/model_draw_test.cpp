@@ -75,6 +75,7 @@ TEST(ModelLevelOfDetail, WalkStopsBeforeTheFirstLevelStillOutOfReach)
 struct captured_draw {
     std::map<std::string, std::vector<float>> uniforms;
     double index_count;
+    double program; // the last program made current before the draw, 0 none
 };
 
 class ModelDrawing : public ::testing::Test {
@@ -102,7 +103,10 @@ protected:
         qzglPlayQueue();
         std::vector<captured_draw> out;
         captured_draw current{};
+        double program = 0;
         for (const gl_call& c : rec.calls) {
+            if (c.name == "UseProgram")
+                program = c.args[0];
             if (c.name == "Uniform1f")
                 current.uniforms[uniform_name(c.args[0])] = { static_cast<float>(c.args[1]) };
             else if (c.name == "Uniform3fv" || c.name == "Uniform4fv")
@@ -113,6 +117,7 @@ protected:
                 EXPECT_EQ(c.args[0], GL_TRIANGLES);
                 EXPECT_EQ(c.args[2], GL_UNSIGNED_INT);
                 current.index_count = c.args[1];
+                current.program = program;
                 out.push_back(current);
                 current = {};
             }
@@ -155,7 +160,10 @@ TEST_F(ModelDrawing, NormalPassLightsEachPartAndStopsAtTheReflectivePart)
     std::vector<captured_draw> d = draws();
     ASSERT_EQ(d.size(), 3u) << "the parts after the reflective one are not drawn";
     const std::vector<float> ambient = { 0.1f + 0.05f, 0.2f + 0.05f, 0.3f + 0.05f, 1 }, sun = { 0.8f, 0.7f, 0.6f };
-    EXPECT_EQ(d[0].uniforms["u_nbones"], std::vector<float>{ 0 });
+    // An unskinned model draws through the lit program's rigid twin, which
+    // has no bones to be given.
+    EXPECT_EQ(d[0].program, rigid_program_name(slot_norm_spec_lit));
+    EXPECT_EQ(d[0].uniforms.count("u_nbones"), 0u);
     EXPECT_EQ(d[0].uniforms["u_ambient"], ambient);
     EXPECT_EQ(d[0].uniforms["u_diffuse"], sun);
     EXPECT_EQ(d[0].uniforms["u_specular_color"], (std::vector<float>{ 0.8f * 0.5f, 0.7f * 0.25f, 0.6f }));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -27,10 +28,12 @@ TEST_F(ShaderPrograms, DesktopSourcesStartAtTheVersion150Line)
         rec.clear();
         ASSERT_EQ(qzglCreatePrograms(), 1);
         auto sources = rec.named("ShaderSource");
-        ASSERT_EQ(sources.size(), 12u);
+        // The six programs, then the rigid twins of norm_env and
+        // norm_spec_lit: the rigid vertex stage over the slot's fragment one.
+        ASSERT_EQ(sources.size(), 16u);
         for (size_t i = 0; i < sources.size(); i++) {
-            const program_source& p = program_sources[i / 2];
-            std::string original = i % 2 ? p.fragment : p.vertex;
+            const program_source& p = program_sources[i < 12 ? i / 2 : slot_norm_env - 1 + (i - 12) / 2];
+            std::string original = i % 2 ? p.fragment : i < 12 ? p.vertex : rigid_model_vertex;
             ASSERT_EQ(original.rfind("#version 300 es\n//#version 150\n#define MAX_BONE 32\n", 0), 0u);
             if (gl_info.es)
                 EXPECT_EQ(sources[i].text, original);
@@ -78,17 +81,22 @@ TEST_F(ShaderPrograms, SamplerUnitsAreSetInTheirPrograms)
         if (c.name == "GetUniformLocation")
             names[{ static_cast<GLuint>(c.args[0]), rec.locations_given[{ static_cast<GLuint>(c.args[0]), c.text }] }] = c.text;
         if (c.name == "Uniform1i") {
+            // A rigid twin counts as its slot + 10.
             int slot = 0;
-            for (int s = 1; s <= 6; s++)
+            for (int s = 1; s <= 6; s++) {
                 if (program_table[s].program == current)
                     slot = s;
+                if (rigid_program_name(s) != 0 && rigid_program_name(s) == current)
+                    slot = s + 10;
+            }
             set.insert({ slot, names[{ current, c.args[0] }], c.args[1] });
         }
     }
     std::set<std::tuple<int, std::string, double>> want = {
         { 2, "u_nmap", 1 }, { 3, "u_nmap", 1 }, { 3, "u_smap", 2 }, { 4, "u_shadows", 1 },
         { 5, "u_nmap", 1 }, { 5, "u_smap", 2 }, { 5, "u_heights", 3 }, { 5, "u_height_steps_x", 4 },
-        { 5, "u_height_steps_z", 5 }, { 6, "u_tilemap", 1 },
+        { 5, "u_height_steps_z", 5 }, { 6, "u_tilemap", 1 }, { 12, "u_nmap", 1 }, { 13, "u_nmap", 1 },
+        { 13, "u_smap", 2 },
     };
     EXPECT_EQ(set, want);
     EXPECT_EQ(rec.named("UseProgram").back().args[0], 0);
@@ -181,15 +189,25 @@ TEST_F(ShaderPrograms, SetBones)
 
     qzglUseProgram(slot_norm_spec_lit);
     rec.clear();
+    // No bones: the rigid twin takes the slot's place, and has none to set.
     qzglSetBones(0, c, t, r);
-    EXPECT_EQ(rec.count("GetUniformLocation"), 4u);
-    ASSERT_EQ(rec.count("Uniform1i"), 1u);
-    EXPECT_EQ(rec.named("Uniform1i")[0].args[1], 0);
+    ASSERT_EQ(rec.count("UseProgram"), 1u);
+    EXPECT_EQ(rec.named("UseProgram")[0].args[0], rigid_program_name(slot_norm_spec_lit));
+    EXPECT_EQ(rec.count("Uniform1i"), 0u);
     EXPECT_EQ(rec.count("Uniform3fv"), 0u);
+    EXPECT_EQ(current_program_slot(), slot_norm_spec_lit);
+    rec.clear();
+    qzglSetBones(0, c, t, r);
+    EXPECT_EQ(rec.calls.size(), 0u) << "the twin is bound already";
 
+    // Bones bind the slot's own program again.
     rec.clear();
     qzglSetBones(2, c, t, r);
-    EXPECT_EQ(rec.count("GetUniformLocation"), 0u);
+    ASSERT_EQ(rec.count("UseProgram"), 1u);
+    EXPECT_EQ(rec.named("UseProgram")[0].args[0], program_table[slot_norm_spec_lit].program);
+    EXPECT_EQ(rec.count("GetUniformLocation"), 4u);
+    ASSERT_EQ(rec.count("Uniform1i"), 1u);
+    EXPECT_EQ(rec.named("Uniform1i")[0].args[1], 2);
     auto v3 = rec.named("Uniform3fv");
     ASSERT_EQ(v3.size(), 2u);
     EXPECT_EQ(v3[0].values, std::vector<float>(c, c + 6));
@@ -198,6 +216,55 @@ TEST_F(ShaderPrograms, SetBones)
     ASSERT_EQ(m3.size(), 1u);
     EXPECT_EQ(m3[0].args[1], 2);
     EXPECT_EQ(m3[0].args[2], GL_FALSE);
+}
+
+// What a model slot is given while one of its two programs is bound reaches
+// the other when that one takes its place, once, and only what it missed.
+TEST_F(ShaderPrograms, ARigidTwinAndItsSlotsProgramHoldTheSameValues)
+{
+    const float c[3] = {}, t[3] = {}, r[9] = { 1 };
+    const float ambient[4] = { 1, 2, 3, 4 }, diffuse[3] = { 5, 6, 7 }, light[3] = { 0, 1, 0 };
+    qzglUseProgram(slot_norm_spec_lit);
+    qzglSetBones(1, c, t, r);
+    qzglSetAmbient(ambient);
+    qzglSetLightPosition(light);
+    rec.clear();
+    qzglSetBones(0, c, t, r);
+    const GLuint twin = rigid_program_name(slot_norm_spec_lit), own = program_table[slot_norm_spec_lit].program;
+    // Each value sent with the program it went to and the name of its location.
+    auto sent = [&] {
+        std::map<std::string, std::pair<GLuint, std::vector<float>>> out;
+        GLuint current = rec.program;
+        for (const gl_call& call : rec.calls) {
+            if (call.name == "UseProgram")
+                current = static_cast<GLuint>(call.args[0]);
+            if (call.name != "Uniform4fv" && call.name != "Uniform3fv" && call.name != "Uniform1f")
+                continue;
+            for (const auto& [key, location] : rec.locations_given)
+                if (key.first == current && location == call.args[0])
+                    out[key.second] = { current, call.name == "Uniform1f" ? std::vector<float>{ (float)call.args[1] }
+                                                                          : call.values };
+        }
+        return out;
+    };
+    auto to_twin = sent();
+    ASSERT_EQ(to_twin.size(), 2u);
+    EXPECT_EQ(to_twin["u_ambient"], std::make_pair(twin, std::vector<float>(ambient, ambient + 4)));
+    EXPECT_EQ(to_twin["u_light_position"], std::make_pair(twin, std::vector<float>(light, light + 3)));
+
+    // Given to the twin: the slot's own program takes it back with the bones,
+    // and nothing it holds already.
+    qzglSetDiffuse(diffuse);
+    rec.clear();
+    qzglSetBones(1, c, t, r);
+    auto to_own = sent();
+    ASSERT_EQ(to_own.count("u_diffuse"), 1u);
+    EXPECT_EQ(to_own["u_diffuse"], std::make_pair(own, std::vector<float>(diffuse, diffuse + 3)));
+    EXPECT_EQ(to_own.count("u_ambient"), 0u);
+    EXPECT_EQ(to_own.count("u_light_position"), 0u);
+    rec.clear();
+    qzglSetBones(0, c, t, r);
+    EXPECT_EQ(sent().size(), 0u) << "the twin missed nothing";
 }
 
 TEST_F(ShaderPrograms, EnvMatrixIsTransposedIntoNormEnvAndLeavesUnlitCurrent)
