@@ -19,30 +19,33 @@
 // races 191-200 stood from 14 % below to 48 % above that of races 6-15,
 // with ruts or without.
 //
-// The sampling thread meets the frame loop at any point of a frame, and what
-// the software GL driver allocates in the C heap for the terrain's draw calls
-// differs by tens of MB between the same moment of two races; the resident
-// size follows that heap's high-water mark. One
-// race's figure is therefore a noisy reading; the figure to judge growth by
-// is the median of races 6-15 against the median of races 191-200 of the
-// same run, growth_mb_median, which stays under a few MB when nothing grows
-// from race to race.
+// What the software GL driver holds in the C heap for the terrain's draw
+// calls differs by tens of MB between the same moment of two races, and the
+// resident size follows that heap's high-water mark. One race's figure is
+// therefore a noisy reading; the figure to judge growth by is the median of
+// races 6-15 against the median of races 191-200 of the same run,
+// growth_mb_median, which stays under a few MB when nothing grows from race
+// to race.
 //
-// The frame loop also takes a reading of its own at the same tic of each
-// race (its tic hook, between two frames): it first waits until the GL work
-// issued so far is done, so no frame is in flight. What still moves there is
-// the driver's: llvmpipe bins a frame's triangles into scenes made of 64 KiB
-// blocks and frees a scene's blocks only when it takes that scene up again,
-// so the blocks of the last scenes, most of them the terrain's triangles,
-// stay in the heap while nothing is drawn. Under heaptrack, the live blocks
-// of two such readings differed in those blocks alone, apart from the bike
-// models seen for the first time; how many scenes hold the terrain differs
-// from one reading to the next (steps of 10-15 MB). Args 4 and 5 race with
-// LP_NUM_THREADS=0, the driver rasterizing each scene on the program's own
-// thread as it is flushed: there the quiet heap follows the ground triangles
-// drawn in the frame before (about 2.9 MB per 10,000) within a few MB, so a
-// view that draws more ground in the later races reads as growth;
-// quiet_heap_growth_mb_beyond_ground takes that part out.
+// The frame loop also takes a reading of its own at the same tic of each race
+// (its tic hook, between two frames): it first waits until the GL work issued
+// so far is done, so no frame is in flight. In the races six runs printed
+// (every tenth), the thread's reading and this one agreed within 0.5 MB: the
+// thread falls between two frames too, and the noise is not the moment of the
+// frame. What moves there is the driver's: llvmpipe bins a frame's triangles
+// into scenes made of 64 KiB blocks and frees a scene's blocks only when it
+// takes that scene up again, so the blocks of the last scenes, most of them
+// the terrain's triangles, stay in the heap while nothing is drawn. Under
+// heaptrack, the live blocks of two such readings differed in those blocks
+// alone, apart from the bike models seen for the first time; how many scenes
+// hold the terrain differs from one reading to the next (steps of 10-15 MB).
+// Args 4 and 5 race with LP_NUM_THREADS=0, the driver rasterizing each scene
+// on the program's own thread as it is flushed: there, on the practice field,
+// the quiet heap follows the ground triangles drawn in the frame before
+// (about 2.8 MB per 10,000) within a few MB, so a view that draws more ground
+// in the later races reads as growth, and quiet_heap_growth_mb_beyond_ground
+// takes that part out; on the stock track it still moves between two levels
+// about 30 MB apart.
 //
 // Counters, per track (stock and field): resident_mb_median_6_15,
 // resident_mb_median_191_200 and growth_mb_median; the raw single-race
