@@ -2,8 +2,8 @@
 #include "render/gl_init.h"
 
 #include "render/command_queue.h"
-#include "render/gl_direct.h"
 #include "render/font.h"
+#include "render/gl_direct.h"
 #include "render/gl_dispatch.h"
 #include "render/hud_textures.h"
 #include "render/matrix_stack.h"
