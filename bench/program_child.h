@@ -70,16 +70,20 @@ inline std::string program_home(benchmark::State& state, const char* tag, const 
 // Runs the program in a forked child, headless, with `home` as its home and
 // the build's game data, its standard output into `out_path` and its errors
 // into `err_path`, `watcher` started on a thread of its own before the
-// program; `args` follow the program's name. Gives the child's exit code
-// (-1 when it did not exit).
+// program; `args` follow the program's name. `before_program`, when given,
+// runs in the child on the program's own thread before the watcher starts
+// (a benchmark sets a hook of the frame loop there). Gives the child's exit
+// code (-1 when it did not exit).
 inline int run_forked_program(const std::string& home, const std::string& out_path, const std::string& err_path,
-                              std::vector<std::string> args, const std::function<void()>& watcher)
+                              std::vector<std::string> args, const std::function<void()>& watcher,
+                              const std::function<void()>& before_program = nullptr)
 {
     const std::string data = game_data_folder();
     fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         enter_headless_program_child(home, data, out_path, err_path);
+        if (before_program) before_program();
         std::thread(watcher).detach();
         args.insert(args.begin(), "velmoor");
         std::vector<char*> argv;

@@ -19,14 +19,33 @@
 // races 191-200 stood from 14 % below to 48 % above that of races 6-15,
 // with ruts or without.
 //
-// The sampling thread meets the frame loop at any point of a frame, and what
-// the software GL driver allocates in the C heap for the terrain's draw calls
-// differs by tens of MB between the same moment of two races; the resident
-// size follows that heap's high-water mark. One
-// race's figure is therefore a noisy reading; the figure to judge growth by
-// is the median of races 6-15 against the median of races 191-200 of the
-// same run, growth_mb_median, which stays under a few MB when nothing grows
-// from race to race.
+// What the software GL driver holds in the C heap for the terrain's draw
+// calls differs by tens of MB between the same moment of two races, and the
+// resident size follows that heap's high-water mark. One race's figure is
+// therefore a noisy reading; the figure to judge growth by is the median of
+// races 6-15 against the median of races 191-200 of the same run,
+// growth_mb_median, which stays under a few MB when nothing grows from race
+// to race.
+//
+// The frame loop also takes a reading of its own at the same tic of each race
+// (its tic hook, between two frames): it first waits until the GL work issued
+// so far is done, so no frame is in flight. In the races six runs printed
+// (every tenth), the thread's reading and this one agreed within 0.5 MB: the
+// thread falls between two frames too, and the noise is not the moment of the
+// frame. What moves there is the driver's: llvmpipe bins a frame's triangles
+// into scenes made of 64 KiB blocks and frees a scene's blocks only when it
+// takes that scene up again, so the blocks of the last scenes, most of them
+// the terrain's triangles, stay in the heap while nothing is drawn. Under
+// heaptrack, the live blocks of two such readings differed in those blocks
+// alone, apart from the bike models seen for the first time; how many scenes
+// hold the terrain differs from one reading to the next (steps of 10-15 MB).
+// Args 4 and 5 race with LP_NUM_THREADS=0, the driver rasterizing each scene
+// on the program's own thread as it is flushed: there, on the practice field,
+// the quiet heap follows the ground triangles drawn in the frame before
+// (about 2.8 MB per 10,000) within a few MB, so a view that draws more ground
+// in the later races reads as growth, and quiet_heap_growth_mb_beyond_ground
+// takes that part out; on the stock track it still moves between two levels
+// about 30 MB apart.
 //
 // Counters, per track (stock and field): resident_mb_median_6_15,
 // resident_mb_median_191_200 and growth_mb_median; the raw single-race
@@ -38,8 +57,18 @@
 // checked_mb_race_N and live_blocks_race_N (what our own checked allocator
 // has live; 0 without QZ_CHECK_ALLOC=1), and ground_triangles_median_6_15,
 // ground_triangles_median_191_200 and the same for ground_patches (what the
-// ground's level-of-detail selection drew in the frame). Standard error has
-// the figures every 10 races.
+// ground's level-of-detail selection drew in the frame). The frame loop's
+// own readings: quiet_resident_mb_median_6_15,
+// quiet_resident_mb_median_191_200 and quiet_growth_mb_median,
+// quiet_heap_mb_median_6_15 and quiet_heap_mb_median_191_200, the raw
+// quiet_resident_mb_race_N, quiet_heap_mb_race_N, quiet_heap_free_mb_race_N
+// and quiet_growth_mb_10_to_200; quiet_heap_growth_mb_beyond_ground (the
+// median of races 191-200 against that of races 6-15 of the quiet heap less
+// what the ground drawn explains, by a line through every race's pair) and
+// that line's slope, quiet_heap_mb_per_10k_ground_triangles; and
+// gl_names_race_N (the textures, buffers, vertex arrays and framebuffers the
+// GL layer has made and not deleted). Standard error has the figures every
+// 10 races.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -47,6 +76,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -60,7 +90,9 @@
 
 #include "bench/program_child.h"
 #include "core/alloc.h"
+#include "frontend/main_loop.h"
 #include "frontend/program.h"
+#include "render/gl_direct.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_draw.h"
 
@@ -74,13 +106,19 @@ const int robots = 2;
 const int races = 200;
 // 12 s into a race: the gate drops 13 to 15 s in.
 const int32_t sample_tic = 1536;
-// Args 0 and 1 race without erosion, 2 and 3 the same tracks with it.
-const char* const tracks[] = {"tracks/stock", "tracks/field", "tracks/stock", "tracks/field"};
+// Args 0 and 1 race without erosion, 2 and 3 the same tracks with it, 4
+// and 5 the same tracks without it and with the GL driver rasterizing on the
+// program's own thread.
+const char* const tracks[] = {"tracks/stock", "tracks/field", "tracks/stock",
+                              "tracks/field", "tracks/stock", "tracks/field"};
 
 struct race_sample {
     double resident_mb, heap_mb, heap_free_mb, live_mb;
     int32_t live_blocks;
     double ground_triangles, ground_patches;
+    // The frame loop's own reading of the same moment (quiet_sample).
+    double quiet_resident_mb, quiet_heap_mb, quiet_heap_free_mb;
+    int32_t gl_names;
 };
 
 // The median of one field of races first..last (1-based, both included).
@@ -93,6 +131,27 @@ double median_of(const std::vector<race_sample>& samples, int first, int last, d
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The quiet heap readings less what the ground drawn in the frame before
+// explains (a least-squares line through every race's pair), and the
+// line's slope in MB per 10,000 ground triangles: what is left is what
+// grows or shrinks whatever the view.
+std::vector<race_sample> beyond_ground(std::vector<race_sample> samples, double* slope_per_10k)
+{
+    double mean_t = 0, mean_h = 0;
+    for (const race_sample& s : samples) mean_t += s.ground_triangles, mean_h += s.quiet_heap_mb;
+    mean_t /= (double)samples.size();
+    mean_h /= (double)samples.size();
+    double covariance = 0, variance = 0;
+    for (const race_sample& s : samples) {
+        covariance += (s.ground_triangles - mean_t) * (s.quiet_heap_mb - mean_h);
+        variance += (s.ground_triangles - mean_t) * (s.ground_triangles - mean_t);
+    }
+    const double slope = variance > 0 ? covariance / variance : 0;
+    for (race_sample& s : samples) s.quiet_heap_mb -= mean_h + slope * (s.ground_triangles - mean_t);
+    *slope_per_10k = slope * 10000;
+    return samples;
+}
+
 race_sample sample_now()
 {
     const struct mallinfo2 heap = mallinfo2();
@@ -101,7 +160,42 @@ race_sample sample_now()
     for (int32_t i = 0; i < blocks; i++) live += allocation_entry_at(i).size;
     const double mb = 1024.0 * 1024.0;
     return {program_child::resident_mb(), (double)(heap.uordblks + heap.hblkhd) / mb, (double)heap.fordblks / mb,
-            live / mb, blocks, 0, 0};
+            live / mb, blocks, 0, 0, 0, 0, 0, 0};
+}
+
+// What the frame loop itself notes at the sample moment of each race, with
+// no frame in flight: the GL work issued so far finished first.
+struct quiet_sample {
+    double resident_mb, heap_mb, heap_free_mb;
+    int32_t gl_names;
+};
+quiet_sample quiet_samples[races];
+std::atomic<int> quiet_count;
+
+// The frame loop's tic hook in the child (main thread, between frames): at
+// sample_tic of every race after the first, waits for the GL work, then
+// notes the resident size, the C heap and the GL names the layer holds.
+void note_quiet_sample(double)
+{
+    static int32_t last_tic = -1;
+    static bool new_race = false;
+    if (!(track_folder[0] && program_child::riders_in_race() > 0))
+        return;
+    const int32_t tic = race.current_tic;
+    if (last_tic >= 0 && tic < last_tic) new_race = true;
+    last_tic = tic;
+    const int n = quiet_count.load(std::memory_order_relaxed);
+    if (!new_race || tic < sample_tic || n >= races)
+        return;
+    new_race = false;
+    qzglFinish();
+    const struct mallinfo2 heap = mallinfo2();
+    const double mb = 1024.0 * 1024.0;
+    quiet_samples[n] = {program_child::resident_mb(), (double)(heap.uordblks + heap.hblkhd) / mb,
+                        (double)heap.fordblks / mb,
+                        gl_names_made.textures + gl_names_made.buffers + gl_names_made.vertex_arrays +
+                            gl_names_made.framebuffers};
+    quiet_count.store(n + 1, std::memory_order_release);
 }
 
 // The ground triangles and patches of the last whole frame drawn. The frame
@@ -144,10 +238,18 @@ void sample_races(std::string report)
         }
         last_tic = tic;
     }
+    // The frame loop notes the last race's quiet sample at the same tic.
+    while (quiet_count.load(std::memory_order_acquire) < (int)samples.size() && clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int quiet = std::min(quiet_count.load(std::memory_order_acquire), (int)samples.size());
     if (FILE* out = fopen(report.c_str(), "w")) {
-        for (const race_sample& s : samples)
-            fprintf(out, "%f %f %f %f %d %f %f\n", s.resident_mb, s.heap_mb, s.heap_free_mb, s.live_mb, s.live_blocks,
-                    s.ground_triangles, s.ground_patches);
+        for (int r = 0; r < quiet; r++) {
+            const race_sample& s = samples[r];
+            const quiet_sample& q = quiet_samples[r];
+            fprintf(out, "%f %f %f %f %d %f %f %f %f %f %d\n", s.resident_mb, s.heap_mb, s.heap_free_mb, s.live_mb,
+                    s.live_blocks, s.ground_triangles, s.ground_patches, q.resident_mb, q.heap_mb, q.heap_free_mb,
+                    q.gl_names);
+        }
         fclose(out);
     }
     kill(getpid(), SIGTERM);
@@ -165,15 +267,19 @@ void BM_program_race_after_race_memory(benchmark::State& state)
     int exit_code = -1;
     std::vector<std::string> args = {"--width", std::to_string(width), "--height", std::to_string(height),
                                      "--warp",  "--track", track};
-    if (state.range(0) >= 2) args.insert(args.end(), {"--erode", "1"});
+    const bool eroding = state.range(0) == 2 || state.range(0) == 3, driver_thread = state.range(0) >= 4;
+    if (eroding) args.insert(args.end(), {"--erode", "1"});
     for (auto _ : state) {
         exit_code = program_child::run_forked_program(
-            home, "/dev/null", err, args,
-            [=] { sample_races(report); });
+            home, "/dev/null", err, args, [=] { sample_races(report); },
+            [=] {
+                if (driver_thread) setenv("LP_NUM_THREADS", "0", 1);
+                loop_tic_hook = note_quiet_sample;
+            });
         std::ifstream in(report);
         race_sample s;
         while (in >> s.resident_mb >> s.heap_mb >> s.heap_free_mb >> s.live_mb >> s.live_blocks >> s.ground_triangles >>
-               s.ground_patches)
+               s.ground_patches >> s.quiet_resident_mb >> s.quiet_heap_mb >> s.quiet_heap_free_mb >> s.gl_names)
             samples.push_back(s);
     }
     std::error_code e;
@@ -206,19 +312,40 @@ void BM_program_race_after_race_memory(benchmark::State& state)
     state.counters["checked_mb_race_200"] = last.live_mb;
     state.counters["live_blocks_race_10"] = tenth.live_blocks;
     state.counters["live_blocks_race_200"] = last.live_blocks;
+    state.counters["quiet_growth_mb_median"] = report_medians("quiet_resident_mb", &race_sample::quiet_resident_mb);
+    report_medians("quiet_heap_mb", &race_sample::quiet_heap_mb);
+    state.counters["quiet_resident_mb_race_10"] = tenth.quiet_resident_mb;
+    state.counters["quiet_resident_mb_race_200"] = last.quiet_resident_mb;
+    state.counters["quiet_growth_mb_10_to_200"] = last.quiet_resident_mb - tenth.quiet_resident_mb;
+    state.counters["quiet_heap_mb_race_10"] = tenth.quiet_heap_mb;
+    state.counters["quiet_heap_mb_race_200"] = last.quiet_heap_mb;
+    state.counters["quiet_heap_free_mb_race_10"] = tenth.quiet_heap_free_mb;
+    state.counters["quiet_heap_free_mb_race_200"] = last.quiet_heap_free_mb;
+    double slope = 0;
+    const std::vector<race_sample> residuals = beyond_ground(samples, &slope);
+    state.counters["quiet_heap_mb_per_10k_ground_triangles"] = slope;
+    state.counters["quiet_heap_growth_mb_beyond_ground"] =
+        median_of(residuals, races - 9, races, &race_sample::quiet_heap_mb) -
+        median_of(residuals, 6, 15, &race_sample::quiet_heap_mb);
+    state.counters["gl_names_race_10"] = tenth.gl_names;
+    state.counters["gl_names_race_200"] = last.gl_names;
     for (int k = 9; k < races; k += 10)
         fprintf(stderr,
                 "%s%s race %d: resident %.1f MB, heap %.1f MB in use and %.1f MB free, checked %.1f MB in %d blocks, "
-                "ground %.0f triangles in %.0f patches\n",
-                track, state.range(0) >= 2 ? " (eroding)" : "", k + 1, samples[k].resident_mb, samples[k].heap_mb,
-                samples[k].heap_free_mb, samples[k].live_mb, samples[k].live_blocks, samples[k].ground_triangles,
-                samples[k].ground_patches);
+                "ground %.0f triangles in %.0f patches; quiet: resident %.1f MB, heap %.1f MB in use and %.1f MB free, "
+                "%d GL names\n",
+                track, eroding ? " (eroding)" : driver_thread ? " (one GL thread)" : "", k + 1, samples[k].resident_mb,
+                samples[k].heap_mb, samples[k].heap_free_mb, samples[k].live_mb, samples[k].live_blocks,
+                samples[k].ground_triangles, samples[k].ground_patches, samples[k].quiet_resident_mb,
+                samples[k].quiet_heap_mb, samples[k].quiet_heap_free_mb, samples[k].gl_names);
 }
 BENCHMARK(BM_program_race_after_race_memory)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
+    ->Arg(4)
+    ->Arg(5)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -10,6 +10,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+gl_names_record gl_names_made;
+
+namespace {
+
+int32_t nonzero_names(GLsizei n, const GLuint* names)
+{
+    int32_t count = 0;
+    for (GLsizei i = 0; i < n; i++) count += names[i] != 0;
+    return count;
+}
+
+} // namespace
+
 void require_program()
 {
     if (current_program_slot() != 0)
@@ -97,6 +110,7 @@ void qzglDeleteBuffers(GLsizei n, const GLuint* buffers)
         return;
     qzglPlayQueue();
     gl.DeleteBuffers(n, buffers);
+    gl_names_made.buffers -= nonzero_names(n, buffers);
 }
 
 void qzglDeleteFramebuffers(GLsizei n, const GLuint* framebuffers)
@@ -106,6 +120,7 @@ void qzglDeleteFramebuffers(GLsizei n, const GLuint* framebuffers)
         return;
     qzglPlayQueue();
     gl.DeleteFramebuffers(n, framebuffers);
+    gl_names_made.framebuffers -= nonzero_names(n, framebuffers);
 }
 
 void qzglDeleteTextures(GLsizei n, const GLuint* textures)
@@ -115,6 +130,7 @@ void qzglDeleteTextures(GLsizei n, const GLuint* textures)
         return;
     qzglPlayQueue();
     gl.DeleteTextures(n, textures);
+    gl_names_made.textures -= nonzero_names(n, textures);
 }
 
 void qzglDeleteVertexArrays(GLsizei n, const GLuint* arrays)
@@ -124,6 +140,7 @@ void qzglDeleteVertexArrays(GLsizei n, const GLuint* arrays)
         return;
     qzglPlayQueue();
     gl.DeleteVertexArrays(n, arrays);
+    gl_names_made.vertex_arrays -= nonzero_names(n, arrays);
 }
 
 void qzglEnableVertexAttribArray(GLuint index)
@@ -168,6 +185,7 @@ void qzglGenBuffers(GLsizei n, GLuint* buffers)
 {
     qzglPlayQueue();
     gl.GenBuffers(n, buffers);
+    gl_names_made.buffers += nonzero_names(n, buffers);
 }
 
 void qzglGenerateMipmap(GLenum target)
@@ -180,18 +198,21 @@ void qzglGenFramebuffers(GLsizei n, GLuint* framebuffers)
 {
     qzglPlayQueue();
     gl.GenFramebuffers(n, framebuffers);
+    gl_names_made.framebuffers += nonzero_names(n, framebuffers);
 }
 
 void qzglGenTextures(GLsizei n, GLuint* textures)
 {
     qzglPlayQueue();
     gl.GenTextures(n, textures);
+    gl_names_made.textures += nonzero_names(n, textures);
 }
 
 void qzglGenVertexArrays(GLsizei n, GLuint* arrays)
 {
     qzglPlayQueue();
     gl.GenVertexArrays(n, arrays);
+    gl_names_made.vertex_arrays += nonzero_names(n, arrays);
 }
 
 GLenum qzglGetError()

@@ -4,6 +4,16 @@
 #pragma once
 #include "render/gl_types.h"
 
+#include <cstdint>
+
+// The names made through the calls below and not yet deleted through them,
+// by kind, since the layer last forgot a context: a figure that climbs from
+// one race to the next is a GL object something lost.
+struct gl_names_record {
+    int32_t textures, buffers, vertex_arrays, framebuffers;
+};
+extern gl_names_record gl_names_made;
+
 // Ends the process with "Error: Fixed shader used\n" when no program is
 // current: nothing can be drawn without one.
 void require_program();

@@ -3,6 +3,7 @@
 
 #include "render/command_queue.h"
 #include "render/font.h"
+#include "render/gl_direct.h"
 #include "render/gl_dispatch.h"
 #include "render/hud_textures.h"
 #include "render/matrix_stack.h"
@@ -26,5 +27,6 @@ void forget_gl_context()
     tach_texture = shifter_texture = pitboard_texture = title_texture = 0;
     gl_info = gl_info_record{};
     gl = gl_dispatch{};
+    gl_names_made = gl_names_record{};
     gl_context_generation++;
 }

@@ -8,12 +8,15 @@
 #include "core/file_problems.h"
 #include "core/random.h"
 #include "race/billboards.h"
+#include "race/race_grid.h"
 #include "race/statues.h"
 #include "race/track_cameras.h"
 #include "race/track_digest.h"
 #include "race/track_load.h"
+#include "render/gl_direct.h"
 #include "terrain/decals.h"
 #include "terrain/height_queries.h"
+#include "tests/race/stock_reset.h"
 #include "tests/race/track_home.h"
 
 namespace {
@@ -392,6 +395,32 @@ TEST(TrackDigest, AShapeFileSharedByStatuesIsHashedOnce)
     race.statues = nullptr;
     race.statue_count = 0;
     EXPECT_EQ(std::string((const char*)context.digest, 20), h.digest_of("sphere a\nsphere b\n"));
+}
+
+
+// Race after race, and through a reload of the same track, the GL names the
+// track and the riders hold stay as many: a texture, buffer, vertex array or
+// framebuffer made again at every reset without the old one deleted would
+// keep its driver storage for the rest of the run.
+TEST(TrackLoad, ResetsAndReloadsHoldAsManyGlNamesAsTheFirstRace)
+{
+    seed_override seed;
+    stock_reset stock;
+    int32_t grid[RIDER_SLOTS] = {GRID_ROBOT_125, GRID_ROBOT_250, GRID_ROBOT, GRID_ROBOT};
+    ASSERT_TRUE(stock.reset(grid));
+    const gl_names_record first = gl_names_made;
+    EXPECT_GT(first.textures, 0);
+    EXPECT_GT(first.buffers, 0);
+    EXPECT_GT(first.vertex_arrays, 0);
+    EXPECT_GT(first.framebuffers, 0);
+    for (int race_number = 2; race_number <= 5; race_number++) {
+        if (race_number == 4) track_load_state.track_reload_pending = 1;
+        ASSERT_TRUE(stock.reset(grid)) << race_number;
+        EXPECT_EQ(gl_names_made.textures, first.textures) << race_number;
+        EXPECT_EQ(gl_names_made.buffers, first.buffers) << race_number;
+        EXPECT_EQ(gl_names_made.vertex_arrays, first.vertex_arrays) << race_number;
+        EXPECT_EQ(gl_names_made.framebuffers, first.framebuffers) << race_number;
+    }
 }
 
 } // namespace
