@@ -42,34 +42,43 @@ void main()
 }
 )";
 
+// What both model vertex stages declare: the attributes of a rigid vertex,
+// the matrices, and what they hand the model fragment stages.
+#define MODEL_VERTEX_SHARED                                                   \
+    "in vec3 vattr_position;\n"                                              \
+    "in vec3 vattr_normal;\n"                                                \
+    "in vec3 vattr_tangent;\n"                                               \
+    "in vec2 vattr_texcoord;\n"                                              \
+    "uniform mat4 u_modelview;\n"                                            \
+    "uniform mat4 u_projection;\n"                                           \
+    "out vec2 interp_texcoord;\n"                                            \
+    "out vec3 interp_normal;\n"                                              \
+    "out vec3 interp_tangent;\n"                                             \
+    "out vec3 interp_viewer;\n"
+
+// An unskinned vertex placed by the modelview matrix alone (r its rotation):
+// the rigid twin must draw exactly what the skinned stage draws without bones.
+#define PLACE_RIGID_VERTEX                                                    \
+    "    interp_normal = normalize(r * vattr_normal);\n"                     \
+    "    interp_tangent = normalize(r * vattr_tangent);\n"                   \
+    "    vec4 e = u_modelview * vec4(vattr_position, 1.0);\n"                \
+    "    interp_viewer = e.xyz / e.w;\n"                                     \
+    "    gl_Position = u_projection * e;\n"
+
 // Shared by norm_env and norm_spec_lit; skinned when u_nbones is not 0.
-const char model_vertex[] = HEADER R"(
-in vec3 vattr_position;
-in vec3 vattr_normal;
-in vec3 vattr_tangent;
-in vec2 vattr_texcoord;
+const char model_vertex[] = HEADER MODEL_VERTEX_SHARED R"(
 in vec4 vattr_weights;
 in vec4 vattr_bones;
-uniform mat4 u_modelview;
-uniform mat4 u_projection;
 uniform int u_nbones;
 uniform vec3 u_bone_c[MAX_BONE];
 uniform vec3 u_bone_t[MAX_BONE];
 uniform mat3 u_bone_r[MAX_BONE];
-out vec2 interp_texcoord;
-out vec3 interp_normal;
-out vec3 interp_tangent;
-out vec3 interp_viewer;
 void main()
 {
     mat3 r = mat3(u_modelview);
     interp_texcoord = vattr_texcoord;
     if (u_nbones == 0) {
-        interp_normal = normalize(r * vattr_normal);
-        interp_tangent = normalize(r * vattr_tangent);
-        vec4 e = u_modelview * vec4(vattr_position, 1.0);
-        interp_viewer = e.xyz / e.w;
-        gl_Position = u_projection * e;
+)" PLACE_RIGID_VERTEX R"(
     } else {
         vec3 v = vec3(0.0);
         vec3 n = vec3(0.0);
@@ -94,26 +103,12 @@ void main()
 // two model programs. The driver runs both halves of a branch for every
 // vertex, so the skinned program would pay for the bone loop on every rigid
 // part too.
-const char model_rigid_vertex[] = HEADER R"(
-in vec3 vattr_position;
-in vec3 vattr_normal;
-in vec3 vattr_tangent;
-in vec2 vattr_texcoord;
-uniform mat4 u_modelview;
-uniform mat4 u_projection;
-out vec2 interp_texcoord;
-out vec3 interp_normal;
-out vec3 interp_tangent;
-out vec3 interp_viewer;
+const char model_rigid_vertex[] = HEADER MODEL_VERTEX_SHARED R"(
 void main()
 {
     mat3 r = mat3(u_modelview);
     interp_texcoord = vattr_texcoord;
-    interp_normal = normalize(r * vattr_normal);
-    interp_tangent = normalize(r * vattr_tangent);
-    vec4 e = u_modelview * vec4(vattr_position, 1.0);
-    interp_viewer = e.xyz / e.w;
-    gl_Position = u_projection * e;
+)" PLACE_RIGID_VERTEX R"(
 }
 )";
 
