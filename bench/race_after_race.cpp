@@ -297,30 +297,28 @@ void BM_program_race_after_race_memory(benchmark::State& state)
         state.counters[name + "_median_191_200"] = late;
         return late - early;
     };
+    // NAME_race_10 and NAME_race_200 of one field; gives the later less the
+    // earlier.
+    auto report_ends = [&](const std::string& name, double race_sample::*field) {
+        state.counters[name + "_race_10"] = tenth.*field;
+        state.counters[name + "_race_200"] = last.*field;
+        return last.*field - tenth.*field;
+    };
     state.counters["growth_mb_median"] = report_medians("resident_mb", &race_sample::resident_mb);
     report_medians("heap_mb", &race_sample::heap_mb);
     report_medians("ground_triangles", &race_sample::ground_triangles);
     report_medians("ground_patches", &race_sample::ground_patches);
-    state.counters["resident_mb_race_10"] = tenth.resident_mb;
-    state.counters["resident_mb_race_200"] = last.resident_mb;
-    state.counters["growth_mb_10_to_200"] = last.resident_mb - tenth.resident_mb;
-    state.counters["heap_mb_race_10"] = tenth.heap_mb;
-    state.counters["heap_mb_race_200"] = last.heap_mb;
-    state.counters["heap_free_mb_race_10"] = tenth.heap_free_mb;
-    state.counters["heap_free_mb_race_200"] = last.heap_free_mb;
-    state.counters["checked_mb_race_10"] = tenth.live_mb;
-    state.counters["checked_mb_race_200"] = last.live_mb;
+    state.counters["growth_mb_10_to_200"] = report_ends("resident_mb", &race_sample::resident_mb);
+    report_ends("heap_mb", &race_sample::heap_mb);
+    report_ends("heap_free_mb", &race_sample::heap_free_mb);
+    report_ends("checked_mb", &race_sample::live_mb);
     state.counters["live_blocks_race_10"] = tenth.live_blocks;
     state.counters["live_blocks_race_200"] = last.live_blocks;
     state.counters["quiet_growth_mb_median"] = report_medians("quiet_resident_mb", &race_sample::quiet_resident_mb);
     report_medians("quiet_heap_mb", &race_sample::quiet_heap_mb);
-    state.counters["quiet_resident_mb_race_10"] = tenth.quiet_resident_mb;
-    state.counters["quiet_resident_mb_race_200"] = last.quiet_resident_mb;
-    state.counters["quiet_growth_mb_10_to_200"] = last.quiet_resident_mb - tenth.quiet_resident_mb;
-    state.counters["quiet_heap_mb_race_10"] = tenth.quiet_heap_mb;
-    state.counters["quiet_heap_mb_race_200"] = last.quiet_heap_mb;
-    state.counters["quiet_heap_free_mb_race_10"] = tenth.quiet_heap_free_mb;
-    state.counters["quiet_heap_free_mb_race_200"] = last.quiet_heap_free_mb;
+    state.counters["quiet_growth_mb_10_to_200"] = report_ends("quiet_resident_mb", &race_sample::quiet_resident_mb);
+    report_ends("quiet_heap_mb", &race_sample::quiet_heap_mb);
+    report_ends("quiet_heap_free_mb", &race_sample::quiet_heap_free_mb);
     double slope = 0;
     const std::vector<race_sample> residuals = beyond_ground(samples, &slope);
     state.counters["quiet_heap_mb_per_10k_ground_triangles"] = slope;
