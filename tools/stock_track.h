@@ -222,8 +222,13 @@ inline double feature_height(const centreline& line, int sample, double along)
     }
     case tabletops: {
         // Two tables: faces steeper than the landings, flat decks between.
-        double h = ramp(u, 30.0, 18.0, 7.0) - ramp(u, 84.0, 28.0, 7.0);
-        h += ramp(u, 160.0, 16.0, 5.0) - ramp(u, 206.0, 24.0, 5.0);
+        // A deck runs on some 60 ft past its lip, so that a bike taking off
+        // at the jumps' pace comes down on the flat with room to spare
+        // rather than on the knuckle, where a front wheel landing on the
+        // edge throws the bike over; the landings are long enough to be
+        // rolled down at that pace.
+        double h = ramp(u, 26.0, 18.0, 7.0) - ramp(u, 110.0, 40.0, 7.0);
+        h += ramp(u, 168.0, 16.0, 5.0) - ramp(u, 244.0, 40.0, 5.0);
         return h;
     }
     case step_up: {
