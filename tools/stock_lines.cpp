@@ -157,8 +157,12 @@ struct pace_plan {
         double wanted = 1e9;
         for (int d = 0; d < 200; d += 4) {
             const size_t j = (size_t)((k + d) % count);
-            // A slower skill still needs the speed that clears a jump.
-            const double v = ((*course)[j].jump ? 1.0 : share) * factor_at((int)j) * (*course)[j].speed;
+            // A slower skill still needs the speed that clears a jump, and
+            // no skill is asked for more than the expert's: a pack that
+            // takes off faster flies long and wide, past the landings.
+            const double factor = factor_at((int)j);
+            const double v =
+                ((*course)[j].jump ? std::min(factor, 1.0) : share * factor) * (*course)[j].speed;
             wanted = std::min(wanted, std::sqrt(v * v + 2 * braking * share * d));
         }
         return std::max(wanted, least_speed);
