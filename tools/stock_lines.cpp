@@ -169,10 +169,58 @@ struct pace_plan {
     }
 };
 
+// The start position standing k-th across the row, counted in the direction
+// from the file's first position to its last: the file need not list the
+// row in its order (the stock track lists it from the middle outward).
+int position_across(int k)
+{
+    const int32_t n = race_status.start_gate_count;
+    std::vector<int> across((size_t)n);
+    for (int i = 0; i < n; i++) across[(size_t)i] = i;
+    const float* a = start_gates[0].position;
+    const float* b = start_gates[n - 1].position;
+    const double ux = b[0] - a[0], uz = b[2] - a[2];
+    auto along = [&](int i) { return start_gates[i].position[0] * ux + start_gates[i].position[2] * uz; };
+    std::stable_sort(across.begin(), across.end(), [&](int i, int j) { return along(i) < along(j); });
+    return across[(size_t)k];
+}
+
+// Where a lane `offset` feet to the left of the course (at lane_width from
+// centre to edge, in proportion elsewhere) meets course sample k.
+void lane_point(const course_point& c, double offset, double* x, double* z)
+{
+    const double aside = offset * c.half_width / lane_width;
+    *x = c.x - aside * c.tz;
+    *z = c.z + aside * c.tx;
+}
+
+// The starting position nearest the lane `offset` where the race's first
+// line joins the course at sample `start`: each lane is ridden from the gate
+// in front of it, so that a robot joins the lane ahead of it instead of one
+// that crosses the others' from the middle of the gate.
+int position_for_lane(const std::vector<course_point>& course, int start, double offset)
+{
+    double x, z;
+    lane_point(course[(size_t)start], offset, &x, &z);
+    const course_point& c = course[(size_t)start];
+    int best = 0;
+    double best_d = 1e30;
+    for (int i = 0; i < race_status.start_gate_count; i++) {
+        // Across the course only: the positions stand back from it.
+        const double dx = start_gates[i].position[0] - x, dz = start_gates[i].position[2] - z;
+        const double d = std::fabs(-dx * c.tz + dz * c.tx);
+        if (d < best_d - 1e-6) best_d = d, best = i;
+    }
+    return best;
+}
+
 // One guide line per library segment along the course, `offset` feet to
 // its left, a point every 32 tics at the planned pace; segment g of a lap
-// ends at the sample ends[g], the race's first segment starts at `start`.
-void lay_guide_lines(const pace_plan& plan, const std::vector<int>& ends, int start, double offset)
+// ends at the sample ends[g], the race's first segment starts at `start`
+// with a run-up from the starting position `from`, onto the lane or onto
+// the course's centre.
+void lay_guide_lines(const pace_plan& plan, const std::vector<int>& ends, int start, double offset, int from_position,
+                     bool onto_lane)
 {
     empty_line_library();
     const std::vector<course_point>& course = *plan.course;
@@ -186,11 +234,12 @@ void lay_guide_lines(const pace_plan& plan, const std::vector<int>& ends, int st
         std::vector<line_point> points;
         double run_up_length = 0;
         if (s == 0) {
-            // Straight from the middle of the starting positions onto the
-            // course, where they stand back from it.
-            const course_point& c = course[(size_t)start];
-            const float* from = start_gates[race_status.start_gate_count / 2].position;
-            const double dx = c.x - from[0], dz = c.z - from[2], length = std::sqrt(dx * dx + dz * dz);
+            // Straight from the starting position onto the course, where
+            // the positions stand back from it.
+            double cx = course[(size_t)start].x, cz = course[(size_t)start].z;
+            if (onto_lane) lane_point(course[(size_t)start], offset, &cx, &cz);
+            const float* from = start_gates[from_position].position;
+            const double dx = cx - from[0], dz = cz - from[2], length = std::sqrt(dx * dx + dz * dz);
             run_up_length = length;
             for (double d = 0, v = 5; d < length - 5; d += v * 32 * race.tic_length) {
                 v = std::sqrt(2 * launch_acceleration * d) + 5;
@@ -201,8 +250,9 @@ void lay_guide_lines(const pace_plan& plan, const std::vector<int>& ends, int st
         while (k <= end) {
             const course_point& c = course[(size_t)((int)k % count)];
             // The lanes keep to the same share of the course's width.
-            const double aside = offset * c.half_width / lane_width;
-            const float x = (float)(c.x - aside * c.tz), z = (float)(c.z + aside * c.tx);
+            double lx, lz;
+            lane_point(c, offset, &lx, &lz);
+            const float x = (float)lx, z = (float)lz;
             // From the gate the pace is what the launch can reach.
             const double launched =
                 s == 0 ? std::sqrt(2 * launch_acceleration * (k - start + run_up_length)) + 5 : 1e9;
@@ -554,7 +604,7 @@ int main(int argc, char** argv)
     // where its run-up meets it).
     int start_sample = 0;
     if (stock) {
-        const start_gate& middle = start_gates[positions / 2];
+        const start_gate& middle = start_gates[position_across(positions / 2)];
         double best = 1e30;
         for (int k = 0; k < count; k++) {
             const double dx = course[(size_t)k].x - middle.position[0], dz = course[(size_t)k].z - middle.position[2];
@@ -562,10 +612,22 @@ int main(int argc, char** argv)
         }
     }
     pace_plan plan{&course, &factors, &sample_gates, 1.0};
+    // On the stock track's wide gate every lane is ridden from the position
+    // in front of it; the practice field's short row rides its lanes from
+    // its middle three positions, which its robots follow better.
+    const bool lanes_from_their_gates = stock;
+    auto race_position = [&](int r, double offset) {
+        return lanes_from_their_gates ? position_for_lane(course, start_sample, offset)
+                                      : position_across((positions / 2 + r % 3 - 1 + positions) % positions);
+    };
+    auto guide = [&](int r, double offset) {
+        const int from = lanes_from_their_gates ? race_position(r, offset) : position_across(positions / 2);
+        lay_guide_lines(plan, ends, start_sample, offset, from, lanes_from_their_gates);
+    };
     for (int r = 0; r < search_races; r++) {
-        const int start = positions / 2 + r % 3 - 1;
-        lay_guide_lines(plan, ends, start_sample, final_offsets[r % final_races]);
-        race_record record = ride(course, start_sample, (start + positions) % positions, positions);
+        const double offset = final_offsets[r % final_races];
+        guide(r, offset);
+        race_record record = ride(course, start_sample, race_position(r, offset), positions);
         // A gate's pace holds when every run through it was clean; the
         // first trouble sets it back to its fastest clean pace for good.
         std::vector<bool> troubled(factors.size(), false), ridden(factors.size(), false);
@@ -629,9 +691,8 @@ int main(int argc, char** argv)
     // A race that does not finish is ridden once more, eased, so that the
     // lanes get their five runs.
     for (int r = 0, attempts = 0, tries = 0; r < final_races && attempts < final_races + retries; attempts++) {
-        const int start = positions / 2 + r % 3 - 1;
-        lay_guide_lines(plan, ends, start_sample, final_offsets[r]);
-        runs.push_back(ride(course, start_sample, (start + positions) % positions, positions));
+        guide(r, final_offsets[r]);
+        runs.push_back(ride(course, start_sample, race_position(r, final_offsets[r]), positions));
         const race_record& run = runs.back();
         if (run.finished || ++tries == 2) r++, tries = 0;
         for (int32_t i = 0; i < (int32_t)run.samples.size(); i++)
