@@ -12,7 +12,8 @@
 //             robot lap against its lines, and the worst of all (max)
 //   speed     mean speed of the frames while racing, ft/s
 //   gears     share of racing frames in gears 1 to 6, %
-//   crash     crashes per robot per lap
+//   crash     crashes per robot per lap, and the most of one robot in one
+//             race (the goal is at most one in three laps)
 //   recovery  seconds per robot per lap of the slow recovery driving after a
 //             fall or a lost line (a bike that goes down without throwing
 //             its rider is no crash but lands here), and the longest spell
@@ -84,6 +85,7 @@ int32_t quickest_recorded(int32_t segment)
 struct race_sums {
     double lap_sum = 0, line_sum = 0, speed_sum = 0, race_sum = 0, line_rider = 0;
     double gear_frames[6] = {}, frames = 0, crashes = 0, recovery_tics = 0, longest_spell = 0;
+    int most_crashes = 0;
     double worst_lap_sum = 0, worst_lap_max = 0, slowest_sum = 0, slowest_max = 0;
     int32_t slowest_segment = -1, slowest_seed = 0, lap_count = 0, finishers = 0, races = 0;
 };
@@ -135,6 +137,7 @@ bool race_one(int skill, time_t seed, race_sums* sums)
     for (int s = 0; s < robots; s++) {
         const rider_slot* r = race.riders[s];
         sums->crashes += watch[s].crashes;
+        sums->most_crashes = std::max(sums->most_crashes, watch[s].crashes);
         sums->recovery_tics += watch[s].recovery_tics;
         sums->longest_spell = std::max(sums->longest_spell, (double)watch[s].longest_spell);
         for (int k = 2; k <= laps; k++) {
@@ -221,6 +224,7 @@ void BM_robot_laps(benchmark::State& state)
     state.counters["worst_lap_ratio_max"] = sums.worst_lap_max;
     state.counters["speed"] = speed;
     state.counters["crashes_per_lap"] = sums.crashes / robot_laps;
+    state.counters["most_crashes"] = sums.most_crashes;
     state.counters["recovery_s_per_lap"] = sums.recovery_tics * h / robot_laps;
     state.counters["longest_recovery_s"] = sums.longest_spell * h;
     state.counters["slowest_ratio"] = slowest;
@@ -231,7 +235,7 @@ void BM_robot_laps(benchmark::State& state)
            track ? "field" : "stock", skill_names[skill], sums.races, lap, line, 100 * (worst_lap - 1),
            100 * (sums.worst_lap_max - 1), speed);
     for (double g : sums.gear_frames) printf(" %3.0f", sums.frames ? 100 * g / sums.frames : 0);
-    printf(" crash %.2f recovery %4.1f s (longest %4.1f)", sums.crashes / robot_laps,
+    printf(" crash %.2f (most %d) recovery %4.1f s (longest %4.1f)", sums.crashes / robot_laps, sums.most_crashes,
            sums.recovery_tics * h / robot_laps, sums.longest_spell * h);
     printf(" slowest x%.2f (max x%.2f seg %d seed %d) race %6.1f (%d of %d) line rider %6.1f\n", slowest,
            sums.slowest_max, sums.slowest_segment, sums.slowest_seed, race_time, sums.finishers,
