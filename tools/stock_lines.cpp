@@ -158,8 +158,9 @@ struct pace_plan {
         for (int d = 0; d < 200; d += 4) {
             const size_t j = (size_t)((k + d) % count);
             // A slower skill still needs the speed that clears a jump, and
-            // no skill is asked for more than the expert's: a pack that
-            // takes off faster flies long and wide, past the landings.
+            // no skill, the expert neither, takes it faster than planned: a
+            // pack that takes off faster flies long and wide, past the
+            // landings.
             const double factor = factor_at((int)j);
             const double v =
                 ((*course)[j].jump ? std::min(factor, 1.0) : share * factor) * (*course)[j].speed;
@@ -186,7 +187,7 @@ int position_across(int k)
 }
 
 // Where a lane `offset` feet to the left of the course (at lane_width from
-// centre to edge, in proportion elsewhere) meets course sample k.
+// centre to edge, in proportion elsewhere) crosses the course sample c.
 void lane_point(const course_point& c, double offset, double* x, double* z)
 {
     const double aside = offset * c.half_width / lane_width;
@@ -620,14 +621,16 @@ int main(int argc, char** argv)
         return lanes_from_their_gates ? position_for_lane(course, start_sample, offset)
                                       : position_across((positions / 2 + r % 3 - 1 + positions) % positions);
     };
+    // Lays race r's guide lines and gives the position the race starts from.
     auto guide = [&](int r, double offset) {
-        const int from = lanes_from_their_gates ? race_position(r, offset) : position_across(positions / 2);
+        const int position = race_position(r, offset);
+        const int from = lanes_from_their_gates ? position : position_across(positions / 2);
         lay_guide_lines(plan, ends, start_sample, offset, from, lanes_from_their_gates);
+        return position;
     };
     for (int r = 0; r < search_races; r++) {
-        const double offset = final_offsets[r % final_races];
-        guide(r, offset);
-        race_record record = ride(course, start_sample, race_position(r, offset), positions);
+        const int position = guide(r, final_offsets[r % final_races]);
+        race_record record = ride(course, start_sample, position, positions);
         // A gate's pace holds when every run through it was clean; the
         // first trouble sets it back to its fastest clean pace for good.
         std::vector<bool> troubled(factors.size(), false), ridden(factors.size(), false);
@@ -691,8 +694,8 @@ int main(int argc, char** argv)
     // A race that does not finish is ridden once more, eased, so that the
     // lanes get their five runs.
     for (int r = 0, attempts = 0, tries = 0; r < final_races && attempts < final_races + retries; attempts++) {
-        guide(r, final_offsets[r]);
-        runs.push_back(ride(course, start_sample, race_position(r, final_offsets[r]), positions));
+        const int position = guide(r, final_offsets[r]);
+        runs.push_back(ride(course, start_sample, position, positions));
         const race_record& run = runs.back();
         if (run.finished || ++tries == 2) r++, tries = 0;
         for (int32_t i = 0; i < (int32_t)run.samples.size(); i++)
