@@ -81,8 +81,8 @@ TEST_F(StockTrack, JumpsRiseAboveTheirApproach)
     EXPECT_NEAR(course_height(step_up, 54), 5.0f, 0.2f);    // the lip
     EXPECT_NEAR(course_height(step_up, 62), 1.0f, 0.2f);    // the gap
     EXPECT_NEAR(course_height(step_up, 100), 9.0f, 0.2f);   // the higher deck
-    // Rhythm: rollers of about 2 ft every 24 ft.
-    float crest = course_height(rhythm_section, 32), trough = course_height(rhythm_section, 44);
+    // Rhythm: rollers of about 2 ft every 36 ft.
+    float crest = course_height(rhythm_section, 38), trough = course_height(rhythm_section, 56);
     EXPECT_NEAR(crest - trough, 2.0f, 0.6f);
 }
 
