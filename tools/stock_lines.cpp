@@ -201,9 +201,9 @@ void lane_point(const course_point& c, double offset, double* x, double* z)
 // that crosses the others' from the middle of the gate.
 int position_for_lane(const std::vector<course_point>& course, int start, double offset)
 {
-    double x, z;
-    lane_point(course[(size_t)start], offset, &x, &z);
     const course_point& c = course[(size_t)start];
+    double x, z;
+    lane_point(c, offset, &x, &z);
     int best = 0;
     double best_d = 1e30;
     for (int i = 0; i < race_status.start_gate_count; i++) {
@@ -617,16 +617,15 @@ int main(int argc, char** argv)
     // in front of it; the practice field's short row rides its lanes from
     // its middle three positions, which its robots follow better.
     const bool lanes_from_their_gates = stock;
-    auto race_position = [&](int r, double offset) {
-        return lanes_from_their_gates ? position_for_lane(course, start_sample, offset)
-                                      : position_across((positions / 2 + r % 3 - 1 + positions) % positions);
-    };
     // Lays race r's guide lines and gives the position the race starts from.
     auto guide = [&](int r, double offset) {
-        const int position = race_position(r, offset);
-        const int from = lanes_from_their_gates ? position : position_across(positions / 2);
-        lay_guide_lines(plan, ends, start_sample, offset, from, lanes_from_their_gates);
-        return position;
+        if (lanes_from_their_gates) {
+            const int position = position_for_lane(course, start_sample, offset);
+            lay_guide_lines(plan, ends, start_sample, offset, position, true);
+            return position;
+        }
+        lay_guide_lines(plan, ends, start_sample, offset, position_across(positions / 2), false);
+        return position_across((positions / 2 + r % 3 - 1 + positions) % positions);
     };
     for (int r = 0; r < search_races; r++) {
         const int position = guide(r, final_offsets[r % final_races]);

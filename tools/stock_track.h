@@ -215,11 +215,11 @@ inline double feature_height(const centreline& line, int sample, double along)
     switch (role_of(segment)) {
     case rhythm_section: {
         // Six rollers 2 ft high, 36 ft apart: a rhythm that is taken at
-        // speed (steeper faces stop a bike and throw it down). At the 25-30
-        // ft/s the rhythm is ridden at, crests 24 ft apart asked the wheels
-        // to drop faster than gravity pulls them, so every crest threw the
-        // bike up and robots weaved off their lines; 36 ft apart keeps them
-        // on the ground.
+        // speed (steeper faces stop a bike and throw it down). At the
+        // rhythm's planned 30 ft/s, crests 24 ft apart asked the wheels to
+        // drop faster than gravity pulls them, so every crest threw the bike
+        // up and robots weaved off their lines; 36 ft apart keeps them on
+        // the ground.
         if (u < 20.0 || u > 20.0 + 6 * 36.0) return 0.0;
         double s = std::sin(pi * (u - 20.0) / 36.0);
         return 2.0 * s * s;
