@@ -118,7 +118,51 @@ struct centreline {
     std::vector<double> segment_start; // feet along the course where each segment begins
     std::vector<double> grade;    // the graded height of the course before features
     std::vector<double> curvature;// signed, radians per foot, smoothed; > 0 turns left (toward +normal)
+    // How far each side is bermed, 0 flat .. 1 a full berm: the outside of
+    // every turn, run in and out gently along the course.
+    std::vector<double> berm_left, berm_right;
 };
+
+// How strongly a turn of this curvature banks: 0 on straights, 1 in tight
+// turns.
+inline double turn_bank(double curvature)
+{
+    return std::clamp((std::fabs(curvature) - 0.004) * 120.0, 0.0, 1.0);
+}
+
+// A full berm rises over no less than this, feet along the course, and so
+// does it fall. Where a turn straightens within a few feet its bank falls as
+// fast, and a berm that ended with it dropped the outside lane by several
+// feet in a bike length: a bike carried on it at speed was thrown off the
+// ground.
+const double berm_run = 60.0;
+// The last turn's berm runs out over the lap's last feet, so that the start
+// straight begins flat.
+const double lap_end_run_out = 34.0;
+
+// One side's berm along the course from the bank of the turns it is the
+// outside of: never steeper than a full berm over berm_run, eased at the
+// ends of each run, and out before the lap ends. The lap's ends are not
+// joined, so no berm reaches round into the start.
+inline std::vector<double> gentle_berm(const std::vector<double>& bank)
+{
+    const int count = (int)bank.size();
+    const double step = 1.0 / berm_run;
+    std::vector<double> held = bank;
+    for (int k = 1; k < count; k++) held[k] = std::max(held[k], held[k - 1] - step);
+    for (int k = count - 2; k >= 0; k--) held[k] = std::max(held[k], held[k + 1] - step);
+    // Averaging over a few feet rounds the corners of the runs without
+    // steepening them.
+    const int ease = 7;
+    std::vector<double> berm(count);
+    for (int k = 0; k < count; k++) {
+        double sum = 0;
+        int samples = 0;
+        for (int d = std::max(0, k - ease); d <= std::min(count - 1, k + ease); d++, samples++) sum += held[d];
+        berm[k] = std::min(sum / samples, (count - 1 - k) / lap_end_run_out);
+    }
+    return berm;
+}
 
 inline point catmull_rom(const point& p0, const point& p1, const point& p2, const point& p3, double t)
 {
@@ -191,7 +235,19 @@ inline centreline make_centreline()
         for (int d = -12; d <= 12; d++) sum += turn[(k + d + count) % count];
         line.curvature[k] = sum / 25.0;
     }
+    // Turning left, the outside of the turn is to the right.
+    std::vector<double> left(count), right(count);
+    for (int k = 0; k < count; k++) (line.curvature[k] > 0 ? right : left)[k] = turn_bank(line.curvature[k]);
+    line.berm_left = gentle_berm(left);
+    line.berm_right = gentle_berm(right);
     return line;
+}
+
+// How strongly the course banks at a sample for its own turn: 0 on
+// straights, 1 in tight turns.
+inline double berm_strength(const centreline& line, int sample)
+{
+    return turn_bank(line.curvature[sample]);
 }
 
 // Half the width of the groomed course, feet.
@@ -244,12 +300,6 @@ inline double feature_height(const centreline& line, int sample, double along)
     }
     default: return 0.0;
     }
-}
-
-// How strongly the course banks at a sample: 0 on straights, 1 in tight turns.
-inline double berm_strength(const centreline& line, int sample)
-{
-    return std::clamp((std::fabs(line.curvature[sample]) - 0.004) * 120.0, 0.0, 1.0);
 }
 
 // The nearest centreline sample of every element, within reach of the course.
@@ -312,14 +362,14 @@ inline double element_height(const centreline& line, const course_map& map, int 
     if (place.sample < 0) return natural;
     const int k = place.sample;
     const double hw = half_width(line, k);
-    const double bank = berm_strength(line, k);
-    // Turning left, the outside of the turn is to the right.
-    double outside = line.curvature[k] > 0 ? -place.lateral : place.lateral;
     double surface = line.grade[k] + feature_height(line, k, place.along);
     // Berms: the outside of a turn rises up to 5 ft, carried on past the
-    // edge of the course as a lip that the shoulder then blends away.
-    surface += bank * 5.0 * smoothstep(-0.2 * hw, 1.2 * hw, outside);
-    double shoulder = 10.0 + 12.0 * bank * (outside > 0);
+    // edge of the course as a lip that the shoulder then blends away. The
+    // sides are bermed apart, so that where one turn follows another the
+    // berm of the first runs out while the second's rises.
+    surface += line.berm_left[k] * 5.0 * smoothstep(-0.2 * hw, 1.2 * hw, place.lateral);
+    surface += line.berm_right[k] * 5.0 * smoothstep(-0.2 * hw, 1.2 * hw, -place.lateral);
+    double shoulder = 10.0 + 12.0 * (place.lateral > 0 ? line.berm_left[k] : line.berm_right[k]);
     double blend = smoothstep(hw, hw + shoulder, std::fabs(place.lateral));
     return surface * (1.0 - blend) + natural * blend;
 }
@@ -392,8 +442,9 @@ inline terrain_data make_terrain()
             if (place.sample >= 0) {
                 double hw = half_width(data.line, place.sample);
                 double d = std::fabs(place.lateral);
-                bool berm = berm_strength(data.line, place.sample) > 0.3 &&
-                            (data.line.curvature[place.sample] > 0 ? -place.lateral : place.lateral) > 0.4 * hw;
+                const double side = place.lateral > 0 ? data.line.berm_left[place.sample]
+                                                      : data.line.berm_right[place.sample];
+                bool berm = side > 0.3 && d > 0.4 * hw;
                 if (d <= hw) kind = berm ? loam : dirt;
                 else if (d <= hw + 6.0) kind = loam;
             }

@@ -105,6 +105,36 @@ TEST_F(StockTrack, TurnsAreBermedOnTheOutside)
     EXPECT_GT(banked, 20);
 }
 
+// Where a turn straightens its berm must not end with it: a lane off the
+// centreline that falls away steeply throws a fast bike off the ground.
+// Checked a bike length at a time along the stretches without jumps or
+// rollers, across the lap's seam too, on both sides of the outer lanes.
+TEST_F(StockTrack, BermsRunOutGently)
+{
+    using namespace stock_track;
+    const centreline& line = data->line;
+    const int count = (int)line.at.size();
+    auto plain = [&](int k) {
+        segment_role role = role_of(line.segment[k % count]);
+        return role != rhythm_section && role != tabletops && role != step_up;
+    };
+    auto lane = [&](int k, double lateral) {
+        const point& c = line.at[k % count];
+        const point& t = line.tangent[k % count];
+        return terrain_height(field->t, (float)(c.x - t.z * lateral), (float)(c.z + t.x * lateral));
+    };
+    double worst = 0;
+    int worst_k = -1;
+    for (int k = 0; k < count; k++) {
+        if (!plain(k) || !plain(k + 10)) continue;
+        for (double lateral : {-12.0, 12.0}) {
+            double drop = lane(k, lateral) - lane(k + 10, lateral);
+            if (drop > worst) worst = drop, worst_k = k;
+        }
+    }
+    EXPECT_LT(worst, 1.5) << "ft in 10 ft at sample " << worst_k;
+}
+
 TEST_F(StockTrack, TileKindsFollowTheCourse)
 {
     int count[3] = {};
