@@ -243,11 +243,11 @@ inline centreline make_centreline()
     return line;
 }
 
-// How strongly the course banks at a sample for its own turn: 0 on
-// straights, 1 in tight turns.
-inline double berm_strength(const centreline& line, int sample)
+// How far the side of the course `lateral` feet across it is bermed at a
+// sample (> 0 the left side).
+inline double side_berm(const centreline& line, int sample, double lateral)
 {
-    return turn_bank(line.curvature[sample]);
+    return lateral > 0 ? line.berm_left[sample] : line.berm_right[sample];
 }
 
 // Half the width of the groomed course, feet.
@@ -369,7 +369,7 @@ inline double element_height(const centreline& line, const course_map& map, int 
     // berm of the first runs out while the second's rises.
     surface += line.berm_left[k] * 5.0 * smoothstep(-0.2 * hw, 1.2 * hw, place.lateral);
     surface += line.berm_right[k] * 5.0 * smoothstep(-0.2 * hw, 1.2 * hw, -place.lateral);
-    double shoulder = 10.0 + 12.0 * (place.lateral > 0 ? line.berm_left[k] : line.berm_right[k]);
+    double shoulder = 10.0 + 12.0 * side_berm(line, k, place.lateral);
     double blend = smoothstep(hw, hw + shoulder, std::fabs(place.lateral));
     return surface * (1.0 - blend) + natural * blend;
 }
@@ -442,9 +442,7 @@ inline terrain_data make_terrain()
             if (place.sample >= 0) {
                 double hw = half_width(data.line, place.sample);
                 double d = std::fabs(place.lateral);
-                const double side = place.lateral > 0 ? data.line.berm_left[place.sample]
-                                                      : data.line.berm_right[place.sample];
-                bool berm = side > 0.3 && d > 0.4 * hw;
+                bool berm = side_berm(data.line, place.sample, place.lateral) > 0.3 && d > 0.4 * hw;
                 if (d <= hw) kind = berm ? loam : dirt;
                 else if (d <= hw + 6.0) kind = loam;
             }

@@ -40,10 +40,19 @@ protected:
         int segment = 0;
         while (stock_track::role_of(segment) != role) segment++;
         int k = (int)(line.segment_start[segment] + u);
-        const stock_track::point& c = line.at[k];
-        const stock_track::point& t = line.tangent[k];
-        float h = terrain_height(field->t, (float)(c.x - t.z * lateral), (float)(c.z + t.x * lateral));
+        float h = lane_height(k, lateral);
         return above_grade ? h - (float)line.grade[k] : h;
+    }
+
+    // The ground `lateral` feet across the course at centreline sample `k`
+    // (taken round the lap).
+    static float lane_height(int k, double lateral)
+    {
+        const stock_track::centreline& line = data->line;
+        const size_t at = (size_t)k % line.at.size();
+        const stock_track::point& c = line.at[at];
+        const stock_track::point& t = line.tangent[at];
+        return terrain_height(field->t, (float)(c.x - t.z * lateral), (float)(c.z + t.x * lateral));
     }
 };
 
@@ -92,14 +101,9 @@ TEST_F(StockTrack, TurnsAreBermedOnTheOutside)
     const centreline& line = data->line;
     int banked = 0;
     for (size_t k = 0; k < line.at.size(); k += 5) {
-        if (berm_strength(line, (int)k) < 0.9) continue;
+        if (turn_bank(line.curvature[k]) < 0.9) continue;
         double outside = line.curvature[k] > 0 ? -1.0 : 1.0;
-        const point& c = line.at[k];
-        const point& t = line.tangent[k];
-        auto h = [&](double lateral) {
-            return terrain_height(field->t, (float)(c.x - t.z * lateral), (float)(c.z + t.x * lateral));
-        };
-        EXPECT_GT(h(outside * 12.0) - h(-outside * 12.0), 2.5) << k;
+        EXPECT_GT(lane_height((int)k, outside * 12.0) - lane_height((int)k, -outside * 12.0), 2.5) << k;
         banked++;
     }
     EXPECT_GT(banked, 20);
@@ -118,17 +122,12 @@ TEST_F(StockTrack, BermsRunOutGently)
         segment_role role = role_of(line.segment[k % count]);
         return role != rhythm_section && role != tabletops && role != step_up;
     };
-    auto lane = [&](int k, double lateral) {
-        const point& c = line.at[k % count];
-        const point& t = line.tangent[k % count];
-        return terrain_height(field->t, (float)(c.x - t.z * lateral), (float)(c.z + t.x * lateral));
-    };
     double worst = 0;
     int worst_k = -1;
     for (int k = 0; k < count; k++) {
         if (!plain(k) || !plain(k + 10)) continue;
         for (double lateral : {-12.0, 12.0}) {
-            double drop = lane(k, lateral) - lane(k + 10, lateral);
+            double drop = lane_height(k, lateral) - lane_height(k + 10, lateral);
             if (drop > worst) worst = drop, worst_k = k;
         }
     }
