@@ -24,6 +24,11 @@
 //             lapped robot is flagged a lap short), against the time of a
 //             rider who rides the quickest recorded line of every segment
 //             (line rider)
+// Under the row, one line for each library segment that a robot took more
+// than 1.5 times its line's time to ride, in any race: how many such runs,
+// the worst, how many of them had a crash or recovery driving in them, and
+// about where the first trouble of those runs began (the mean place of the
+// first crash or spell of recovery driving in each run that had one).
 // The same figures are the benchmark's counters (worst_lap_ratio and
 // slowest_ratio the means over the races, *_max the worst). One iteration
 // is all the races.
@@ -36,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <vector>
 
 #include "bench/stock_race.h"
@@ -55,11 +61,26 @@ const int robots = 6, laps = 3;
 const char* const track_folders[2] = {"tracks/stock", "tracks/field"};
 const char* const skill_names[3] = {"novice", "amateur", "expert"};
 
+// What went wrong in one robot's run of one segment.
+struct segment_trouble {
+    int crashes = 0;
+    int32_t recovery_tics = 0;
+    bool placed = false; // where the first crash or recovery spell began
+    double x = 0, z = 0;
+};
+
 struct robot_watch {
     std::vector<int32_t> picked_ids; // by running segment
+    std::vector<segment_trouble> troubles; // by running segment
     int crashes = 0;
     bool crashed = false;
     int32_t recovery_tics = 0, spell_tics = 0, longest_spell = 0;
+};
+
+// The runs of one library segment that took more than 1.5 times their line.
+struct slow_runs {
+    int runs = 0, with_crash = 0, with_recovery = 0, placed = 0;
+    double worst = 0, x_sum = 0, z_sum = 0;
 };
 
 const robot_line* line_with_id(int32_t segment, int32_t id)
@@ -88,6 +109,7 @@ struct race_sums {
     int most_crashes = 0;
     double worst_lap_sum = 0, worst_lap_max = 0, slowest_sum = 0, slowest_max = 0;
     int32_t slowest_segment = -1, slowest_seed = 0, lap_count = 0, finishers = 0, races = 0;
+    std::map<int32_t, slow_runs> slow_segments; // by library segment
 };
 
 // Races one seed's race and adds it to the sums; false when the race did not
@@ -115,9 +137,20 @@ bool race_one(int skill, time_t seed, race_sums* sums)
             sums->speed_sum += body_speed(r->bodies[BODY_FRAME]);
             sums->gear_frames[std::clamp(r->gear, 0, 5)]++;
             const bool crashed = r->crash_tics > 0;
-            if (crashed && !watch[s].crashed) watch[s].crashes++;
-            watch[s].crashed = crashed;
             robot_watch& w = watch[s];
+            const size_t running = (size_t)std::max(r->gates_passed, 0);
+            if (w.troubles.size() <= running) w.troubles.resize(running + 1);
+            segment_trouble& trouble = w.troubles[running];
+            if (crashed && !w.crashed) {
+                w.crashes++;
+                trouble.crashes++;
+            }
+            if (r->recovery_count > 0) trouble.recovery_tics++;
+            if (!trouble.placed && (crashed || r->recovery_count > 0)) {
+                const dReal* at = dBodyGetPosition(r->bodies[BODY_FRAME]);
+                trouble = {trouble.crashes, trouble.recovery_tics, true, at[0], at[2]};
+            }
+            w.crashed = crashed;
             if (r->recovery_count > 0) {
                 w.recovery_tics++;
                 w.longest_spell = std::max(w.longest_spell, ++w.spell_tics);
@@ -167,7 +200,22 @@ bool race_one(int skill, time_t seed, race_sums* sums)
             const robot_line* l = line_with_id(segment, watch[s].picked_ids[(size_t)c]);
             if (!l) continue;
             const double recorded = c == 0 ? l->recorded_segment_time - recorded_drop : l->recorded_segment_time;
-            if ((t1 - t0) / recorded > slowest) slowest = (t1 - t0) / recorded, slowest_segment = segment;
+            const double ratio = (t1 - t0) / recorded;
+            if (ratio > slowest) slowest = ratio, slowest_segment = segment;
+            if (ratio > 1.5) {
+                slow_runs& slow = sums->slow_segments[segment];
+                const segment_trouble trouble =
+                    c < (int32_t)watch[s].troubles.size() ? watch[s].troubles[(size_t)c] : segment_trouble{};
+                slow.runs++;
+                slow.worst = std::max(slow.worst, ratio);
+                slow.with_crash += trouble.crashes > 0;
+                slow.with_recovery += trouble.recovery_tics > 0;
+                if (trouble.placed) {
+                    slow.placed++;
+                    slow.x_sum += trouble.x;
+                    slow.z_sum += trouble.z;
+                }
+            }
         }
         const int32_t finish = rider_gate_time(r, end_crossing);
         if (finish >= 0) {
@@ -240,6 +288,16 @@ void BM_robot_laps(benchmark::State& state)
     printf(" slowest x%.2f (max x%.2f seg %d seed %d) race %6.1f (%d of %d) line rider %6.1f\n", slowest,
            sums.slowest_max, sums.slowest_segment, sums.slowest_seed, race_time, sums.finishers,
            robots * sums.races, sums.line_rider * h);
+    std::vector<std::pair<int32_t, slow_runs>> slow(sums.slow_segments.begin(), sums.slow_segments.end());
+    std::stable_sort(slow.begin(), slow.end(),
+                     [](const auto& a, const auto& b) { return a.second.runs > b.second.runs; });
+    for (const auto& [segment, runs] : slow) {
+        printf("       segment %2d: %3d %s over x1.5 (worst x%.2f), %d with a crash, %d with recovery driving",
+               segment, runs.runs, runs.runs == 1 ? "run" : "runs", runs.worst, runs.with_crash, runs.with_recovery);
+        if (runs.placed)
+            printf(", trouble from about x %.0f z %.0f", runs.x_sum / runs.placed, runs.z_sum / runs.placed);
+        printf("\n");
+    }
     fflush(stdout);
 }
 
