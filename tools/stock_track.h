@@ -286,9 +286,11 @@ inline double feature_height(const centreline& line, int sample, double along)
         // at the jumps' pace comes down on the flat with room to spare
         // rather than on the knuckle, where a front wheel landing on the
         // edge throws the bike over; the landings are long enough to be
-        // rolled down at that pace.
-        double h = ramp(u, 26.0, 18.0, 7.0) - ramp(u, 110.0, 40.0, 7.0);
-        h += ramp(u, 168.0, 16.0, 5.0) - ramp(u, 244.0, 40.0, 5.0);
+        // rolled down at that pace. The first face rises 40 ft after the
+        // turn before it straightens: a bike still standing up from the
+        // turn when it took off rolled on in the air and landed leaning.
+        double h = ramp(u, 50.0, 18.0, 7.0) - ramp(u, 134.0, 40.0, 7.0);
+        h += ramp(u, 192.0, 16.0, 5.0) - ramp(u, 268.0, 40.0, 5.0);
         return h;
     }
     case step_up: {

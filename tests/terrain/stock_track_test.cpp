@@ -83,16 +83,33 @@ TEST_F(StockTrack, StartStraightIsFlatAcrossTheGate)
 TEST_F(StockTrack, JumpsRiseAboveTheirApproach)
 {
     using namespace stock_track;
-    EXPECT_NEAR(course_height(tabletops, 20), 0.0f, 0.2f);  // the approach
-    EXPECT_NEAR(course_height(tabletops, 66), 7.0f, 0.2f);  // first deck
-    EXPECT_NEAR(course_height(tabletops, 190), 5.0f, 0.2f); // second deck
-    EXPECT_NEAR(course_height(tabletops, 159), 0.0f, 0.2f); // between them
+    EXPECT_NEAR(course_height(tabletops, 44), 0.0f, 0.2f);  // the approach
+    EXPECT_NEAR(course_height(tabletops, 90), 7.0f, 0.2f);  // first deck
+    EXPECT_NEAR(course_height(tabletops, 214), 5.0f, 0.2f); // second deck
+    EXPECT_NEAR(course_height(tabletops, 183), 0.0f, 0.2f); // between them
     EXPECT_NEAR(course_height(step_up, 54), 5.0f, 0.2f);    // the lip
     EXPECT_NEAR(course_height(step_up, 62), 1.0f, 0.2f);    // the gap
     EXPECT_NEAR(course_height(step_up, 100), 9.0f, 0.2f);   // the higher deck
     // Rhythm: rollers of about 2 ft every 36 ft.
     float crest = course_height(rhythm_section, 38), trough = course_height(rhythm_section, 56);
     EXPECT_NEAR(crest - trough, 2.0f, 0.6f);
+}
+
+// A bike must be upright and rolling straight when it leaves a face: one
+// still standing up from a turn rolls on in the air and lands leaning.
+TEST_F(StockTrack, JumpFacesRiseOnAStraight)
+{
+    using namespace stock_track;
+    const centreline& line = data->line;
+    for (segment_role role : {tabletops, step_up}) {
+        int segment = 0;
+        while (role_of(segment) != role) segment++;
+        int face = (int)line.segment_start[segment];
+        while (feature_height(line, face, 0.0) < 0.05) face++;
+        for (int k = face - 30; k < face; k++)
+            EXPECT_LT(std::fabs(line.curvature[k]), 1.0 / 2000) << "radius under 2000 ft " << face - k
+                                                                 << " ft before the face of segment " << segment;
+    }
 }
 
 TEST_F(StockTrack, TurnsAreBermedOnTheOutside)
