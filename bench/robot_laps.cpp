@@ -148,7 +148,9 @@ bool race_one(int skill, time_t seed, race_sums* sums)
             if (r->recovery_count > 0) trouble.recovery_tics++;
             if (!trouble.placed && (crashed || r->recovery_count > 0)) {
                 const dReal* at = dBodyGetPosition(r->bodies[BODY_FRAME]);
-                trouble = {trouble.crashes, trouble.recovery_tics, true, at[0], at[2]};
+                trouble.placed = true;
+                trouble.x = at[0];
+                trouble.z = at[2];
             }
             w.crashed = crashed;
             if (r->recovery_count > 0) {
