@@ -37,11 +37,17 @@ protected:
     static float course_height(stock_track::segment_role role, double u, double lateral = 0.0, bool above_grade = true)
     {
         const stock_track::centreline& line = data->line;
-        int segment = 0;
-        while (stock_track::role_of(segment) != role) segment++;
-        int k = (int)(line.segment_start[segment] + u);
+        int k = (int)(line.segment_start[first_segment(role)] + u);
         float h = lane_height(k, lateral);
         return above_grade ? h - (float)line.grade[k] : h;
+    }
+
+    // The first segment of the course that has this role.
+    static int first_segment(stock_track::segment_role role)
+    {
+        int segment = 0;
+        while (stock_track::role_of(segment) != role) segment++;
+        return segment;
     }
 
     // The ground `lateral` feet across the course at centreline sample `k`
@@ -102,8 +108,7 @@ TEST_F(StockTrack, JumpFacesRiseOnAStraight)
     using namespace stock_track;
     const centreline& line = data->line;
     for (segment_role role : {tabletops, step_up}) {
-        int segment = 0;
-        while (role_of(segment) != role) segment++;
+        const int segment = first_segment(role);
         int face = (int)line.segment_start[segment];
         while (feature_height(line, face, 0.0) < 0.05) face++;
         for (int k = face - 30; k < face; k++)
