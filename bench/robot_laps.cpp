@@ -136,24 +136,25 @@ bool race_one(int skill, time_t seed, race_sums* sums)
             sums->frames++;
             sums->speed_sum += body_speed(r->bodies[BODY_FRAME]);
             sums->gear_frames[std::clamp(r->gear, 0, 5)]++;
-            const bool crashed = r->crash_tics > 0;
+            const bool crashed = r->crash_tics > 0, recovering = r->recovery_count > 0;
             robot_watch& w = watch[s];
-            const size_t running = (size_t)std::max(r->gates_passed, 0);
-            if (w.troubles.size() <= running) w.troubles.resize(running + 1);
-            segment_trouble& trouble = w.troubles[running];
+            // The running segment the robot is riding.
+            const size_t segment = (size_t)std::max(r->gates_passed, 0);
+            if (w.troubles.size() <= segment) w.troubles.resize(segment + 1);
+            segment_trouble& trouble = w.troubles[segment];
             if (crashed && !w.crashed) {
                 w.crashes++;
                 trouble.crashes++;
             }
-            if (r->recovery_count > 0) trouble.recovery_tics++;
-            if (!trouble.placed && (crashed || r->recovery_count > 0)) {
+            if (recovering) trouble.recovery_tics++;
+            if (!trouble.placed && (crashed || recovering)) {
                 const dReal* at = dBodyGetPosition(r->bodies[BODY_FRAME]);
                 trouble.placed = true;
                 trouble.x = at[0];
                 trouble.z = at[2];
             }
             w.crashed = crashed;
-            if (r->recovery_count > 0) {
+            if (recovering) {
                 w.recovery_tics++;
                 w.longest_spell = std::max(w.longest_spell, ++w.spell_tics);
             } else {
