@@ -62,13 +62,37 @@ rider_box box_of(const float p[3], const velocity_frame& f, float speed)
     return b;
 }
 
-// Like edges only: left with left, right with right, front with front, rear
-// with rear.
+// Whether p lies strictly inside box a: on the same side of all four edges,
+// taken round the box.
+int inside_box(const rider_box& a, const float p[2])
+{
+    static const int ring[4] = {0, 1, 3, 2};
+    int first = -1;
+    for (int k = 0; k < 4; k++) {
+        const float* u = a.corner[ring[k]];
+        const float* v = a.corner[ring[(k + 1) % 4]];
+        const float c = (v[0] - u[0]) * (p[1] - u[1]) - (v[1] - u[1]) * (p[0] - u[0]);
+        if (c == 0) return 0;
+        const int side = c > 0;
+        if (first < 0) first = side;
+        else if (side != first) return 0;
+    }
+    return 1;
+}
+
+// Two boxes overlap when an edge of one crosses an edge of the other, or a
+// corner of one lies inside the other. Every edge is tried against every
+// edge: a rider straight ahead on the same heading has its sides along ours,
+// so like edges alone (left with left, front with front) never cross for it,
+// and the rider this test exists for went unseen.
 int boxes_cross(const rider_box& a, const rider_box& b)
 {
     static const int edges[4][2] = {{0, 2}, {1, 3}, {2, 3}, {0, 1}};
     for (const auto& e : edges)
-        if (edges_cross(a.corner[e[0]], a.corner[e[1]], b.corner[e[0]], b.corner[e[1]])) return 1;
+        for (const auto& f : edges)
+            if (edges_cross(a.corner[e[0]], a.corner[e[1]], b.corner[f[0]], b.corner[f[1]])) return 1;
+    for (int c = 0; c < 4; c++)
+        if (inside_box(a, b.corner[c]) || inside_box(b, a.corner[c])) return 1;
     return 0;
 }
 
@@ -184,6 +208,12 @@ velocity_frame velocity_frame_of(const float v[3])
     f.lateral[2] = v[0] / length;
     for (int i = 0; i < 3; i++) f.rear[i] = -v[i] / length;
     return f;
+}
+
+int rider_boxes_overlap(const float p0[3], const float v0[3], const float p1[3], const float v1[3])
+{
+    return boxes_cross(box_of(p0, velocity_frame_of(v0), vec_length(v0)),
+                       box_of(p1, velocity_frame_of(v1), vec_length(v1)));
 }
 
 float current_turn_radius(float m, float lambda, float k)

@@ -25,6 +25,12 @@ velocity_frame velocity_frame_of(const float velocity[3]);
 // upright bike and the radius toward a point dead ahead are capped to it).
 const float straight_radius = 1000000.0f;
 
+// Whether the x-z boxes of two riders at p0 and p1 moving at v0 and v1
+// overlap. A rider's box is 4 ft wide, from 4 ft behind it to (its speed +
+// 4) ft ahead along its motion; a rider ahead whose box overlaps this one's
+// is one to keep a gap to.
+int rider_boxes_overlap(const float p0[3], const float v0[3], const float p1[3], const float v1[3]);
+
 // The current turn radius (lateral offset of the turn centre) of a bike at
 // speed m leaning lambda under load factor k.
 float current_turn_radius(float m, float lambda, float k);

@@ -73,6 +73,91 @@ TEST(AutoPilotDrive, AggressionRisesAfterTheStartAndTheGapToARiderAheadFollowsIt
     EXPECT_NEAR(8 * race_aggression(100) + 12, 13.6f, 1e-5);
 }
 
+// Separating axes of two rectangles in the plane, an oracle apart from the
+// controller's edge crossings: they overlap unless their projections on one
+// of the four side directions are apart. The gap on the best axis is
+// returned (negative when they overlap).
+float rectangle_gap(const float p0[3], const float v0[3], const float p1[3], const float v1[3])
+{
+    struct rectangle {
+        float centre[2], forward[2], half_length, half_width;
+    };
+    auto make = [](const float p[3], const float v[3]) {
+        const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        float fx = 0, fz = -1; // at rest the box faces -Z
+        if (speed > 1e-6f) fx = v[0] / speed, fz = v[2] / speed;
+        const float flat = std::sqrt(fx * fx + fz * fz);
+        rectangle r;
+        r.forward[0] = fx / flat;
+        r.forward[1] = fz / flat;
+        // From 4 ft behind to speed + 4 ft ahead, 2 ft each side.
+        r.half_length = (speed + 8) / 2 * flat;
+        r.half_width = 2;
+        const float middle = speed / 2;
+        r.centre[0] = p[0] + fx * middle;
+        r.centre[1] = p[2] + fz * middle;
+        return r;
+    };
+    const rectangle a = make(p0, v0), b = make(p1, v1);
+    auto reach = [](const rectangle& r, float ax, float az) {
+        const float side[2] = {-r.forward[1], r.forward[0]};
+        return r.half_length * std::fabs(r.forward[0] * ax + r.forward[1] * az) +
+               r.half_width * std::fabs(side[0] * ax + side[1] * az);
+    };
+    float gap = -1e30f;
+    for (const rectangle* r : {&a, &b})
+        for (int k = 0; k < 2; k++) {
+            const float ax = k ? -r->forward[1] : r->forward[0], az = k ? r->forward[0] : r->forward[1];
+            const float apart = std::fabs((b.centre[0] - a.centre[0]) * ax + (b.centre[1] - a.centre[1]) * az);
+            gap = std::fmax(gap, apart - reach(a, ax, az) - reach(b, ax, az));
+        }
+    return gap;
+}
+
+TEST(AutoPilotDrive, ARiderAheadIsSeenWhereverTheirBoxesOverlap)
+{
+    struct row {
+        const char* what;
+        float p1[3], v1[3];
+        int overlap;
+    };
+    const float me[3] = {0, 0, 0}, my_velocity[3] = {0, 0, -40}; // heading -Z at 40 ft/s
+    for (const row& r : {
+             // Straight ahead on the same heading: its sides lie along ours.
+             row{"same line, 20 ft ahead and slower", {0, 0, -20}, {0, 0, -15}, 1},
+             row{"same line, stopped 30 ft ahead", {0, 0, -30}, {0, 0, 0}, 1},
+             row{"same heading, 1 ft to the side", {1, 0, -25}, {0, 0, -20}, 1},
+             row{"beside, 3 ft off", {3, 0, 0}, {0, 0, -40}, 1},
+             row{"beside, 5 ft off", {5, 0, 0}, {0, 0, -40}, 0},
+             row{"beyond the box ahead", {0, 0, -60}, {0, 0, -10}, 0},
+             row{"crossing in front", {0, 0, -30}, {30, 0, 0}, 1},
+             row{"crossing far to the side", {40, 0, -30}, {30, 0, 0}, 0},
+         }) {
+        EXPECT_EQ(rider_boxes_overlap(me, my_velocity, r.p1, r.v1), r.overlap) << r.what;
+        EXPECT_EQ(rectangle_gap(me, my_velocity, r.p1, r.v1) < 0, r.overlap == 1) << r.what << " (oracle)";
+    }
+
+    // Random pairs against the separating-axis oracle, away from touching.
+    uint32_t state = 12345;
+    auto uniform = [&](float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (float)(state >> 8) / 16777216.0f;
+    };
+    int checked = 0;
+    for (int k = 0; k < 5000; k++) {
+        const float p0[3] = {uniform(-50, 50), uniform(-2, 2), uniform(-50, 50)};
+        const float p1[3] = {uniform(-50, 50), uniform(-2, 2), uniform(-50, 50)};
+        const float s0 = uniform(0, 1) < 0.1f ? 0 : uniform(0, 60), s1 = uniform(0, 1) < 0.1f ? 0 : uniform(0, 60);
+        const float a0 = uniform(-pi, pi), a1 = uniform(-pi, pi);
+        const float v0[3] = {s0 * std::sin(a0), 0, s0 * std::cos(a0)}, v1[3] = {s1 * std::sin(a1), 0, s1 * std::cos(a1)};
+        const float gap = rectangle_gap(p0, v0, p1, v1);
+        if (std::fabs(gap) < 0.01f) continue;
+        checked++;
+        EXPECT_EQ(rider_boxes_overlap(p0, v0, p1, v1), gap < 0 ? 1 : 0) << k << " gap " << gap;
+    }
+    EXPECT_GT(checked, 4500);
+}
+
 TEST(AutoPilotDrive, SlowRidingIsUprightAndAJumpApproachLimitsLeanAndKeepsSpeed)
 {
     drive_targets t{20, 0.5f, 0.6f, 1};
