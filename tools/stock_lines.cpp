@@ -242,8 +242,12 @@ void lay_guide_lines(const pace_plan& plan, const std::vector<int>& ends, int st
             const float* from = start_gates[from_position].position;
             const double dx = cx - from[0], dz = cz - from[2], length = std::sqrt(dx * dx + dz * dz);
             run_up_length = length;
+            // The launch's pace, but never more than the brakes can take
+            // off before the course's own pace where the run-up joins it.
+            const double joining = plan.speed_at(start);
             for (double d = 0, v = 5; d < length - 5; d += v * 32 * race.tic_length) {
-                v = std::sqrt(2 * launch_acceleration * d) + 5;
+                v = std::min(std::sqrt(2 * launch_acceleration * d) + 5,
+                             std::sqrt(joining * joining + 2 * braking * plan.share * (length - d)));
                 const float x = (float)(from[0] + dx * d / length), z = (float)(from[2] + dz * d / length);
                 points.push_back({x, terrain_height(race.ground, x, z) + 1.5f, z, (float)v, 0});
             }
