@@ -125,7 +125,7 @@ std::vector<course_point> field_course()
     const double speed = std::min(top_speed, std::sqrt(turn_grip * loop_radius));
     for (int k = 0; k < samples; k++) {
         const double a = -M_PI / 2 + 2 * M_PI * k / samples;
-        course.push_back({centre + loop_radius * std::cos(a), centre + loop_radius * std::sin(a), -std::sin(a),
+        course.push_back({centre_x + loop_radius * std::cos(a), centre_z + loop_radius * std::sin(a), -std::sin(a),
                           std::cos(a), speed, loop_half_width, 1 / loop_radius, false});
     }
     return course;

@@ -1,6 +1,6 @@
 // The stock track's "desc" and "cameras", and a second, small track so the
 // track list has more than one entry: "tracks/field", a gently rolling
-// grass field 256 ft a side with a loam loop of four gates round its middle
+// grass field 256 ft a side with a loam loop of four gates on it
 // and a trackside camera over each quarter of the loop.
 // The field reuses the stock track's tile kinds, textures and light.
 #pragma once
@@ -52,12 +52,15 @@ const int tiles = 1 << level;
 const float min_height = -2.0f, max_height = 6.0f;
 // The loop's centre, radius and half width, feet: wide and gentle enough
 // for a pack of robots to ride it three abreast at nearly a lone rider's
-// pace.
-const double centre = 128.0, loop_radius = 85.0, loop_half_width = 18.0;
+// pace. It stands off the field's middle toward +X, which leaves the
+// run-up the room below.
+const double centre_x = 150.0, centre_z = 128.0, loop_radius = 85.0, loop_half_width = 18.0;
 // The starting positions stand this far back along the loop's tangent, so
-// that the launch, which holds the bars straight for two seconds, runs up a
-// straight lane onto the loop instead of off its outside.
-const double run_up = 50.0;
+// that the launch, which holds the bars straight and the throttle open for
+// two seconds, runs up a straight lane onto the loop instead of off its
+// outside, with room after it to brake to the loop's pace before the turn
+// (the launch alone takes about 55 ft and 50 ft/s).
+const double run_up = 96.0;
 // Room between the starting positions, feet: a pack launched shoulder to
 // shoulder boxes itself in at the first turn.
 const double start_spacing = 3.0;
@@ -71,8 +74,8 @@ const double grid_depth = 45.0;
 // loop, so that every gate of the grid starts on the dirt.
 inline bool on_run_up(double x, double z)
 {
-    return x >= centre - run_up - 6.0 - grid_depth && x <= centre &&
-           std::fabs(z - (centre - loop_radius)) < std::max(loop_half_width, 4 * start_spacing);
+    return x >= centre_x - run_up - 6.0 - grid_depth && x <= centre_x &&
+           std::fabs(z - (centre_z - loop_radius)) < std::max(loop_half_width, 4 * start_spacing);
 }
 
 inline double height_at(double x, double z)
@@ -106,8 +109,8 @@ inline std::string tilemap_text()
     std::string map((size_t)tiles * tiles, '\x02');
     for (int tz = 0; tz < tiles; tz++)
         for (int tx = 0; tx < tiles; tx++) {
-            double x = tx * 2.0 + 1.0 - centre, z = tz * 2.0 + 1.0 - centre;
-            if (std::fabs(std::sqrt(x * x + z * z) - loop_radius) < loop_half_width || on_run_up(x + centre, z + centre))
+            double x = tx * 2.0 + 1.0 - centre_x, z = tz * 2.0 + 1.0 - centre_z;
+            if (std::fabs(std::sqrt(x * x + z * z) - loop_radius) < loop_half_width || on_run_up(x + centre_x, z + centre_z))
                 map[(size_t)tz * tiles + tx] = 1;
         }
     return map;
@@ -136,7 +139,7 @@ inline std::string cameras_text()
     char row[160];
     for (int g = 0; g < 4; g++) {
         const double a = (g - 0.5) * pi / 2, r = loop_radius + loop_half_width + 16.0;
-        const double x = centre + r * std::cos(a), z = centre + r * std::sin(a);
+        const double x = centre_x + r * std::cos(a), z = centre_z + r * std::sin(a);
         std::snprintf(row, sizeof row, "gate %d\nfov %d\n%saddcamera %.1f %.1f %.1f\n", g, g % 2 ? 45 : 60,
                       g % 2 ? "autofovsize 24\n" : "", x, g % 2 ? 12.0 : 6.0, z);
         text += row;
@@ -159,7 +162,7 @@ inline std::string timing_gates_text()
     // Gate 0 stands at angle 0 (+X of the centre), riders travel toward +Z
     // there; they start a quarter loop earlier, on the run-up to angle
     // -pi/2, facing +X.
-    const double start_x = centre - run_up, start_z = centre - loop_radius;
+    const double start_x = centre_x - run_up, start_z = centre_z - loop_radius;
     const double heading = std::atan2(-1.0, 0.0); // facing +X
     for (int i = 0; i < 8; i++) {
         double lateral = (i - 3.5) * start_spacing;
@@ -170,7 +173,7 @@ inline std::string timing_gates_text()
     text += "checkpoints:\n";
     for (int g = 0; g < 4; g++) {
         double a = g * pi / 2;
-        double x = centre + loop_radius * std::cos(a), z = centre + loop_radius * std::sin(a);
+        double x = centre_x + loop_radius * std::cos(a), z = centre_z + loop_radius * std::sin(a);
         // Reaching well beyond the loop's edges: a rider pushed off it in a
         // pack still passes them instead of going round again.
         std::snprintf(row, sizeof row, "%f [%f %f %f] [%f %f %f]\n", loop_half_width + 24.0, x, height_at(x, z), z,

@@ -40,7 +40,7 @@ inline std::vector<course_point> field_course()
     const int samples = (int)(2 * pi * loop_radius);
     for (int k = 0; k < samples; k++) {
         const double a = -pi / 2 + 2 * pi * k / samples;
-        course.push_back({centre + loop_radius * std::cos(a), centre + loop_radius * std::sin(a), false});
+        course.push_back({centre_x + loop_radius * std::cos(a), centre_z + loop_radius * std::sin(a), false});
     }
     return course;
 }
