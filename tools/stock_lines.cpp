@@ -218,10 +218,8 @@ int position_for_lane(const std::vector<course_point>& course, int start, double
 // One guide line per library segment along the course, `offset` feet to
 // its left, a point every 32 tics at the planned pace; segment g of a lap
 // ends at the sample ends[g], the race's first segment starts at `start`
-// with a run-up from the starting position `from`, onto the lane or onto
-// the course's centre.
-void lay_guide_lines(const pace_plan& plan, const std::vector<int>& ends, int start, double offset, int from_position,
-                     bool onto_lane)
+// with a run-up from the starting position `from` onto the lane.
+void lay_guide_lines(const pace_plan& plan, const std::vector<int>& ends, int start, double offset, int from_position)
 {
     empty_line_library();
     const std::vector<course_point>& course = *plan.course;
@@ -237,8 +235,8 @@ void lay_guide_lines(const pace_plan& plan, const std::vector<int>& ends, int st
         if (s == 0) {
             // Straight from the starting position onto the course, where
             // the positions stand back from it.
-            double cx = course[(size_t)start].x, cz = course[(size_t)start].z;
-            if (onto_lane) lane_point(course[(size_t)start], offset, &cx, &cz);
+            double cx, cz;
+            lane_point(course[(size_t)start], offset, &cx, &cz);
             const float* from = start_gates[from_position].position;
             const double dx = cx - from[0], dz = cz - from[2], length = std::sqrt(dx * dx + dz * dz);
             run_up_length = length;
@@ -617,22 +615,16 @@ int main(int argc, char** argv)
         }
     }
     pace_plan plan{&course, &factors, &sample_gates, 1.0};
-    // On the stock track's wide gate every lane is ridden from the position
-    // in front of it; the practice field's short row rides its lanes from
-    // its middle three positions, which its robots follow better.
-    const bool lanes_from_their_gates = stock;
-    // Lays race r's guide lines and gives the position the race starts from.
-    auto guide = [&](int r, double offset) {
-        if (lanes_from_their_gates) {
-            const int position = position_for_lane(course, start_sample, offset);
-            lay_guide_lines(plan, ends, start_sample, offset, position, true);
-            return position;
-        }
-        lay_guide_lines(plan, ends, start_sample, offset, position_across(positions / 2), false);
-        return position_across((positions / 2 + r % 3 - 1 + positions) % positions);
+    // Lays a race's guide lines and gives the position the race starts from:
+    // every lane is ridden from the position in front of it, so that a pack
+    // leaves the gate on lines that do not cross.
+    auto guide = [&](double offset) {
+        const int position = position_for_lane(course, start_sample, offset);
+        lay_guide_lines(plan, ends, start_sample, offset, position);
+        return position;
     };
     for (int r = 0; r < search_races; r++) {
-        const int position = guide(r, final_offsets[r % final_races]);
+        const int position = guide(final_offsets[r % final_races]);
         race_record record = ride(course, start_sample, position, positions);
         // A gate's pace holds when every run through it was clean; the
         // first trouble sets it back to its fastest clean pace for good.
@@ -697,7 +689,7 @@ int main(int argc, char** argv)
     // A race that does not finish is ridden once more, eased, so that the
     // lanes get their five runs.
     for (int r = 0, attempts = 0, tries = 0; r < final_races && attempts < final_races + retries; attempts++) {
-        const int position = guide(r, final_offsets[r]);
+        const int position = guide(final_offsets[r]);
         runs.push_back(ride(course, start_sample, position, positions));
         const race_record& run = runs.back();
         if (run.finished || ++tries == 2) r++, tries = 0;
