@@ -78,6 +78,13 @@ inline bool on_run_up(double x, double z)
            std::fabs(z - (centre_z - loop_radius)) < std::max(loop_half_width, 4 * start_spacing);
 }
 
+// The loam: the loop and its run-up.
+inline bool on_course(double x, double z)
+{
+    const double dx = x - centre_x, dz = z - centre_z;
+    return std::fabs(std::sqrt(dx * dx + dz * dz) - loop_radius) < loop_half_width || on_run_up(x, z);
+}
+
 inline double height_at(double x, double z)
 {
     return 1.5 + 1.2 * std::sin(x / 37.0) * std::cos(z / 29.0) + 0.6 * std::sin((x + z) / 53.0);
@@ -108,11 +115,8 @@ inline std::string tilemap_text()
 {
     std::string map((size_t)tiles * tiles, '\x02');
     for (int tz = 0; tz < tiles; tz++)
-        for (int tx = 0; tx < tiles; tx++) {
-            double x = tx * 2.0 + 1.0 - centre_x, z = tz * 2.0 + 1.0 - centre_z;
-            if (std::fabs(std::sqrt(x * x + z * z) - loop_radius) < loop_half_width || on_run_up(x + centre_x, z + centre_z))
-                map[(size_t)tz * tiles + tx] = 1;
-        }
+        for (int tx = 0; tx < tiles; tx++)
+            if (on_course(tx * 2.0 + 1.0, tz * 2.0 + 1.0)) map[(size_t)tz * tiles + tx] = 1;
     return map;
 }
 

@@ -81,12 +81,7 @@ inline std::string stock_map_png()
 inline std::string field_map_png()
 {
     const double field_extent = field::n - 1.0;
-    auto course = [](double x, double z) {
-        const double dx = x - field::centre_x, dz = z - field::centre_z;
-        return std::fabs(std::sqrt(dx * dx + dz * dz) - field::loop_radius) < field::loop_half_width ||
-               field::on_run_up(x, z);
-    };
-    return map_png((float)field_extent, course, field::height_at);
+    return map_png((float)field_extent, field::on_course, field::height_at);
 }
 
 } // namespace stock_track
