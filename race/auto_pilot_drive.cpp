@@ -31,11 +31,18 @@ float dot3(const float a[3], const float b[3])
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-// Side of point p against the line through a and b, in the x-z plane: a
-// product of exactly 0 counts with the non-negative side.
+// Where point p lies against the line through a and b, in the x-z plane:
+// the sign of the cross product, 0 on the line.
+float cross_xz(const float a[2], const float b[2], const float p[2])
+{
+    return (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]);
+}
+
+// Side of point p against the line through a and b: a product of exactly 0
+// counts with the non-negative side.
 int side_xz(const float a[2], const float b[2], const float p[2])
 {
-    return (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]) >= 0;
+    return cross_xz(a, b, p) >= 0;
 }
 
 int edges_cross(const float a0[2], const float a1[2], const float b0[2], const float b1[2])
@@ -69,9 +76,7 @@ int inside_box(const rider_box& a, const float p[2])
     static const int ring[4] = {0, 1, 3, 2};
     int first = -1;
     for (int k = 0; k < 4; k++) {
-        const float* u = a.corner[ring[k]];
-        const float* v = a.corner[ring[(k + 1) % 4]];
-        const float c = (v[0] - u[0]) * (p[1] - u[1]) - (v[1] - u[1]) * (p[0] - u[0]);
+        const float c = cross_xz(a.corner[ring[k]], a.corner[ring[(k + 1) % 4]], p);
         if (c == 0) return 0;
         const int side = c > 0;
         if (first < 0) first = side;
