@@ -4,7 +4,14 @@
 
 #include "race/track_cameras.h"
 #include "tests/race/track_home.h"
+#include "tools/stock_track.h"
 #include "tools/stock_track_extras.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -58,6 +65,55 @@ TEST(StockTracks, TheStockCamerasCoverEveryGate)
         EXPECT_LE(camera->position[0], stock_track::extent);
     }
     free_track_cameras();
+}
+
+// The x-z places of a "timing_gates" text's starting positions, in order.
+std::vector<std::pair<double, double>> starting_places(const std::string& text)
+{
+    std::vector<std::pair<double, double>> places;
+    std::istringstream in(text);
+    std::string row;
+    std::getline(in, row);
+    while (std::getline(in, row) && row != "checkpoints:") {
+        double x, y, z, heading;
+        if (std::sscanf(row.c_str(), "[%lf %lf %lf] %lf", &x, &y, &z, &heading) == 4) places.emplace_back(x, z);
+    }
+    return places;
+}
+
+// The grid fills the positions in the file's order. Whatever the number of
+// riders, those it fills must stand together in the middle of the row, or
+// the riders from one end cross the others to reach the course.
+TEST(StockTracks, ASmallFieldStandsInTheMiddleOfTheRow)
+{
+    const std::string texts[] = {stock_track::field::timing_gates_text(),
+                                 stock_track::timing_gates_text(stock_track::make_centreline())};
+    for (const std::string& text : texts) {
+        const auto places = starting_places(text);
+        ASSERT_GE(places.size(), 4u);
+        // Across the row: along the line through its two outermost places.
+        double ux = 0, uz = 0, far = -1;
+        for (size_t i = 0; i < places.size(); i++)
+            for (size_t j = 0; j < places.size(); j++) {
+                const double dx = places[j].first - places[i].first, dz = places[j].second - places[i].second;
+                if (dx * dx + dz * dz > far) far = dx * dx + dz * dz, ux = dx, uz = dz;
+            }
+        const double length = std::sqrt(far);
+        std::vector<double> at; // feet across the row
+        for (const auto& p : places) at.push_back((p.first * ux + p.second * uz) / length);
+        const double middle = (*std::min_element(at.begin(), at.end()) + *std::max_element(at.begin(), at.end())) / 2;
+        std::vector<double> off;
+        for (double a : at) off.push_back(std::fabs(a - middle));
+        std::vector<double> sorted = off;
+        std::sort(sorted.begin(), sorted.end());
+        // The first k places filled are the k nearest the middle (for every
+        // even k: an odd one has two equally good choices).
+        for (size_t k = 2; k <= off.size(); k += 2) {
+            std::vector<double> first(off.begin(), off.begin() + (long)k);
+            std::sort(first.begin(), first.end());
+            for (size_t i = 0; i < k; i++) EXPECT_NEAR(first[i], sorted[i], 1e-6) << "the first " << k << " places";
+        }
+    }
 }
 
 } // namespace
