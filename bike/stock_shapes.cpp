@@ -67,15 +67,17 @@ const collision_sphere rider_spheres[] = {
 };
 
 // The gate's bar across the start, 6 ft wide along its free edge. The
-// statue's own pose is the gate fallen flat: the bar lies 2.5 ft ahead of the
-// hinge (the origin, on the ground), sunk so that at most 0.1 ft of it rises
-// above the ground and the riders behind roll over it. Raised by 3 pi / 16
-// about the hinge while the gate is up, it stands a foot off the ground
-// across a bike's front wheel.
+// statue's own pose is the gate fallen flat toward the riders: the bar lies
+// 2.5 ft behind the hinge (the origin, on the ground; a statue's -Z axis
+// points down the course), sunk just below the ground. Every lap crosses
+// the start line at racing speed, and a bar standing even an inch proud
+// there kicks a front wheel off the ground at 55 ft/s. Raised by 3 pi / 16
+// about the hinge while the gate is up, the bar's free edge rises, and it
+// stands about a foot off the ground across a bike's front wheel.
 const collision_sphere start_gate_spheres[] = {
-    {{-3, -0.4f, -2.5f}, 0.5f, METAL}, {{-2, -0.4f, -2.5f}, 0.5f, METAL}, {{-1, -0.4f, -2.5f}, 0.5f, METAL},
-    {{0, -0.4f, -2.5f}, 0.5f, METAL},  {{1, -0.4f, -2.5f}, 0.5f, METAL},  {{2, -0.4f, -2.5f}, 0.5f, METAL},
-    {{3, -0.4f, -2.5f}, 0.5f, METAL},
+    {{-3, -0.55f, 2.5f}, 0.5f, METAL}, {{-2, -0.55f, 2.5f}, 0.5f, METAL}, {{-1, -0.55f, 2.5f}, 0.5f, METAL},
+    {{0, -0.55f, 2.5f}, 0.5f, METAL},  {{1, -0.55f, 2.5f}, 0.5f, METAL},  {{2, -0.55f, 2.5f}, 0.5f, METAL},
+    {{3, -0.55f, 2.5f}, 0.5f, METAL},
 };
 
 #undef METAL

@@ -365,16 +365,18 @@ std::vector<wq_part> rider_plate_model(const bike_info& b)
 }
 
 // The default starting gate of a track in its own pose, fallen flat: the
-// hinge bar on the ground and the gate lying ahead of it (toward -Z). The
-// race raises the whole statue about the hinge while the gate is up.
+// hinge bar on the ground and the gate lying behind it, toward the riders
+// (+Z; a statue's -Z axis points down the course). The race raises the
+// whole statue about the hinge while the gate is up, which lifts the gate's
+// free edge in front of the riders' wheels.
 std::vector<wq_part> starting_gate_model()
 {
     wq_part frame = part_of(0.45f, 0.45f, 0.5f, 30);
     frame.swatch = stock_swatches::GATE_FRAME;
-    add_box(frame, { 0, 0.08f, 0.1f }, { 3.2f, 0.16f, 0.4f });
+    add_box(frame, { 0, 0.08f, -0.1f }, { 3.2f, 0.16f, 0.4f });
     wq_part gate = part_of(0.95f, 0.8f, 0.1f, 20);
     gate.swatch = stock_swatches::GATE;
-    add_box(gate, { 0, 0.05f, -1.45f }, { 2.9f, 0.1f, 2.7f });
+    add_box(gate, { 0, 0.05f, 1.45f }, { 2.9f, 0.1f, 2.7f });
     return { frame, gate };
 }
 

@@ -127,9 +127,11 @@ TEST(StockShapes, ABikeOnItsSideLiesOnItsParts)
     EXPECT_TRUE(bits & (1 << STOCK_FRAME)) << bits;
 }
 
-// The stock gate in its own pose is fallen flat and the riders behind roll
-// over it; raised by the up angle (3 pi / 16 about its hinge's x axis) it
-// bars a front wheel's axle height ahead of the hinge.
+// The stock gate in its own pose is fallen flat, no higher than the ground,
+// and the riders roll over it; raised by the up angle (3 pi / 16 about its
+// hinge's x axis, each row (r0, r1, r2) of the orientation becoming
+// (r0, c r1 - s r2, s r1 + c r2)) it bars a front wheel's axle height on
+// the riders' side of the hinge (+Z, a statue's -Z pointing down the course).
 TEST(StockShapes, TheGateBarLiesFlatWhenFallenAndBarsTheWayWhenUp)
 {
     ground_world ground{flat};
@@ -137,16 +139,16 @@ TEST(StockShapes, TheGateBarLiesFlatWhenFallenAndBarsTheWayWhenUp)
     shape_set* copy = copy_shape(make_shape(gate.name, gate.spheres, gate.count));
     const float a = 3 * (float)M_PI / 16, c = std::cos(a), s = std::sin(a);
     const float fallen[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const float up[9] = {1, 0, 0, 0, c, -s, 0, s, c};
+    const float up[9] = {1, 0, 0, 0, c, s, 0, -s, c};
     const float at[3] = {16, 0, 16};
     EXPECT_EQ(shape_ground_contacts(copy, nullptr, at, up, ground.t), 0);
     int across_axle = 0;
     for (int i = 0; i < gate.count; i++) {
         const collision_sphere& sphere = gate.spheres[i];
-        EXPECT_LE(sphere.centre[1] + sphere.radius, 0.1f + 1e-6f) << i; // fallen
-        const float y = c * sphere.centre[1] - s * sphere.centre[2];
-        const float z = s * sphere.centre[1] + c * sphere.centre[2];
-        across_axle += z < 0 && std::fabs(y - 1.0f) < sphere.radius;
+        EXPECT_LE(sphere.centre[1] + sphere.radius, 0) << i; // fallen
+        const float y = up[4] * sphere.centre[1] + up[5] * sphere.centre[2];
+        const float z = up[7] * sphere.centre[1] + up[8] * sphere.centre[2];
+        across_axle += z > 0 && std::fabs(y - 1.0f) < sphere.radius;
     }
     EXPECT_GT(shape_ground_contacts(copy, nullptr, at, fallen, ground.t), 0);
     EXPECT_EQ(across_axle, gate.count);

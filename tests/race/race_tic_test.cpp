@@ -3,9 +3,11 @@
 // suspension rings, and the tic itself on a small field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "bike/stock_shapes.h"
 #include "core/console.h"
 #include "race/billboards.h"
 #include "race/dirt_particles.h"
@@ -143,6 +145,41 @@ TEST(StartGates, StandUntilTheDropThenFallFlat)
     EXPECT_EQ(start_gates[0].angle, 0);
     EXPECT_NEAR(t - 101, 32, 3);
     EXPECT_NEAR(gates.tilt(), 0, 1e-3);
+}
+
+// Heights above the hinge of the stock gate bar's spheres, lowest bottom and
+// highest top, in the gate's present pose.
+void stock_gate_bar_heights(const statue& gate, float* lowest, float* highest)
+{
+    const stock_shape* shape = nullptr;
+    for (const stock_shape& s : stock_shapes)
+        if (strcmp(s.name, "@startgate.shp") == 0) shape = &s;
+    ASSERT_NE(shape, nullptr);
+    *lowest = 1e9f, *highest = -1e9f;
+    for (int i = 0; i < shape->count; i++) {
+        const collision_sphere& s = shape->spheres[i];
+        const float* o = gate.orientation;
+        const float y = o[3] * s.centre[0] + o[4] * s.centre[1] + o[5] * s.centre[2];
+        *lowest = std::min(*lowest, y - s.radius);
+        *highest = std::max(*highest, y + s.radius);
+    }
+}
+
+// Every lap crosses the start line at racing speed: a fallen stock gate's
+// bar must not stand above the ground there, while a raised one stands
+// across a front wheel (its tyre reaches about 1.1 ft up from the ground).
+TEST(StartGates, TheStockGateLiesFlushFallenAndStandsAcrossAFrontWheelRaised)
+{
+    gate_fixture gates;
+    float lowest, highest;
+    gates.tic(50);
+    stock_gate_bar_heights(gates.statues[0], &lowest, &highest);
+    EXPECT_LT(lowest, 0.8f);
+    EXPECT_GT(highest, 1.1f);
+    for (int32_t t = 101; t < 200; t++) gates.tic(t);
+    ASSERT_EQ(start_gates[0].angle, 0);
+    stock_gate_bar_heights(gates.statues[0], &lowest, &highest);
+    EXPECT_LE(highest, 0);
 }
 
 TEST(StartGates, ARiderLeaningOnAGateStopsItsFallForThatTic)
