@@ -49,6 +49,7 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_record.h"
 #include "terrain/tile_info.h"
+#include "tools/stock_lanes.h"
 #include "tools/stock_track.h"
 #include "tools/stock_track_extras.h"
 
@@ -60,13 +61,16 @@ const int second = 128;
 const int laps_per_race = 3;
 // Races that look for each segment's fastest clean pace, then races ridden
 // at the paces found, whose runs make the lines and their timed successes.
-const int search_races = 8, final_races = 15, retries = 8;
+constexpr int search_races = 8, final_races = 15, retries = 8;
 // Sideways aim of each race, feet to the left of the course where it is
-// lane_width feet from centre to edge (in proportion elsewhere): the last
-// races ride three lanes, so that robots side by side have lines of their
-// own, each lane five times with a little scatter.
-const double lane_width = 14;
-const double final_offsets[final_races] = {0, 6, -6, 0.25, 6.25, -5.75, -0.25, 5.75, -6.25, 0.5, 6.5, -5.5, -0.5, 5.5, -6.5};
+// stock_lanes::width feet from centre to edge (in proportion elsewhere):
+// the last races ride the three lanes of stock_lanes::offsets, so that
+// robots side by side have lines of their own, each lane five times with a
+// little scatter.
+constexpr double final_offsets[final_races] = {0, 6, -6, 0.25, 6.25, -5.75, -0.25, 5.75, -6.25, 0.5, 6.5, -5.5, -0.5, 5.5, -6.5};
+static_assert(final_offsets[0] == stock_lanes::offsets[0] && final_offsets[1] == stock_lanes::offsets[1] &&
+              final_offsets[2] == stock_lanes::offsets[2]);
+const double lane_width = stock_lanes::width;
 // A line needs this many timed successes to be kept, so that every planning
 // mode has lines to choose from.
 const int32_t least_successes = 5;
@@ -170,27 +174,11 @@ struct pace_plan {
     }
 };
 
-// The start position standing k-th across the row, counted in the direction
-// from the file's first position to its last: the file need not list the
-// row in its order (the stock track lists it from the middle outward).
-int position_across(int k)
-{
-    const int32_t n = race_status.start_gate_count;
-    std::vector<int> across((size_t)n);
-    for (int i = 0; i < n; i++) across[(size_t)i] = i;
-    const float* a = start_gates[0].position;
-    const float* b = start_gates[n - 1].position;
-    const double ux = b[0] - a[0], uz = b[2] - a[2];
-    auto along = [&](int i) { return start_gates[i].position[0] * ux + start_gates[i].position[2] * uz; };
-    std::stable_sort(across.begin(), across.end(), [&](int i, int j) { return along(i) < along(j); });
-    return across[(size_t)k];
-}
-
 // Where a lane `offset` feet to the left of the course (at lane_width from
 // centre to edge, in proportion elsewhere) crosses the course sample c.
 void lane_point(const course_point& c, double offset, double* x, double* z)
 {
-    const double aside = offset * c.half_width / lane_width;
+    const double aside = stock_lanes::aside(offset, c.half_width);
     *x = c.x - aside * c.tz;
     *z = c.z + aside * c.tx;
 }
@@ -607,10 +595,12 @@ int main(int argc, char** argv)
     // where its run-up meets it).
     int start_sample = 0;
     if (stock) {
-        const start_gate& middle = start_gates[position_across(positions / 2)];
+        double mx = 0, mz = 0;
+        for (int i = 0; i < positions; i++) mx += start_gates[i].position[0], mz += start_gates[i].position[2];
+        mx /= positions, mz /= positions;
         double best = 1e30;
         for (int k = 0; k < count; k++) {
-            const double dx = course[(size_t)k].x - middle.position[0], dz = course[(size_t)k].z - middle.position[2];
+            const double dx = course[(size_t)k].x - mx, dz = course[(size_t)k].z - mz;
             if (dx * dx + dz * dz < best) best = dx * dx + dz * dz, start_sample = k;
         }
     }

@@ -1,5 +1,5 @@
 // The stock track's "timing_gates": a row of starting positions across the
-// start straight, listed from the middle outward, each with its gate statue
+// start straight, listed in the order the grid is to fill them, each with its gate statue
 // on the start line, and checkpoints along the course from the finish line
 // on, every 150 ft, each wide enough to take the whole course. Both lap lists
 // run the checkpoints in course order and end at the finish line.
@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "tools/stock_lanes.h"
 #include "tools/stock_track.h"
 
 namespace stock_track {
@@ -27,12 +29,10 @@ inline std::string timing_gates_text(const centreline& line)
     const point& start = line.at[start_line_sample];
     const point& t = line.tangent[start_line_sample];
     double heading = std::atan2(-t.x, -t.z);
-    // The grid fills the positions in the file's order, so the row is
-    // listed from its middle outward, one side then the other: a small field
-    // stands in front of the course instead of at one end of the gate, where
-    // every rider would have to cut across the others to reach it.
-    for (int i = 0; i < start_positions; i++) {
-        const int column = i % 2 ? start_positions / 2 + i / 2 : start_positions / 2 - 1 - i / 2;
+    // Listed in the order the grid is to fill them (tools/stock_lanes.h).
+    const std::vector<int> columns =
+        stock_lanes::fill_order(start_positions, start_position_spacing, half_width(line, start_line_sample));
+    for (int column : columns) {
         double lateral = (column - (start_positions - 1) / 2.0) * start_position_spacing;
         double x = start.x - 3.0 * t.x - lateral * t.z, z = start.z - 3.0 * t.z + lateral * t.x;
         std::snprintf(row, sizeof row, "[%f %f %f] %f\n", x, 0.0, z, heading);

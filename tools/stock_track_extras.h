@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/stock_lanes.h"
 #include "tools/stock_track.h"
 
 namespace stock_track {
@@ -168,10 +169,8 @@ inline std::string timing_gates_text()
     // -pi/2, facing +X.
     const double start_x = centre_x - run_up, start_z = centre_z - loop_radius;
     const double heading = std::atan2(-1.0, 0.0); // facing +X
-    // Listed from the middle outward, one side then the other, as the stock
-    // track's row is: the grid fills the positions in this order.
-    for (int i = 0; i < 8; i++) {
-        const int column = i % 2 ? 4 + i / 2 : 3 - i / 2;
+    // Listed in the order the grid is to fill them (tools/stock_lanes.h).
+    for (int column : stock_lanes::fill_order(8, start_spacing, loop_half_width)) {
         double lateral = (column - 3.5) * start_spacing;
         double x = start_x - 3.0, z = start_z + lateral;
         std::snprintf(row, sizeof row, "[%f %f %f] %f\n", x, 0.0, z, heading);

@@ -1,9 +1,11 @@
-// The generated track files: the stock track's title and cameras, and the
-// small practice field, written as the stock data holds them.
+// The generated track files: the stock track's title and cameras, the small
+// practice field, and the order both list their starting positions in,
+// written as the stock data holds them.
 #include <gtest/gtest.h>
 
 #include "race/track_cameras.h"
 #include "tests/race/track_home.h"
+#include "tools/stock_lanes.h"
 #include "tools/stock_track.h"
 #include "tools/stock_track_extras.h"
 
@@ -67,53 +69,61 @@ TEST(StockTracks, TheStockCamerasCoverEveryGate)
     free_track_cameras();
 }
 
-// The x-z places of a "timing_gates" text's starting positions, in order.
-std::vector<std::pair<double, double>> starting_places(const std::string& text)
+// The starting positions of a "timing_gates" text, in order.
+struct starting_place {
+    double x, z, heading;
+};
+std::vector<starting_place> starting_places(const std::string& text)
 {
-    std::vector<std::pair<double, double>> places;
+    std::vector<starting_place> places;
     std::istringstream in(text);
     std::string row;
     std::getline(in, row);
     while (std::getline(in, row) && row != "checkpoints:") {
         double x, y, z, heading;
-        if (std::sscanf(row.c_str(), "[%lf %lf %lf] %lf", &x, &y, &z, &heading) == 4) places.emplace_back(x, z);
+        if (std::sscanf(row.c_str(), "[%lf %lf %lf] %lf", &x, &y, &z, &heading) == 4) places.push_back({x, z, heading});
     }
     return places;
 }
 
-// The grid fills the positions in the file's order. Whatever the number of
-// riders, those it fills must stand together in the middle of the row, or
-// the riders from one end cross the others to reach the course.
-TEST(StockTracks, ASmallFieldStandsInTheMiddleOfTheRow)
+// The grid fills the positions in the file's order. The first ones filled
+// must be those the lines tool rides each lane from, one per lane, so that a
+// small field has a rider on each lane's own line; the rest come from the
+// middle outward, so that nobody crosses the others to reach a lane.
+TEST(StockTracks, TheGridFillsTheLanesOwnPositionsFirstThenFromTheMiddleOut)
 {
-    const std::string texts[] = {stock_track::field::timing_gates_text(),
-                                 stock_track::timing_gates_text(stock_track::make_centreline())};
-    for (const std::string& text : texts) {
-        const auto places = starting_places(text);
-        ASSERT_GE(places.size(), 4u);
-        // Across the row: along the line through its two outermost places.
-        double ux = 0, uz = 0, far = -1;
-        for (size_t i = 0; i < places.size(); i++)
-            for (size_t j = 0; j < places.size(); j++) {
-                const double dx = places[j].first - places[i].first, dz = places[j].second - places[i].second;
-                if (dx * dx + dz * dz > far) far = dx * dx + dz * dz, ux = dx, uz = dz;
+    const stock_track::centreline line = stock_track::make_centreline();
+    const struct {
+        std::string text;
+        double half_width; // of the course at the start
+    } tracks[] = {
+        {stock_track::field::timing_gates_text(), stock_track::field::loop_half_width},
+        {stock_track::timing_gates_text(line), stock_track::half_width(line, stock_track::start_line_sample)},
+    };
+    for (const auto& track : tracks) {
+        const auto places = starting_places(track.text);
+        ASSERT_GE(places.size(), 6u);
+        // Feet to the left of the course's middle, from the positions'
+        // heading: a bike faces (-sin h, -cos h), its left is (cos h, -sin h).
+        double mx = 0, mz = 0;
+        for (const auto& p : places) mx += p.x, mz += p.z;
+        mx /= (double)places.size(), mz /= (double)places.size();
+        std::vector<double> left;
+        for (const auto& p : places)
+            left.push_back((p.x - mx) * std::cos(p.heading) - (p.z - mz) * std::sin(p.heading));
+        for (int lane = 0; lane < 3; lane++) {
+            const double want = stock_lanes::aside(stock_lanes::offsets[lane], track.half_width);
+            double nearest = 1e30;
+            for (double l : left) nearest = std::min(nearest, std::fabs(l - want));
+            EXPECT_NEAR(std::fabs(left[(size_t)lane] - want), nearest, 1e-3) << "lane " << lane;
+        }
+        for (size_t i = 4; i < left.size(); i++)
+            EXPECT_LE(std::fabs(left[i - 1]), std::fabs(left[i]) + 1e-3) << "position " << i;
+        for (size_t i = 4; i < left.size(); i++) {
+            if (std::fabs(std::fabs(left[i - 1]) - std::fabs(left[i])) < 1e-3) {
+                EXPECT_LT(left[i - 1] * left[i], 0) << "one side then the other, position " << i;
             }
-        const double length = std::sqrt(far);
-        std::vector<double> at; // feet across the row
-        for (const auto& p : places) at.push_back((p.first * ux + p.second * uz) / length);
-        const double middle = (*std::min_element(at.begin(), at.end()) + *std::max_element(at.begin(), at.end())) / 2;
-        std::vector<double> off;
-        for (double a : at) off.push_back(std::fabs(a - middle));
-        std::vector<double> sorted = off;
-        std::sort(sorted.begin(), sorted.end());
-        // The first k places filled are the k nearest the middle (for every
-        // even k: an odd one has two equally good choices).
-        for (size_t k = 2; k <= off.size(); k += 2) {
-            std::vector<double> first(off.begin(), off.begin() + (long)k);
-            std::sort(first.begin(), first.end());
-            for (size_t i = 0; i < k; i++) EXPECT_NEAR(first[i], sorted[i], 1e-6) << "the first " << k << " places";
         }
     }
 }
-
 } // namespace
