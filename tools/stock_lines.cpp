@@ -70,7 +70,6 @@ constexpr int search_races = 8, final_races = 15, retries = 8;
 constexpr double final_offsets[final_races] = {0, 6, -6, 0.25, 6.25, -5.75, -0.25, 5.75, -6.25, 0.5, 6.5, -5.5, -0.5, 5.5, -6.5};
 static_assert(final_offsets[0] == stock_lanes::offsets[0] && final_offsets[1] == stock_lanes::offsets[1] &&
               final_offsets[2] == stock_lanes::offsets[2]);
-const double lane_width = stock_lanes::width;
 // A line needs this many timed successes to be kept, so that every planning
 // mode has lines to choose from.
 const int32_t least_successes = 5;
@@ -174,8 +173,8 @@ struct pace_plan {
     }
 };
 
-// Where a lane `offset` feet to the left of the course (at lane_width from
-// centre to edge, in proportion elsewhere) crosses the course sample c.
+// Where a lane `offset` feet to the left of the course (at stock_lanes::width
+// from centre to edge, in proportion elsewhere) crosses the course sample c.
 void lane_point(const course_point& c, double offset, double* x, double* z)
 {
     const double aside = stock_lanes::aside(offset, c.half_width);
@@ -658,14 +657,14 @@ int main(int argc, char** argv)
     // The skill rides a little below the fastest clean pace: robots that
     // follow its lines in a pack need the margin, the more where the course
     // is narrower than the lanes are laid for.
-    std::vector<double> narrowest(factors.size(), lane_width);
+    std::vector<double> narrowest(factors.size(), stock_lanes::width);
     for (size_t k = 0; k < course.size(); k++) {
         double& n = narrowest[(size_t)sample_gates[k]];
         n = std::min(n, course[k].half_width);
     }
     for (size_t g = 0; g < factors.size(); g++) {
         if (!settled[g] && clean[g] > 0) factors[g] = clean[g];
-        const double margin = pace_margin * std::min(narrowest[g] / lane_width, 1.0);
+        const double margin = pace_margin * std::min(narrowest[g] / stock_lanes::width, 1.0);
         factors[g] = std::max(factors[g] * margin, least_factor);
         printf("%s%.2f", g ? " " : "  pace factors by gate: ", factors[g]);
     }

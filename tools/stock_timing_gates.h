@@ -1,8 +1,9 @@
 // The stock track's "timing_gates": a row of starting positions across the
-// start straight, listed in the order the grid is to fill them, each with its gate statue
-// on the start line, and checkpoints along the course from the finish line
-// on, every 150 ft, each wide enough to take the whole course. Both lap lists
-// run the checkpoints in course order and end at the finish line.
+// start straight, listed in the order the grid is to fill them, each with
+// its gate statue on the start line, and checkpoints along the course from
+// the finish line on, every 150 ft, each wide enough to take the whole
+// course. Both lap lists run the checkpoints in course order and end at the
+// finish line.
 #pragma once
 #include <cmath>
 #include <cstdio>
