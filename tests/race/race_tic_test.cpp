@@ -151,10 +151,7 @@ TEST(StartGates, StandUntilTheDropThenFallFlat)
 // highest top, in the gate's present pose.
 void stock_gate_bar_heights(const statue& gate, float* lowest, float* highest)
 {
-    const stock_shape* shape = nullptr;
-    for (const stock_shape& s : stock_shapes)
-        if (strcmp(s.name, "@startgate.shp") == 0) shape = &s;
-    ASSERT_NE(shape, nullptr);
+    const stock_shape* shape = &stock_shapes[STOCK_START_GATE];
     *lowest = 1e9f, *highest = -1e9f;
     for (int i = 0; i < shape->count; i++) {
         const collision_sphere& s = shape->spheres[i];

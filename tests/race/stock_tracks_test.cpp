@@ -3,7 +3,9 @@
 // written as the stock data holds them.
 #include <gtest/gtest.h>
 
+#include "race/race_state.h"
 #include "race/track_cameras.h"
+#include "tests/race/race_fixture.h"
 #include "tests/race/track_home.h"
 #include "tools/stock_lanes.h"
 #include "tools/stock_track.h"
@@ -11,8 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -69,23 +69,6 @@ TEST(StockTracks, TheStockCamerasCoverEveryGate)
     free_track_cameras();
 }
 
-// The starting positions of a "timing_gates" text, in order.
-struct starting_place {
-    double x, z, heading;
-};
-std::vector<starting_place> starting_places(const std::string& text)
-{
-    std::vector<starting_place> places;
-    std::istringstream in(text);
-    std::string row;
-    std::getline(in, row);
-    while (std::getline(in, row) && row != "checkpoints:") {
-        double x, y, z, heading;
-        if (std::sscanf(row.c_str(), "[%lf %lf %lf] %lf", &x, &y, &z, &heading) == 4) places.push_back({x, z, heading});
-    }
-    return places;
-}
-
 // The grid fills the positions in the file's order. The first ones filled
 // must be those the lines tool rides each lane from, one per lane, so that a
 // small field has a rider on each lane's own line; the rest come from the
@@ -101,16 +84,20 @@ TEST(StockTracks, TheGridFillsTheLanesOwnPositionsFirstThenFromTheMiddleOut)
         {stock_track::timing_gates_text(line), stock_track::half_width(line, stock_track::start_line_sample)},
     };
     for (const auto& track : tracks) {
-        const auto places = starting_places(track.text);
-        ASSERT_GE(places.size(), 6u);
+        race_fixture f;
+        f.course(track.text); // read as the game reads it
+        const int32_t n = race_status.start_gate_count;
+        ASSERT_GE(n, 6);
         // Feet to the left of the course's middle, from the positions'
         // heading: a bike faces (-sin h, -cos h), its left is (cos h, -sin h).
         double mx = 0, mz = 0;
-        for (const auto& p : places) mx += p.x, mz += p.z;
-        mx /= (double)places.size(), mz /= (double)places.size();
+        for (int32_t i = 0; i < n; i++) mx += start_gates[i].position[0], mz += start_gates[i].position[2];
+        mx /= n, mz /= n;
         std::vector<double> left;
-        for (const auto& p : places)
-            left.push_back((p.x - mx) * std::cos(p.heading) - (p.z - mz) * std::sin(p.heading));
+        for (int32_t i = 0; i < n; i++) {
+            const start_gate& g = start_gates[i];
+            left.push_back((g.position[0] - mx) * std::cos(g.heading) - (g.position[2] - mz) * std::sin(g.heading));
+        }
         for (int lane = 0; lane < 3; lane++) {
             const double want = stock_lanes::aside(stock_lanes::offsets[lane], track.half_width);
             double nearest = 1e30;
