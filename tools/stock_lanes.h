@@ -12,8 +12,9 @@
 
 namespace stock_lanes {
 
-// Feet to the left of the course where it is `width` feet from centre to
-// edge; elsewhere in proportion to its half-width.
+// The lanes, feet to the left of the course's middle where the course is
+// `width` feet from centre to edge; elsewhere in proportion to its
+// half-width.
 constexpr double width = 14;
 constexpr double offsets[3] = {0, 6, -6};
 

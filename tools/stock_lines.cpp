@@ -62,14 +62,17 @@ const int laps_per_race = 3;
 // Races that look for each segment's fastest clean pace, then races ridden
 // at the paces found, whose runs make the lines and their timed successes.
 constexpr int search_races = 8, final_races = 15, retries = 8;
-// Sideways aim of each race, feet to the left of the course where it is
+// Sideways aim of race r, feet to the left of the course where it is
 // stock_lanes::width feet from centre to edge (in proportion elsewhere):
-// the last races ride the three lanes of stock_lanes::offsets, so that
-// robots side by side have lines of their own, each lane five times with a
-// little scatter.
-constexpr double final_offsets[final_races] = {0, 6, -6, 0.25, 6.25, -5.75, -0.25, 5.75, -6.25, 0.5, 6.5, -5.5, -0.5, 5.5, -6.5};
-static_assert(final_offsets[0] == stock_lanes::offsets[0] && final_offsets[1] == stock_lanes::offsets[1] &&
-              final_offsets[2] == stock_lanes::offsets[2]);
+// the last races ride the three lanes of stock_lanes::offsets in turn, so
+// that robots side by side have lines of their own, each lane five times
+// with a little scatter.
+double race_offset(int r)
+{
+    static const double scatter[final_races / 3] = {0, 0.25, -0.25, 0.5, -0.5};
+    r %= final_races;
+    return stock_lanes::offsets[r % 3] + scatter[r / 3];
+}
 // A line needs this many timed successes to be kept, so that every planning
 // mode has lines to choose from.
 const int32_t least_successes = 5;
@@ -613,7 +616,7 @@ int main(int argc, char** argv)
         return position;
     };
     for (int r = 0; r < search_races; r++) {
-        const int position = guide(final_offsets[r % final_races]);
+        const int position = guide(race_offset(r));
         race_record record = ride(course, start_sample, position, positions);
         // A gate's pace holds when every run through it was clean; the
         // first trouble sets it back to its fastest clean pace for good.
@@ -678,7 +681,7 @@ int main(int argc, char** argv)
     // A race that does not finish is ridden once more, eased, so that the
     // lanes get their five runs.
     for (int r = 0, attempts = 0, tries = 0; r < final_races && attempts < final_races + retries; attempts++) {
-        const int position = guide(final_offsets[r]);
+        const int position = guide(race_offset(r));
         runs.push_back(ride(course, start_sample, position, positions));
         const race_record& run = runs.back();
         if (run.finished || ++tries == 2) r++, tries = 0;
