@@ -58,6 +58,7 @@
 #include "platform/sound.h"
 #include "race/line_library.h"
 #include "race/lines_file.h"
+#include "race/race_grid.h"
 #include "race/race_state.h"
 #include "race/standings.h"
 #include "race/track_cameras.h"
@@ -401,7 +402,7 @@ void start_race_world()
     // A track named on the command line starts with a robot riding it
     // behind the main menu, from which the player sets up a race.
     if (!demo_name)
-        offline_race_grid[0] = SLOT_ROBOT;
+        offline_race_grid[0] = GRID_ROBOT;
 
     if (start_options.track) {
         // A folder that holds no track is said so; another track is not
