@@ -102,10 +102,17 @@ const double lost_offset = 8;
 struct course_point {
     double x, z, tx, tz;
     double speed;      // the expert's pace here at a pace factor of 1, before braking
+    double cap;        // the pace the course allows here whatever the turn
     double half_width; // how far off the centre the course reaches
     double curvature;  // radians per foot, > 0 turning left
     bool jump;         // a jump's face or deck: cleared at the expert's pace whatever the skill
 };
+
+// The pace a turn of `curvature` radians per foot allows, at most `cap`.
+double turn_pace(double curvature, double cap)
+{
+    return std::min(cap, std::sqrt(turn_grip / std::max(std::fabs(curvature), 1e-6)));
+}
 
 // The course every foot, as the driver follows it.
 std::vector<course_point> stock_course(const stock_track::centreline& line)
@@ -113,11 +120,12 @@ std::vector<course_point> stock_course(const stock_track::centreline& line)
     std::vector<course_point> course;
     for (size_t k = 0; k < line.at.size(); k++) {
         const stock_track::segment_role role = stock_track::role_of(line.segment[k]);
-        double speed = std::min(top_speed, std::sqrt(turn_grip / std::max(std::fabs(line.curvature[k]), 1e-6)));
-        if (role == stock_track::rhythm_section) speed = std::min(speed, rhythm_pace);
+        double cap = top_speed;
+        if (role == stock_track::rhythm_section) cap = std::min(cap, rhythm_pace);
         const bool jump = role == stock_track::tabletops || role == stock_track::step_up;
-        if (jump) speed = std::min(speed, jump_pace);
-        course.push_back({line.at[k].x, line.at[k].z, line.tangent[k].x, line.tangent[k].z, speed,
+        if (jump) cap = std::min(cap, jump_pace);
+        const double speed = turn_pace(line.curvature[k], cap);
+        course.push_back({line.at[k].x, line.at[k].z, line.tangent[k].x, line.tangent[k].z, speed, cap,
                           stock_track::half_width(line, (int)k), line.curvature[k], jump});
     }
     return course;
@@ -128,11 +136,11 @@ std::vector<course_point> field_course()
     using namespace stock_track::field;
     std::vector<course_point> course;
     const int samples = (int)(2 * M_PI * loop_radius);
-    const double speed = std::min(top_speed, std::sqrt(turn_grip * loop_radius));
+    const double speed = turn_pace(1 / loop_radius, top_speed);
     for (int k = 0; k < samples; k++) {
         const double a = -M_PI / 2 + 2 * M_PI * k / samples;
         course.push_back({centre_x + loop_radius * std::cos(a), centre_z + loop_radius * std::sin(a), -std::sin(a),
-                          std::cos(a), speed, loop_half_width, 1 / loop_radius, false});
+                          std::cos(a), speed, top_speed, loop_half_width, 1 / loop_radius, false});
     }
     return course;
 }
@@ -183,6 +191,25 @@ void lane_point(const course_point& c, double offset, double* x, double* z)
     const double aside = stock_lanes::aside(offset, c.half_width);
     *x = c.x - aside * c.tz;
     *z = c.z + aside * c.tx;
+}
+
+// The course as a lane `offset` feet to its left rides it: the same
+// samples, each at the pace of the lane's own turn, slower on the inside of
+// a turn and faster on its outside. The practice field's loop turns one way
+// all the way round, so at the centre's pace its inside lane is a tenth
+// shorter a lap than the next one out, and robots there sit behind the
+// riders outside them, whose boxes reach across it. The stock track's
+// turns go both ways, its lanes come out about as long as each other, and
+// the centre's pace keeps a pack's lanes level.
+std::vector<course_point> lane_course(const std::vector<course_point>& course, double offset)
+{
+    std::vector<course_point> lane = course;
+    for (course_point& c : lane) {
+        const double aside = stock_lanes::aside(offset, c.half_width);
+        const double curvature = c.curvature / std::max(1 - aside * c.curvature, 0.1);
+        c.speed = turn_pace(curvature, c.cap);
+    }
+    return lane;
 }
 
 // The starting position nearest the lane `offset` where the race's first
@@ -612,7 +639,10 @@ int main(int argc, char** argv)
     // leaves the gate on lines that do not cross.
     auto guide = [&](double offset) {
         const int position = position_for_lane(course, start_sample, offset);
-        lay_guide_lines(plan, ends, start_sample, offset, position);
+        const std::vector<course_point> lane = stock ? course : lane_course(course, offset);
+        pace_plan lane_plan = plan;
+        lane_plan.course = &lane;
+        lay_guide_lines(lane_plan, ends, start_sample, offset, position);
         return position;
     };
     for (int r = 0; r < search_races; r++) {

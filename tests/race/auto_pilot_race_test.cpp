@@ -4,6 +4,7 @@
 // leave behind are read by the next race.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "bike/rider_body.h"
 #include "race/timing_gates.h"
 #include "tests/race/robot_race.h"
+#include "tools/stock_track_extras.h"
 
 namespace {
 
@@ -180,3 +182,32 @@ TEST(RobotRaces, WithLearningARaceWritesTheLinesTheNextRaceReads)
 }
 
 } // namespace
+
+// Each lane of the practice field's loop is ridden at the pace of its own
+// turn: round a circle at the grip's limit a bike pulls the same sideways
+// acceleration, speed squared over radius, on every lane. At one pace for
+// every lane the inside lane pulls a fifth less than the outside one, and
+// its robots, a lap shorter by a tenth, sit behind the riders outside them.
+TEST(RobotRaces, TheFieldsLanesAreRiddenAtThePaceOfTheirOwnTurn)
+{
+    using namespace stock_track::field;
+    for (int32_t skill = 0; skill < 3; skill++) {
+        robot_race r("tracks/field");
+        ASSERT_TRUE(r.start(1, 1, skill));
+        for (int32_t s = line_library.first_segments; s < line_segment_count(); s++) {
+            double least = 1e9, most = 0;
+            for (int32_t k = 0; k < LINE_SLOTS; k++) {
+                const robot_line* l = library_line(s, k);
+                if (l->count < 8) continue;
+                double pull = 0;
+                for (int32_t i = 0; i < l->count; i++) {
+                    const line_point& p = l->points[i];
+                    pull += p.speed * p.speed / std::hypot(p.x - centre_x, p.z - centre_z) / l->count;
+                }
+                least = std::min(least, pull), most = std::max(most, pull);
+            }
+            ASSERT_GT(most, 0) << "skill " << skill << " segment " << s << " has no line";
+            EXPECT_LT(most / least, 1.075) << "skill " << skill << " segment " << s;
+        }
+    }
+}
