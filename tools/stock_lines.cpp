@@ -198,9 +198,11 @@ void lane_point(const course_point& c, double offset, double* x, double* z)
 // a turn and faster on its outside. The practice field's loop turns one way
 // all the way round, so at the centre's pace its inside lane is a tenth
 // shorter a lap than the next one out, and robots there sit behind the
-// riders outside them, whose boxes reach across it. The stock track's
-// turns go both ways, its lanes come out about as long as each other, and
-// the centre's pace keeps a pack's lanes level.
+// riders outside them (the box in which a robot looks for riders ahead
+// reaches across the next lane out in a turn). The stock track's turns go
+// both ways and its lanes come out about as long as each other; ridden at
+// their own paces there, its experts fell more often in the pack's turns,
+// so its lanes keep the centre's pace.
 std::vector<course_point> lane_course(const std::vector<course_point>& course, double offset)
 {
     std::vector<course_point> lane = course;
