@@ -641,9 +641,13 @@ int main(int argc, char** argv)
     // leaves the gate on lines that do not cross.
     auto guide = [&](double offset) {
         const int position = position_for_lane(course, start_sample, offset);
-        const std::vector<course_point> lane = stock ? course : lane_course(course, offset);
+        // The stock track rides the course's own paces, without a copy.
+        std::vector<course_point> lane;
         pace_plan lane_plan = plan;
-        lane_plan.course = &lane;
+        if (!stock) {
+            lane = lane_course(course, offset);
+            lane_plan.course = &lane;
+        }
         lay_guide_lines(lane_plan, ends, start_sample, offset, position);
         return position;
     };
