@@ -1,10 +1,11 @@
 // The stock track's "timing_gates": a row of starting positions across the
 // start straight, listed in the order the grid is to fill them, each with
 // its gate statue on the start line, and checkpoints along the course from
-// the finish line on, every 150 ft, each wide enough to take the whole
+// the finish line on, about every 150 ft, each wide enough to take the whole
 // course. Both lap lists run the checkpoints in course order and end at the
 // finish line.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -20,6 +21,56 @@ const int finish_line_sample = 220; // the chequered line across the straight
 const int start_positions = 16;
 const double start_position_spacing = 3.0;
 const double checkpoint_spacing = 150.0;
+// A checkpoint may stand this many feet either side of its place every 150
+// ft, and no nearer than `checkpoint_gap` to the one before it.
+const int checkpoint_shift = 60;
+const int checkpoint_gap = 110;
+// Every checkpoint starts a segment of the robots' lines, and a robot that
+// takes the next segment's line in another lane blends across to it over
+// the points before the gate: at racing pace up to about 90 ft. Ended in a
+// turn's exit, that crossing took robots into the rider beside them.
+const int checkpoint_run_in = 90;
+
+// How sharply the course turns over the run-in before sample k (its most
+// curvature there), and whether a jump or a roller lies on it or within 20
+// ft past k, where a blend would meet the bike in the air.
+inline double run_in_bend(const centreline& line, int k, bool* on_feature)
+{
+    const int samples = (int)line.at.size();
+    double bend = 0;
+    *on_feature = false;
+    for (int d = -20; d <= checkpoint_run_in; d++) {
+        const int j = ((k - d) % samples + samples) % samples;
+        if (feature_height(line, j, 0.0) > 0.01) *on_feature = true;
+        if (d > 0) bend = std::max(bend, std::fabs(line.curvature[j]));
+    }
+    return bend;
+}
+
+// The centreline samples of the checkpoints, the finish line's first: each
+// where the run-in is straightest within reach of its place, off the jumps
+// and rollers; a checkpoint whose own place is not beaten keeps it. Counted
+// on from the finish line, so a sample may pass the lap's end.
+inline std::vector<int> checkpoint_samples(const centreline& line)
+{
+    const int samples = (int)line.at.size();
+    std::vector<int> chosen;
+    for (double along = 0; along < samples - checkpoint_spacing / 2; along += checkpoint_spacing) {
+        const int place = finish_line_sample + (int)along;
+        int best = place;
+        if (!chosen.empty()) {
+            bool on_feature = false;
+            double best_bend = run_in_bend(line, place, &on_feature);
+            for (int k = place - checkpoint_shift; k <= place + checkpoint_shift; k++) {
+                if (k < chosen.back() + checkpoint_gap) continue;
+                const double bend = run_in_bend(line, k, &on_feature);
+                if (!on_feature && bend < best_bend - 1e-9) best_bend = bend, best = k;
+            }
+        }
+        chosen.push_back(best);
+    }
+    return chosen;
+}
 
 inline std::string timing_gates_text(const centreline& line)
 {
@@ -41,9 +92,10 @@ inline std::string timing_gates_text(const centreline& line)
     }
     text += "checkpoints:\n";
     const int samples = (int)line.at.size();
-    int gates = 0;
-    for (double along = 0; along < samples - checkpoint_spacing / 2; along += checkpoint_spacing, gates++) {
-        int k = (finish_line_sample + (int)along) % samples;
+    const std::vector<int> checkpoints = checkpoint_samples(line);
+    const int gates = (int)checkpoints.size();
+    for (int checkpoint : checkpoints) {
+        int k = checkpoint % samples;
         double radius = half_width(line, k) + 8.0;
         std::snprintf(row, sizeof row, "%f [%f %f %f] [%f %f %f]\n", radius, line.at[k].x, line.grade[k],
                       line.at[k].z, line.tangent[k].x, 0.0, line.tangent[k].z);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tools/stock_lanes.h"
 #include "tools/stock_track.h"
@@ -25,15 +26,15 @@ inline std::string cameras_text()
 {
     centreline line = make_centreline();
     const int samples = (int)line.at.size();
-    int gates = 0;
-    for (double along = 0; along < samples - checkpoint_spacing / 2; along += checkpoint_spacing) gates++;
+    const std::vector<int> checkpoints = checkpoint_samples(line);
+    const int gates = (int)checkpoints.size();
     std::string text;
     char row[160];
     for (int g = 0; g < gates; g += 3) {
         text += "gate";
         for (int k = g; k < g + 3 && k < gates; k++) text += " " + std::to_string(k);
         text += "\n";
-        int s = (finish_line_sample + (int)(g * checkpoint_spacing)) % samples;
+        int s = checkpoints[g] % samples;
         double off = half_width(line, s) + 20.0;
         double x = line.at[s].x - line.tangent[s].z * off, z = line.at[s].z + line.tangent[s].x * off;
         x = std::clamp(x, 8.0, (double)extent - 8.0);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "terrain/height_queries.h"
 #include "tests/terrain/terrain_fixture.h"
@@ -154,6 +157,69 @@ TEST_F(StockTrack, BermsRunOutGently)
         }
     }
     EXPECT_LT(worst, 1.5) << "ft in 10 ft at sample " << worst_k;
+}
+
+// Every checkpoint starts a segment of the robots' lines, and a robot that
+// takes the next line in another lane blends across to it over the last 90
+// ft before the gate: a checkpoint in a turn's exit had robots cross in
+// front of the rider beside them while still leaned over. The checkpoints
+// as the timing gates file lists them stand on straighter run-ins than
+// their places every 150 ft (the heading turned there, measured from the
+// centreline's points), never on a jump or a roller nor just before one,
+// and far enough apart for a line of several points each.
+TEST_F(StockTrack, CheckpointsStandOffTheTurnsExitsAndTheJumps)
+{
+    using namespace stock_track;
+    const centreline& line = data->line;
+    const int count = (int)line.at.size();
+    const std::string text = timing_gates_text(line);
+    size_t at = text.find("checkpoints:\n");
+    ASSERT_NE(at, std::string::npos);
+    at += 13;
+    std::vector<int> checkpoints;
+    double radius, x, y, z;
+    while (std::sscanf(text.c_str() + at, "%lf [%lf %lf %lf]", &radius, &x, &y, &z) == 4) {
+        int nearest = 0;
+        double best = 1e30;
+        for (int k = 0; k < count; k++) {
+            const double d = std::hypot(line.at[k].x - x, line.at[k].z - z);
+            if (d < best) best = d, nearest = k;
+        }
+        EXPECT_LT(best, 0.01);
+        checkpoints.push_back(nearest);
+        at = text.find('\n', at) + 1;
+    }
+    ASSERT_EQ(checkpoints.size(), 26u);
+    EXPECT_EQ(checkpoints[0], finish_line_sample);
+
+    auto point_at = [&](int k) { return line.at[(size_t)((k % count + count) % count)]; };
+    // The heading turned over the 90 ft before sample k, 10 ft at a time.
+    auto turned = [&](int k) {
+        double sum = 0;
+        for (int d = 90; d >= 20; d -= 10) {
+            const point a = point_at(k - d), b = point_at(k - d + 10), c = point_at(k - d + 20);
+            double turn = std::atan2(c.z - b.z, c.x - b.x) - std::atan2(b.z - a.z, b.x - a.x);
+            turn = std::remainder(turn, 2 * pi);
+            sum += std::fabs(turn);
+        }
+        return sum * 180 / pi;
+    };
+    double placed = 0, every_150 = 0;
+    for (size_t g = 0; g < checkpoints.size(); g++) {
+        const int k = checkpoints[g], place = (finish_line_sample + 150 * (int)g) % count;
+        EXPECT_LE(turned(k), turned(place) + 0.5) << "checkpoint " << g;
+        placed += turned(k);
+        every_150 += turned(place);
+        const int gap = ((checkpoints[(g + 1) % checkpoints.size()] - k) % count + count) % count;
+        EXPECT_GE(gap, 100) << "checkpoint " << g;
+        // A shifted checkpoint stands on graded ground, as does the 20 ft
+        // past it.
+        if (k == place) continue;
+        for (int d = 0; d <= 20; d += 5)
+            EXPECT_NEAR(lane_height(k + d, 0.0), line.grade[(size_t)((k + d) % count)], 0.3)
+                << "checkpoint " << g << " + " << d << " ft";
+    }
+    EXPECT_LT(placed, 0.75 * every_150);
 }
 
 TEST_F(StockTrack, TileKindsFollowTheCourse)
