@@ -193,23 +193,31 @@ void lane_point(const course_point& c, double offset, double* x, double* z)
     *z = c.z + aside * c.tx;
 }
 
-// The course as a lane `offset` feet to its left rides it: the same
-// samples, each at the pace of the lane's own turn, slower on the inside of
-// a turn and faster on its outside. The practice field's loop turns one way
-// all the way round, so at the centre's pace its inside lane is a tenth
-// shorter a lap than the next one out, and robots there sit behind the
+// How a lane's pace follows its radius round the practice field's loop:
+// as the radius to this power, times the centre's pace. At one half, each
+// lane's own turn at the grip's limit, the inside lane's lap still came out
+// about 4 % shorter than the next one out, and its robots sat behind the
 // riders outside them (the box in which a robot looks for riders ahead
-// reaches across the next lane out in a turn). The stock track's turns go
-// both ways and its lanes come out about as long as each other; ridden at
-// their own paces there, its experts fell more often in the pack's turns,
-// so its lanes keep the centre's pace.
+// reaches across the next lane out in a turn), losing up to a tenth a lap.
+// At one, the same time a lap on every lane, the outside lane pulled a
+// tenth more sideways than the centre, and more of the novices and
+// amateurs lost the first lap's turns. Between the two, from one lane to
+// the next the laps differ by about 2 % and the pull by about 5 %.
+const double lane_pace_exponent = 0.75;
+
+// The practice field's course as a lane `offset` feet to its left rides it:
+// the same samples, each at the lane's pace. The stock track's
+// turns go both ways and its lanes come out about as long as each other;
+// ridden at their own turns' paces there, its experts fell more often in
+// the pack's turns, so its lanes keep the centre's pace.
 std::vector<course_point> lane_course(const std::vector<course_point>& course, double offset)
 {
     std::vector<course_point> lane = course;
     for (course_point& c : lane) {
         const double aside = stock_lanes::aside(offset, c.half_width);
-        const double curvature = c.curvature / std::max(1 - aside * c.curvature, 0.1);
-        c.speed = turn_pace(curvature, c.cap);
+        // The lane's radius against the centre's.
+        const double radius_ratio = std::max(1 - aside * c.curvature, 0.1);
+        c.speed = std::min(c.cap, turn_pace(c.curvature, top_speed) * std::pow(radius_ratio, lane_pace_exponent));
     }
     return lane;
 }

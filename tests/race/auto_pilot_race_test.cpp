@@ -183,31 +183,38 @@ TEST(RobotRaces, WithLearningARaceWritesTheLinesTheNextRaceReads)
 
 } // namespace
 
-// Each lane of the practice field's loop is ridden at the pace of its own
-// turn: round a circle at the grip's limit a bike pulls the same sideways
-// acceleration, speed squared over radius, on every lane. At one pace for
-// every lane the inside lane pulls a fifth less than the outside one, and
-// its robots, a lap shorter by a tenth, sit behind the riders outside them.
-TEST(RobotRaces, TheFieldsLanesAreRiddenAtThePaceOfTheirOwnTurn)
+// Round the practice field's loop the lanes' lines take close to the same
+// time and pull close to the same sideways. At one pace for every lane the
+// inside lane's lap is a tenth shorter than the outside one's, and at each
+// lane's own turn's pace it is still a twentieth shorter: its robots catch
+// the riders outside them and sit behind them. At the same time a lap on
+// every lane the outside lane pulls a fifth more than the inside one.
+// Measured per line as the mean over its points of speed / radius (the
+// pace round the loop) and speed squared / radius.
+TEST(RobotRaces, TheFieldsLanesTakeCloseTimesRoundTheLoopAndPullCloseToTheSame)
 {
     using namespace stock_track::field;
     for (int32_t skill = 0; skill < 3; skill++) {
         robot_race r("tracks/field");
         ASSERT_TRUE(r.start(1, 1, skill));
         for (int32_t s = line_library.first_segments; s < line_segment_count(); s++) {
-            double least = 1e9, most = 0;
+            double least_turn = 1e9, most_turn = 0, least_pull = 1e9, most_pull = 0;
             for (int32_t k = 0; k < LINE_SLOTS; k++) {
                 const robot_line* l = library_line(s, k);
                 if (l->count < 8) continue;
-                double pull = 0;
+                double turn = 0, pull = 0;
                 for (int32_t i = 0; i < l->count; i++) {
                     const line_point& p = l->points[i];
-                    pull += p.speed * p.speed / std::hypot(p.x - centre_x, p.z - centre_z) / l->count;
+                    const double radius = std::hypot(p.x - centre_x, p.z - centre_z);
+                    turn += p.speed / radius / l->count;
+                    pull += p.speed * p.speed / radius / l->count;
                 }
-                least = std::min(least, pull), most = std::max(most, pull);
+                least_turn = std::min(least_turn, turn), most_turn = std::max(most_turn, turn);
+                least_pull = std::min(least_pull, pull), most_pull = std::max(most_pull, pull);
             }
-            ASSERT_GT(most, 0) << "skill " << skill << " segment " << s << " has no line";
-            EXPECT_LT(most / least, 1.075) << "skill " << skill << " segment " << s;
+            ASSERT_GT(most_turn, 0) << "skill " << skill << " segment " << s << " has no line";
+            EXPECT_LT(most_turn / least_turn, 1.075) << "skill " << skill << " segment " << s;
+            EXPECT_LT(most_pull / least_pull, 1.15) << "skill " << skill << " segment " << s;
         }
     }
 }
