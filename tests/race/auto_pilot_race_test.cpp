@@ -184,11 +184,11 @@ TEST(RobotRaces, WithLearningARaceWritesTheLinesTheNextRaceReads)
 } // namespace
 
 // Round the practice field's loop the lanes' lines take close to the same
-// time and pull close to the same sideways. At one pace for every lane the
-// inside lane's lap is a tenth shorter than the outside one's, and at each
-// lane's own turn's pace it is still a twentieth shorter: its robots catch
-// the riders outside them and sit behind them. At the same time a lap on
-// every lane the outside lane pulls a fifth more than the inside one.
+// time and pull close to the same sideways. At one pace for every lane a
+// lane's lap is a tenth shorter than the next one out's, and at each lane's
+// own turn's pace it is still a twentieth shorter: its robots catch the
+// riders outside them and sit behind them. At the same time a lap on every
+// lane the outside lane pulls a fifth more than the inside one.
 // Measured per line as the mean over its points of speed / radius (the
 // pace round the loop) and speed squared / radius.
 TEST(RobotRaces, TheFieldsLanesTakeCloseTimesRoundTheLoopAndPullCloseToTheSame)
