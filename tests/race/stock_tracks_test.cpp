@@ -69,6 +69,24 @@ TEST(StockTracks, TheStockCamerasCoverEveryGate)
     free_track_cameras();
 }
 
+// The stock track's checkpoints, as the game reads its timing gates file,
+// stand on the course's centreline at the samples the generator chose for
+// them, the finish line's first.
+TEST(StockTracks, TheStockCheckpointsAreReadWhereTheyWereChosen)
+{
+    const stock_track::centreline line = stock_track::make_centreline();
+    const std::vector<int> chosen = stock_track::checkpoint_samples(line);
+    race_fixture f;
+    f.course(stock_track::timing_gates_text(line));
+    ASSERT_EQ(track_course.laps.gate_count, (int32_t)chosen.size());
+    EXPECT_EQ(chosen[0], stock_track::finish_line_sample);
+    for (size_t g = 0; g < chosen.size(); g++) {
+        const stock_track::point& at = line.at[(size_t)chosen[g] % line.at.size()];
+        EXPECT_NEAR(track_course.timing_gates[g].position[0], at.x, 0.01) << "checkpoint " << g;
+        EXPECT_NEAR(track_course.timing_gates[g].position[2], at.z, 0.01) << "checkpoint " << g;
+    }
+}
+
 // The grid fills the positions in the file's order. The first ones filled
 // must be those the lines tool rides each lane from, one per lane, so that a
 // small field has a rider on each lane's own line; the rest come from the

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "terrain/height_queries.h"
@@ -163,32 +161,18 @@ TEST_F(StockTrack, BermsRunOutGently)
 // takes the next line in another lane blends across to it over the last 90
 // ft before the gate: a checkpoint in a turn's exit had robots cross in
 // front of the rider beside them while still leaned over. The checkpoints
-// as the timing gates file lists them stand on straighter run-ins than
-// their places every 150 ft (the heading turned there, measured from the
-// centreline's points), never on a jump or a roller nor just before one,
-// and far enough apart for a line of several points each.
+// the generator chooses (the timing gates file lists them; the race tests
+// read it) stand on straighter run-ins than their places every 150 ft (the
+// heading turned there, measured from the centreline's points), never on a
+// jump or a roller nor just before one, and far enough apart for a line of
+// several points each.
 TEST_F(StockTrack, CheckpointsStandOffTheTurnsExitsAndTheJumps)
 {
     using namespace stock_track;
     const centreline& line = data->line;
     const int count = (int)line.at.size();
-    const std::string text = timing_gates_text(line);
-    size_t at = text.find("checkpoints:\n");
-    ASSERT_NE(at, std::string::npos);
-    at += 13;
-    std::vector<int> checkpoints;
-    double radius, x, y, z;
-    while (std::sscanf(text.c_str() + at, "%lf [%lf %lf %lf]", &radius, &x, &y, &z) == 4) {
-        int nearest = 0;
-        double best = 1e30;
-        for (int k = 0; k < count; k++) {
-            const double d = std::hypot(line.at[k].x - x, line.at[k].z - z);
-            if (d < best) best = d, nearest = k;
-        }
-        EXPECT_LT(best, 0.01);
-        checkpoints.push_back(nearest);
-        at = text.find('\n', at) + 1;
-    }
+    std::vector<int> checkpoints = checkpoint_samples(line);
+    for (int& k : checkpoints) k %= count;
     ASSERT_EQ(checkpoints.size(), 26u);
     EXPECT_EQ(checkpoints[0], finish_line_sample);
 
