@@ -19,9 +19,11 @@
 #include <ode/ode.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,17 +63,17 @@ const int second = 128;
 const int laps_per_race = 3;
 // Races that look for each segment's fastest clean pace, then races ridden
 // at the paces found, whose runs make the lines and their timed successes.
-constexpr int search_races = 8, final_races = 15, retries = 8;
+constexpr int search_races = 8, runs_per_lane = 5, retries = 8;
 // Sideways aim of race r, feet to the left of the course where it is
 // stock_lanes::width feet from centre to edge (in proportion elsewhere):
-// the last races ride the three lanes of stock_lanes::offsets in turn, so
-// that robots side by side have lines of their own, each lane five times
-// with a little scatter.
-double race_offset(int r)
+// the last races ride the track's lanes in turn, so that robots side by
+// side have lines of their own, each lane five times with a little scatter.
+double race_offset(int r, std::span<const double> lanes)
 {
-    static const double scatter[final_races / 3] = {0, 0.25, -0.25, 0.5, -0.5};
-    r %= final_races;
-    return stock_lanes::offsets[r % 3] + scatter[r / 3];
+    static const double scatter[runs_per_lane] = {0, 0.25, -0.25, 0.5, -0.5};
+    const int n = (int)lanes.size();
+    r %= n * runs_per_lane;
+    return lanes[(size_t)(r % n)] + scatter[r / n];
 }
 // A line needs this many timed successes to be kept, so that every planning
 // mode has lines to choose from.
@@ -201,8 +203,10 @@ void lane_point(const course_point& c, double offset, double* x, double* z)
 // reaches across the next lane out in a turn), losing up to a tenth a lap.
 // At one, the same time a lap on every lane, the outside lane pulled a
 // tenth more sideways than the centre, and more of the novices and
-// amateurs lost the first lap's turns. Between the two, from one lane to
-// the next the laps differ by about 2 % and the pull by about 5 %.
+// amateurs lost the first lap's turns (those were three lanes 7.7 ft
+// apart). Between the two, a lane's lap time grows as the fourth root of
+// its radius and its pull as the square root: from one lane to the next,
+// 4.5 ft out, by about 1 % and 3 %.
 const double lane_pace_exponent = 0.75;
 
 // The practice field's course as a lane `offset` feet to its left rides it:
@@ -398,6 +402,7 @@ race_record ride(const std::vector<course_point>& course, int start_sample, int 
 
     course_watch watch{&course, start_sample};
     int airborne_tics = 0;
+    bool under_way_reached = false;
     const int limit = laps_per_race * 240 * second;
     int32_t gates = 0, last_gate_tic = race.gate_drop_tic;
     for (int t = 0; t < limit && !race_status.race_finished && race.current_tic - last_gate_tic < stall_tics; t++) {
@@ -431,8 +436,10 @@ race_record ride(const std::vector<course_point>& course, int start_sample, int 
             if (airborne_tics >= second / 8) speed = -speed;
             // The race's first line starts once the bike is under way: a
             // robot on another starting position then joins it ahead of
-            // itself, not beside or behind.
-            if (running == 0 && std::fabs(speed) < under_way) continue;
+            // itself, not beside or behind. Once under way every sample
+            // counts, however slow the course is after.
+            if (running == 0 && !under_way_reached && std::fabs(speed) < under_way) continue;
+            under_way_reached = true;
             record.samples[(size_t)running].push_back(
                 {(float)p[0], (float)p[1], (float)p[2], speed, body_lean_angle(frame)});
         }
@@ -538,6 +545,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const bool stock = strcmp(argv[1], "stock") == 0;
+    const std::array<double, stock_track::field::lanes> field_lanes = stock_track::field::lane_offsets();
+    const std::span<const double> lanes = stock ? std::span<const double>(stock_lanes::offsets) : field_lanes;
+    const int final_races = runs_per_lane * (int)lanes.size();
     const int skill = argv[2][0] - '0';
     const std::string out = argv[3];
 
@@ -660,7 +670,7 @@ int main(int argc, char** argv)
         return position;
     };
     for (int r = 0; r < search_races; r++) {
-        const int position = guide(race_offset(r));
+        const int position = guide(race_offset(r, lanes));
         race_record record = ride(course, start_sample, position, positions);
         // A gate's pace holds when every run through it was clean; the
         // first trouble sets it back to its fastest clean pace for good.
@@ -725,7 +735,7 @@ int main(int argc, char** argv)
     // A race that does not finish is ridden once more, eased, so that the
     // lanes get their five runs.
     for (int r = 0, attempts = 0, tries = 0; r < final_races && attempts < final_races + retries; attempts++) {
-        const int position = guide(race_offset(r));
+        const int position = guide(race_offset(r, lanes));
         runs.push_back(ride(course, start_sample, position, positions));
         const race_record& run = runs.back();
         if (run.finished || ++tries == 2) r++, tries = 0;

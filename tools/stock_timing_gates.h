@@ -83,7 +83,8 @@ inline std::string timing_gates_text(const centreline& line)
     double heading = std::atan2(-t.x, -t.z);
     // Listed in the order the grid is to fill them (tools/stock_lanes.h).
     const std::vector<int> columns =
-        stock_lanes::fill_order(start_positions, start_position_spacing, half_width(line, start_line_sample));
+        stock_lanes::fill_order(start_positions, start_position_spacing, half_width(line, start_line_sample),
+                                stock_lanes::offsets);
     for (int column : columns) {
         double lateral = (column - (start_positions - 1) / 2.0) * start_position_spacing;
         double x = start.x - 3.0 * t.x - lateral * t.z, z = start.z - 3.0 * t.z + lateral * t.x;

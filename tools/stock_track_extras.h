@@ -4,6 +4,7 @@
 // and a trackside camera over each quarter of the loop.
 // The field reuses the stock track's tile kinds, textures and light.
 #pragma once
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -63,9 +64,31 @@ const double centre_x = 150.0, centre_z = 128.0, loop_radius = 85.0, loop_half_w
 // outside, with room after it to brake to the loop's pace before the turn
 // (the launch alone takes about 55 ft and 50 ft/s).
 const double run_up = 96.0;
+// The loop's lines are ridden on six lanes, lane_spacing feet apart, one
+// for each of the first six starting positions, which stand as far apart:
+// with three lanes, two robots launched side by side onto one lane's line
+// met on it in the first turn, and the pack's merge into the loop lost
+// robots of every skill. The lanes' middle stands lanes_inside feet inside
+// the loop's: at an expert's pace a robot runs about four feet outside its
+// line round the loop, and on lanes about the loop's middle the outside
+// lane's robots rode the loam's edge, a tenth slower than their lines.
+const double lane_spacing = 4.5, lanes_inside = 3.75;
+const int lanes = 6;
 // Room between the starting positions, feet: a pack launched shoulder to
 // shoulder boxes itself in at the first turn.
-const double start_spacing = 3.0;
+const double start_spacing = lane_spacing;
+
+// The lanes, in the lines tool's measure (stock_lanes::aside at the loop's
+// half width): the middle two first, then outward, inside before outside.
+inline std::array<double, lanes> lane_offsets()
+{
+    std::array<double, lanes> offsets{};
+    for (int k = 0; k < lanes; k++) {
+        const double feet = lanes_inside + (k % 2 ? -1 : 1) * (k / 2 + 0.5) * lane_spacing;
+        offsets[(size_t)k] = feet * stock_lanes::width / loop_half_width;
+    }
+    return offsets;
+}
 
 // The start grid's depth behind the starting positions, feet: the 40 gates
 // of the starting line fill five rows of eight positions, 10 ft apart, so
@@ -77,7 +100,7 @@ const double grid_depth = 45.0;
 inline bool on_run_up(double x, double z)
 {
     return x >= centre_x - run_up - 6.0 - grid_depth && x <= centre_x &&
-           std::fabs(z - (centre_z - loop_radius)) < std::max(loop_half_width, 4 * start_spacing);
+           std::fabs(z - (centre_z - loop_radius)) < std::max(loop_half_width, 4 * start_spacing + lanes_inside);
 }
 
 // The loam: the loop and its run-up.
@@ -170,9 +193,11 @@ inline std::string timing_gates_text()
     // -pi/2, facing +X.
     const double start_x = centre_x - run_up, start_z = centre_z - loop_radius;
     const double heading = std::atan2(-1.0, 0.0); // facing +X
-    // Listed in the order the grid is to fill them (tools/stock_lanes.h).
-    for (int column : stock_lanes::fill_order(8, start_spacing, loop_half_width)) {
-        double lateral = (column - 3.5) * start_spacing;
+    // Listed in the order the grid is to fill them (tools/stock_lanes.h),
+    // the row's middle in line with the lanes' middle.
+    const std::array<double, lanes> offsets = lane_offsets();
+    for (int column : stock_lanes::fill_order(8, start_spacing, loop_half_width, offsets, lanes_inside)) {
+        double lateral = (column - 3.5) * start_spacing + lanes_inside;
         double x = start_x - 3.0, z = start_z + lateral;
         std::snprintf(row, sizeof row, "[%f %f %f] %f\n", x, 0.0, z, heading);
         text += row;

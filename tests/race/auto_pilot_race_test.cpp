@@ -8,6 +8,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bike/rider_body.h"
 #include "race/timing_gates.h"
@@ -183,38 +184,86 @@ TEST(RobotRaces, WithLearningARaceWritesTheLinesTheNextRaceReads)
 
 } // namespace
 
-// Round the practice field's loop the lanes' lines take close to the same
-// time and pull close to the same sideways. At one pace for every lane a
-// lane's lap is a tenth shorter than the next one out's, and at each lane's
-// own turn's pace it is still a twentieth shorter: its robots catch the
-// riders outside them and sit behind them. At the same time a lap on every
-// lane the outside lane pulls a fifth more than the inside one.
-// Measured per line as the mean over its points of speed / radius (the
-// pace round the loop) and speed squared / radius.
-TEST(RobotRaces, TheFieldsLanesTakeCloseTimesRoundTheLoopAndPullCloseToTheSame)
+// Round the practice field's loop the lanes' lines are ridden at a pace that
+// grows with their radius to the power of about 0.75, so that the lanes'
+// laps take close to the same time and pull close to the same sideways. At
+// one pace for every lane (the power 0) a lane's lap is shorter by as much
+// as its radius, a tenth 8 ft further in, and at each lane's own turn's
+// pace (0.5) by half as much: its robots caught the riders outside them and
+// sat behind them. At the same time a lap on every lane (the power 1) a
+// lane's pull grows with its radius, and the outside lane's robots lost
+// the first turns. The power is fitted per skill over every line of the
+// normal lap, from the mean over each line's points of its radius, of
+// speed / radius (which goes as the power less 1) and of speed squared /
+// radius (twice the power less 1).
+TEST(RobotRaces, TheFieldsLanesAreRiddenAtAPaceGrowingWithTheirRadius)
 {
     using namespace stock_track::field;
     for (int32_t skill = 0; skill < 3; skill++) {
         robot_race r("tracks/field");
         ASSERT_TRUE(r.start(1, 1, skill));
-        for (int32_t s = line_library.first_segments; s < line_segment_count(); s++) {
-            double least_turn = 1e9, most_turn = 0, least_pull = 1e9, most_pull = 0;
+        // Least-squares slopes of log turn and log pull against log radius.
+        double n = 0, sx = 0, sxx = 0, st = 0, sxt = 0, sp = 0, sxp = 0, least = 1e9, most = 0;
+        for (int32_t s = line_library.first_segments; s < line_segment_count(); s++)
             for (int32_t k = 0; k < LINE_SLOTS; k++) {
                 const robot_line* l = library_line(s, k);
                 if (l->count < 8) continue;
-                double turn = 0, pull = 0;
+                double radius = 0, turn = 0, pull = 0;
                 for (int32_t i = 0; i < l->count; i++) {
                     const line_point& p = l->points[i];
-                    const double radius = std::hypot(p.x - centre_x, p.z - centre_z);
-                    turn += p.speed / radius / l->count;
-                    pull += p.speed * p.speed / radius / l->count;
+                    const double d = std::hypot(p.x - centre_x, p.z - centre_z);
+                    radius += d / l->count;
+                    turn += p.speed / d / l->count;
+                    pull += p.speed * p.speed / d / l->count;
                 }
-                least_turn = std::min(least_turn, turn), most_turn = std::max(most_turn, turn);
-                least_pull = std::min(least_pull, pull), most_pull = std::max(most_pull, pull);
+                const double x = std::log(radius), t = std::log(turn), q = std::log(pull);
+                n++, sx += x, sxx += x * x, st += t, sxt += x * t, sp += q, sxp += x * q;
+                least = std::min(least, radius), most = std::max(most, radius);
             }
-            ASSERT_GT(most_turn, 0) << "skill " << skill << " segment " << s << " has no line";
-            EXPECT_LT(most_turn / least_turn, 1.075) << "skill " << skill << " segment " << s;
-            EXPECT_LT(most_pull / least_pull, 1.15) << "skill " << skill << " segment " << s;
-        }
+        // The lanes span the loop's width, so the fit has room to show.
+        ASSERT_GT(most - least, 15) << "skill " << skill;
+        const double spread = n * sxx - sx * sx;
+        const double from_turn = 1 + (n * sxt - sx * st) / spread, from_pull = (1 + (n * sxp - sx * sp) / spread) / 2;
+        EXPECT_NEAR(from_turn, 0.75, 0.12) << "skill " << skill;
+        EXPECT_NEAR(from_pull, 0.75, 0.12) << "skill " << skill;
     }
+}
+
+// A stock line is the ride it was made from, a point every quarter second
+// up to its segment's last gate: each step between two points, and the step
+// from the last point to that gate, covers what the bike rode in a quarter
+// second (and the bike's length), however slowly the course is ridden there. A sampler that dropped
+// the first segment's samples below 20 ft/s left the practice field's
+// inside-lane novices a first line that ended on the run-up, 85 ft short of
+// its gate, and gaps in others.
+TEST(RobotRaces, EveryStockLineIsRiddenAPointAQuarterSecondToItsGate)
+{
+    for (const char* track : {"tracks/field", "tracks/stock"})
+        for (int32_t skill = 0; skill < 3; skill++) {
+            robot_race r(track);
+            ASSERT_TRUE(r.start(1, 1, skill));
+            for (int32_t s = 0; s < line_segment_count(); s++) {
+                const timing_gate* gate = crossing_gate(s);
+                ASSERT_NE(gate, nullptr);
+                for (int32_t k = 0; k < LINE_SLOTS; k++) {
+                    const robot_line* l = library_line(s, k);
+                    const auto quarter_second = [](float a, float b) {
+                        return std::max(std::fabs(a), std::fabs(b)) * 0.25 * 1.25 + 1;
+                    };
+                    for (int32_t i = 0; i + 1 < l->count; i++) {
+                        const line_point &a = l->points[i], &b = l->points[i + 1];
+                        ASSERT_LT(std::hypot(b.x - a.x, b.z - a.z), quarter_second(a.speed, b.speed))
+                            << track << " skill " << skill << " segment " << s << " slot " << k << " point " << i;
+                    }
+                    if (l->count == 0) continue;
+                    const line_point& last = l->points[l->count - 1];
+                    const double before = (gate->position[0] - last.x) * gate->direction[0] +
+                                          (gate->position[2] - last.z) * gate->direction[2];
+                    // The gate is crossed by the bike's front, the points
+                    // are the frame's.
+                    EXPECT_LT(std::fabs(before), quarter_second(last.speed, last.speed) + 4)
+                        << track << " skill " << skill << " segment " << s << " slot " << k;
+                }
+            }
+        }
 }

@@ -12,6 +12,7 @@
 #include "tools/stock_track_extras.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -93,20 +94,26 @@ TEST(StockTracks, TheStockCheckpointsAreReadWhereTheyWereChosen)
 // middle outward, so that nobody crosses the others to reach a lane.
 TEST(StockTracks, TheGridFillsTheLanesOwnPositionsFirstThenFromTheMiddleOut)
 {
+    namespace field = stock_track::field;
     const stock_track::centreline line = stock_track::make_centreline();
+    const std::array<double, field::lanes> field_lanes = field::lane_offsets();
     const struct {
         std::string text;
-        double half_width; // of the course at the start
+        double half_width;             // of the course at the start
+        std::vector<double> lanes;     // in the lines tool's measure
+        double row_middle;             // feet left of the course's middle
     } tracks[] = {
-        {stock_track::field::timing_gates_text(), stock_track::field::loop_half_width},
-        {stock_track::timing_gates_text(line), stock_track::half_width(line, stock_track::start_line_sample)},
+        {field::timing_gates_text(), field::loop_half_width, {field_lanes.begin(), field_lanes.end()},
+         field::lanes_inside},
+        {stock_track::timing_gates_text(line), stock_track::half_width(line, stock_track::start_line_sample),
+         {std::begin(stock_lanes::offsets), std::end(stock_lanes::offsets)}, 0},
     };
     for (const auto& track : tracks) {
         race_fixture f;
         f.course(track.text); // read as the game reads it
         const int32_t n = race_status.start_gate_count;
-        ASSERT_GE(n, 6);
-        // Feet to the left of the course's middle, from the positions'
+        ASSERT_GT(n, (int32_t)track.lanes.size());
+        // Feet to the left of the row's middle, from the positions'
         // heading: a bike faces (-sin h, -cos h), its left is (cos h, -sin h).
         double mx = 0, mz = 0;
         for (int32_t i = 0; i < n; i++) mx += start_gates[i].position[0], mz += start_gates[i].position[2];
@@ -116,15 +123,18 @@ TEST(StockTracks, TheGridFillsTheLanesOwnPositionsFirstThenFromTheMiddleOut)
             const start_gate& g = start_gates[i];
             left.push_back((g.position[0] - mx) * std::cos(g.heading) - (g.position[2] - mz) * std::sin(g.heading));
         }
-        for (int lane = 0; lane < 3; lane++) {
-            const double want = stock_lanes::aside(stock_lanes::offsets[lane], track.half_width);
+        // Each lane's own position is the one nearest it, and no two lanes
+        // share one.
+        for (size_t lane = 0; lane < track.lanes.size(); lane++) {
+            const double want = stock_lanes::aside(track.lanes[lane], track.half_width) - track.row_middle;
             double nearest = 1e30;
             for (double l : left) nearest = std::min(nearest, std::fabs(l - want));
-            EXPECT_NEAR(std::fabs(left[(size_t)lane] - want), nearest, 1e-3) << "lane " << lane;
+            EXPECT_NEAR(std::fabs(left[lane] - want), nearest, 1e-3) << "lane " << lane;
+            for (size_t other = 0; other < lane; other++) EXPECT_GT(std::fabs(left[lane] - left[other]), 1) << lane;
         }
-        for (size_t i = 4; i < left.size(); i++)
+        for (size_t i = track.lanes.size() + 1; i < left.size(); i++)
             EXPECT_LE(std::fabs(left[i - 1]), std::fabs(left[i]) + 1e-3) << "position " << i;
-        for (size_t i = 4; i < left.size(); i++) {
+        for (size_t i = track.lanes.size() + 1; i < left.size(); i++) {
             if (std::fabs(std::fabs(left[i - 1]) - std::fabs(left[i])) < 1e-3) {
                 EXPECT_LT(left[i - 1] * left[i], 0) << "one side then the other, position " << i;
             }
