@@ -232,24 +232,26 @@ TEST(RobotRaces, TheFieldsLanesAreRiddenAtAPaceGrowingWithTheirRadius)
 // A stock line is the ride it was made from, a point every quarter second
 // up to its segment's last gate: each step between two points, and the step
 // from the last point to that gate, covers what the bike rode in a quarter
-// second (and the bike's length), however slowly the course is ridden there. A sampler that dropped
-// the first segment's samples below 20 ft/s left the practice field's
-// inside-lane novices a first line that ended on the run-up, 85 ft short of
-// its gate, and gaps in others.
+// second (and the bike's length), however slowly the course is ridden
+// there. A sampler that dropped the first segment's samples below 20 ft/s
+// left the practice field's inside-lane novices a first line that ended on
+// the run-up, 85 ft short of its gate, and gaps in others.
 TEST(RobotRaces, EveryStockLineIsRiddenAPointAQuarterSecondToItsGate)
 {
     for (const char* track : {"tracks/field", "tracks/stock"})
         for (int32_t skill = 0; skill < 3; skill++) {
             robot_race r(track);
             ASSERT_TRUE(r.start(1, 1, skill));
+            // A quarter second's ride at the faster of two points' speeds,
+            // with room for the samples' jitter.
+            const auto quarter_second = [](float a, float b) {
+                return std::max(std::fabs(a), std::fabs(b)) * 0.25 * 1.25 + 1;
+            };
             for (int32_t s = 0; s < line_segment_count(); s++) {
                 const timing_gate* gate = crossing_gate(s);
                 ASSERT_NE(gate, nullptr);
                 for (int32_t k = 0; k < LINE_SLOTS; k++) {
                     const robot_line* l = library_line(s, k);
-                    const auto quarter_second = [](float a, float b) {
-                        return std::max(std::fabs(a), std::fabs(b)) * 0.25 * 1.25 + 1;
-                    };
                     for (int32_t i = 0; i + 1 < l->count; i++) {
                         const line_point &a = l->points[i], &b = l->points[i + 1];
                         ASSERT_LT(std::hypot(b.x - a.x, b.z - a.z), quarter_second(a.speed, b.speed))

@@ -99,9 +99,9 @@ TEST(StockTracks, TheGridFillsTheLanesOwnPositionsFirstThenFromTheMiddleOut)
     const std::array<double, field::lanes> field_lanes = field::lane_offsets();
     const struct {
         std::string text;
-        double half_width;             // of the course at the start
-        std::vector<double> lanes;     // in the lines tool's measure
-        double row_middle;             // feet left of the course's middle
+        double half_width;         // of the course at the start
+        std::vector<double> lanes; // in the lines tool's measure
+        double row_middle;         // feet left of the course's middle
     } tracks[] = {
         {field::timing_gates_text(), field::loop_half_width, {field_lanes.begin(), field_lanes.end()},
          field::lanes_inside},
