@@ -83,6 +83,7 @@ protected:
     std::vector<uint8_t> tiles;
     render_options_record saved_options = render_options;
     recorded_layer_keeper keeper;
+    int32_t mipmaps = 0;  // the ground mipmap flag open_terrain sets
 
     void open_terrain(int32_t level, float spacing, int32_t resolution, int32_t levels_mask)
     {
@@ -105,7 +106,7 @@ protected:
 
         render_options.ground_tile_resolution = resolution;
         render_options.ground_texture_levels = levels_mask;
-        render_options.ground_mipmaps = 0;
+        render_options.ground_mipmaps = mipmaps;
         field = new test_terrain(level, spacing, [](int32_t c, int32_t r) { return 0.05f * (float)((c * 7 + r * 3) % 5); });
         t = field->t;
         t->detail_tolerance = 0.125f / 50.0f;

@@ -258,6 +258,63 @@ TEST_F(PyramidDecals, ARecentUpdateKeepsAFullReRenderAskedForMeanwhile)
 }
 
 
+// A mip level of a texture, read back through a framebuffer of its own.
+std::vector<uint8_t> read_mip(texture_id texture, int32_t mip, int32_t side)
+{
+    GLuint framebuffer = 0;
+    qzglGenFramebuffers(1, &framebuffer);
+    qzglBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    qzglFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, mip);
+    std::vector<uint8_t> texels((size_t)(side * side * 4));
+    qzglReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    qzglFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    qzglBindFramebuffer(GL_FRAMEBUFFER, 0);
+    qzglDeleteFramebuffers(1, &framebuffer);
+    return texels;
+}
+
+// How many texels of mip level 1 stand more than a level away from the
+// mean of the 2 x 2 top-level texels under them.
+int texels_off_their_box_filter(texture_id texture, int32_t side)
+{
+    const std::vector<uint8_t> top = read_mip(texture, 0, side), next = read_mip(texture, 1, side / 2);
+    int off = 0;
+    for (int32_t row = 0; row < side / 2; row++)
+        for (int32_t column = 0; column < side / 2; column++)
+            for (int32_t k = 0; k < 4; k++) {
+                int sum = 0;
+                for (int32_t dr = 0; dr < 2; dr++)
+                    for (int32_t dc = 0; dc < 2; dc++)
+                        sum += top[(size_t)(((2 * row + dr) * side + 2 * column + dc) * 4 + k)];
+                off += std::abs(4 * next[(size_t)((row * side / 2 + column) * 4 + k)] - sum) > 6;
+            }
+    return off;
+}
+
+// The mipmaps are made in the step that swaps a level's set in, for all
+// three textures: each swapped-in texture's first mip level is its own top
+// level filtered, after the level is rendered and after a recent-decal
+// update alike (a texture left without them keeps the cleared or an older
+// picture there).
+TEST_F(PyramidDecals, EveryTextureSwappedInCarriesTheMipmapsOfItsOwnTopLevel)
+{
+    mipmaps = 1;
+    open_terrain(5, 1.0f, 128, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    place_viewer(32, 32);
+    steps_until_idle();
+    const pyramid_level& level = t->pyramid[0];
+    const std::vector<uint8_t> plain = read_mip(level.colour, 0, 128);
+    for (texture_id texture : {level.colour, level.normal, level.specular})
+        EXPECT_EQ(texels_off_their_box_filter(texture, 128), 0) << "rendered, texture " << texture;
+
+    decal_insert(t, square(16.0f, 16.0f, 8.0f), decal_count(t));
+    EXPECT_EQ(steps_until_idle(), 3);
+    EXPECT_NE(read_mip(level.colour, 0, 128), plain);  // the decal is in
+    for (texture_id texture : {level.colour, level.normal, level.specular})
+        EXPECT_EQ(texels_off_their_box_filter(texture, 128), 0) << "after a decal, texture " << texture;
+}
+
 TEST_F(PyramidDecals, AnAppendedDecalShowsWhileTheViewerKeepsMoving)
 {
     ground_texture_update_rate = 1;
