@@ -4,23 +4,16 @@
 #include "platform/log.h"
 #include "render/gl_direct.h"
 
-#include <cstring>
 
 int write_video_frame(FILE* out, const uint8_t* pixels, int32_t width, int32_t height)
 {
     if (fprintf(out, "P6\n%d %d\n255\n", width, height) < 0)
         return 0;
-    const size_t row = (size_t)width * 3, size = row * (size_t)height;
-    // The picture turned top-down in one block goes out in one write; row
-    // by row, the stream's small buffer made a system call every few rows,
-    // which cost a recorded frame milliseconds.
-    if (uint8_t* picture = (uint8_t*)checked_malloc(size)) {
-        for (int32_t y = 0; y < height; y++)
-            memcpy(picture + (size_t)y * row, pixels + (size_t)(height - 1 - y) * row, row);
-        const size_t written = fwrite(picture, 1, size, out);
-        checked_free(picture);
-        return written == size && fflush(out) == 0;
-    }
+    // Row by row through the stream, bottom row first: a 1024 x 768 frame
+    // written as one block of 2.4 MB took 4 to 16 ms of the program's thread
+    // on Linux (to a pipe and to a file), the same rows through the stream's
+    // buffer about 2 ms.
+    const size_t row = (size_t)width * 3;
     for (int32_t y = height - 1; y >= 0; y--)
         if (fwrite(pixels + (size_t)y * row, 1, row, out) != row)
             return 0;
