@@ -4,7 +4,6 @@
 #include "platform/log.h"
 #include "render/gl_direct.h"
 
-
 int write_video_frame(FILE* out, const uint8_t* pixels, int32_t width, int32_t height)
 {
     if (fprintf(out, "P6\n%d %d\n255\n", width, height) < 0)
