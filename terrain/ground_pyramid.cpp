@@ -117,19 +117,6 @@ void generate_mipmaps(texture_id texture)
     qzglGenerateMipmap(GL_TEXTURE_2D);
 }
 
-// The spare set's mipmaps, all three in the step that swaps the set in:
-// nothing samples a spare texture before then. Sampling a texture that a
-// frame still in flight draws into makes the software driver wait until
-// every frame in flight has been rasterized, and a mipmap chain samples each
-// level it has just drawn; made together, the three chains wait behind one
-// such drain instead of three, each costing the program's thread about
-// 10 ms of a frame while the viewer moves.
-void generate_spare_mipmaps(terrain* t)
-{
-    const pyramid_level& w = work(t);
-    for (texture_id texture : {w.colour, w.normal, w.specular}) generate_mipmaps(texture);
-}
-
 // Maps the world rectangle of tiles [a, a + w] x [b, b + h] (two height
 // elements each), drawn at y = -1, onto the whole viewport, z = 2b spacing at
 // the bottom row.
@@ -325,9 +312,17 @@ uint32_t render_decal_subtiles(terrain* t, int32_t pass, int32_t budget, uint32_
     return pyramid_all_subtiles;
 }
 
+// Swaps the finished spare set in for `level`, its three mipmap chains made
+// first: nothing samples a spare texture before then. Sampling a texture
+// that a frame still in flight draws into makes the software driver wait
+// until every frame in flight has been rasterized, and a mipmap chain
+// samples each level it has just drawn; made together here, the three
+// chains wait behind one such drain instead of three, each costing the
+// program's thread about 10 ms of a frame while the viewer moves.
 void swap_with_spare(terrain* t, pyramid_level& level)
 {
     pyramid_level& w = work(t);
+    for (texture_id texture : {w.colour, w.normal, w.specular}) generate_mipmaps(texture);
     texture_id c = level.colour, n = level.normal, s = level.specular;
     level.colour = w.colour, level.normal = w.normal, level.specular = w.specular;
     w.colour = c, w.normal = n, w.specular = s;
@@ -428,8 +423,8 @@ int run_state(terrain* t)
     case 2: w.flags = decal_state(t, 2, 0, mask, w.colour, 0); return 0;
     case 6: w.flags = decal_state(t, 6, 1, mask, w.normal, 1); return 0;
     case 10: w.flags = decal_state(t, 10, 2, mask, w.specular, 0); return 0;
-    // The colour's and the normals' mipmaps are made with the specular's,
-    // in the step that swaps the set in.
+    // The colour's and the normals' mipmaps are made with the specular's
+    // when the set is swapped in.
     case 3: w.flags = 4; return 0;
     case 7: w.flags = 8; return 0;
     case 4:
@@ -464,7 +459,6 @@ int run_state(terrain* t)
         w.flags = 9;
         return 0;
     case 11:
-        generate_spare_mipmaps(t);
         swap_with_spare(t, level);
         level.x0 = w.x0;
         level.z0 = w.z0;
@@ -482,7 +476,6 @@ int run_state(terrain* t)
     case 13: recent_update(t, 1); w.flags = 14; return 0;
     case 14:
         recent_update(t, 2);
-        generate_spare_mipmaps(t);
         swap_with_spare(t, level);
         if (t->pyramid_current + 1 < t->pyramid_level_count) {
             t->pyramid_current++;
